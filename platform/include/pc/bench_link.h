@@ -1,0 +1,14 @@
+// The seam between the virtual PC and the bench. The layer calls these; the bench
+// (bench/sim) implements them.
+#pragma once
+#include "pc/platform.h"
+
+namespace bench {
+// Called by pc::init in demo and scripted modes, after the layer's own devices exist:
+// puts the simulated test set on the port bus at cfg.lpt_base (unless lpt is "none"),
+// the GPS receiver behind COM1/COM2 where configured "gps-sim", loads the relay model,
+// and in scripted mode starts the operator script.
+void attach(const pc::Config& cfg);
+// Called at exit after the test set has been made safe: flush the bench log.
+void detach(int exit_code);
+}  // namespace bench

@@ -1,0 +1,54 @@
+// Start-up, modes, configuration and safe exit of the virtual PC.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace pc {
+
+enum class Mode { live, demo, scripted };
+
+struct Config {
+  Mode mode = Mode::demo;
+  std::string lpt = "sim";         // sim | /dev/parportN | none
+  uint16_t lpt_base = 0x378;       // where the simulated test set (or ppdev) sits
+  std::string com1 = "gps-sim";    // gps-sim | /dev/ttyS0 | none
+  std::string com2 = "none";
+  std::string printer = "printer.out";   // FILE, or "|command"
+  std::string relay;               // relay settings file ("" = relay.ini in the working dir)
+  std::string script;              // operator script (scripted mode)
+  int scale = 2;
+  std::string snapshot_dir = ".";
+  std::string start_time;          // "YYYY-MM-DD HH:MM:SS" for the program's clock
+  double gps_offset_s = 0;         // GPS true time minus host (or virtual) time
+  std::string bench_log;           // bench log file ("" = bench.log in the working dir)
+  bool no_mouse = false;
+  int fail_alloc_after = -1;
+  double time_limit_s = 600;       // scripted: virtual time limit
+  double watchdog_s = 120;         // scripted: wall-clock watchdog
+};
+
+// Takes the layer's options (--lpt=..., --mode=..., ...) out of argv, then from the
+// environment (VORNA_OPTS) for what argv did not give, starts the layer (clock, devices,
+// bench, window in real-time modes) and installs the safe-exit handlers. Exits with a
+// message on a bad option or a bad relay file.
+void init(int& argc, char** argv);
+const Config& config();
+
+// The options as a string for child programs (VORNA_OPTS).
+std::string options_for_child();
+
+// Called on every exit path before anything else: the timer is stopped and the test set
+// gets a zero frame and an open latch. Idempotent.
+void make_test_set_safe();
+
+// The bench log (bench.log in the working directory, or --bench-log): one line per
+// event, "<virtual ms> <source> <text>": tones, printer bytes, lost ticks, malformed
+// frames, relay decisions, script actions. Safe from any thread.
+void bench_log(const std::string& source, const std::string& text);
+
+// Hooks for the bench and the host (the layer's own code; programs never call these).
+using TickHook = std::function<void()>;
+void add_poll_hook(TickHook h);      // run at every poll point
+
+}  // namespace pc
