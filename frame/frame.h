@@ -1,0 +1,282 @@
+// The common test frame: the test-set port protocol and the sample timer, the
+// binary-input and output lamps, the focus over pages through the program's hooks,
+// mouse dispatch, the stop request and the help file.
+//
+// Every test program links this module. It owns the globals below; the program fills
+// `program_hooks` and `lamp_layout` at start-up and sets `help_file_path`.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "faultcalc.h"   // Phasor, PhaseSet
+#if __has_include("toolkit.h")
+#include "toolkit.h"     // Rect, the widgets, the pointer, the dialogs
+#else
+struct Rect { int16_t x1, y1, x2, y2; };
+#endif
+
+// ---- values shared by the timer routine and the foreground ---------------------------
+
+// A global that the timer routine and the foreground both touch. Reads and writes are
+// single relaxed atomic accesses, so a 16-bit or 32-bit value is never torn and the
+// compiler never keeps it in a register across a poll loop. It reads and assigns like
+// the plain value it stands for.
+template <typename T>
+struct Shared {
+  std::atomic<T> value;
+
+  constexpr Shared(T v = T{}) noexcept : value(v) {}
+  Shared(const Shared&) = delete;
+  operator T() const noexcept { return value.load(std::memory_order_relaxed); }
+  Shared& operator=(T v) noexcept {
+    value.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+  Shared& operator=(const Shared& other) noexcept { return *this = T(other); }
+  T operator++() noexcept { return T(value.fetch_add(1, std::memory_order_relaxed) + 1); }
+  T operator--() noexcept { return T(value.fetch_sub(1, std::memory_order_relaxed) - 1); }
+  T operator++(int) noexcept { return value.fetch_add(1, std::memory_order_relaxed); }
+  T operator--(int) noexcept { return value.fetch_sub(1, std::memory_order_relaxed); }
+};
+
+// ---- shared types ---------------------------------------------------------------------
+
+// The parallel port that drives the test set: data, status (data + 1), control (data + 2).
+struct LptPorts {
+  int16_t data;
+  int16_t status;
+  int16_t control;
+};
+
+// What the test set outputs in one state: Ux, then the currents Ia, Ib, Ic, then the
+// voltages Ua, Ub, Uc.
+struct OutputSet {
+  Phasor ux;
+  PhaseSet currents;
+  PhaseSet voltages;
+};
+
+// Binary inputs, index into an InputStates: group 0 A B C R, group 1 a b c r.
+enum BinaryInput : int16_t {
+  INPUT_A = 0, INPUT_B = 1, INPUT_C = 2, INPUT_R = 3,
+  INPUT_LOWER_A = 4, INPUT_LOWER_B = 5, INPUT_LOWER_C = 6, INPUT_LOWER_R = 7,
+};
+constexpr int INPUT_COUNT = 8;
+
+// Plain copies of input states (shown on the lamps, used by the settings, snapshots).
+using InputStates = std::array<int16_t, INPUT_COUNT>;
+// The live states, written by scan_inputs (in the timer routine during a test).
+using LiveInputStates = std::array<Shared<int16_t>, INPUT_COUNT>;
+
+// Channel words of one tick: Ua, Ub, Uc, Ia, Ib, Ic, Ux, spare. Offset binary, 8000h zero.
+enum SampleChannel : int {
+  CH_UA = 0, CH_UB = 1, CH_UC = 2, CH_IA = 3, CH_IB = 4, CH_IC = 5, CH_UX = 6, CH_SPARE = 7,
+};
+using SampleFrame = std::array<uint16_t, 8>;
+
+enum FocusMode : int16_t { FOCUS_FIELD = 0, FOCUS_MENU = 1, FOCUS_PANEL = 2 };
+enum FocusMove : int16_t { MOVE_UP = 1, MOVE_DOWN = 2, MOVE_LEFT = 3, MOVE_RIGHT = 4 };
+
+// ---- constants of the port protocol and the sample timer -------------------------------
+
+constexpr float VOLTAGE_FULL_SCALE = 81.0f;
+constexpr float CURRENT_FULL_SCALE = 30.0f;
+constexpr float RANGE_SWITCH_VOLTAGE = 80.0f;
+constexpr float HIGH_CURRENT_LEVEL = 10.0f;
+constexpr uint16_t ZERO_WORD = 0x8000;
+constexpr uint8_t RANGE_BITS_HIGH = 6;
+constexpr uint8_t OUTPUT_BITS_ALL = 0xF0;
+constexpr int SAMPLE_TIMER_REQUEST = 313;          // raised to the next even divisor
+constexpr int TICKS_PER_SECOND = 3800;
+constexpr double PIT_CLOCK_HZ = 1193180.0;
+constexpr double BIOS_TICK_MS = 54.93;
+constexpr double TWO_PI = 6.2831852;
+constexpr double PI = 3.1415926;
+
+// The even divisor the sample timer uses for a requested divisor (313 gives 314).
+constexpr uint16_t sample_timer_divisor(int requested) {
+  return uint16_t(requested % 2 ? requested + 1 : requested);
+}
+constexpr uint16_t SAMPLE_TIMER_DIVISOR = sample_timer_divisor(SAMPLE_TIMER_REQUEST);
+
+// Control-port values of the protocol.
+constexpr uint8_t CTRL_LATCH = 8, CTRL_IDLE = 0;
+constexpr uint8_t CTRL_BYTE_1 = 6, CTRL_BYTE_2 = 4;
+constexpr uint8_t CTRL_FRAME_END = 1;
+// Interval timer and interrupt controller.
+constexpr uint16_t PIT_COMMAND_PORT = 0x43, PIT_CHANNEL0_PORT = 0x40;
+constexpr uint8_t PIT_CHANNEL0_MODE3 = 0x36;
+constexpr uint16_t PIC_COMMAND_PORT = 0x20;
+constexpr uint8_t PIC_EOI = 0x20;
+constexpr int TIMER_VECTOR = 8;
+
+// ---- port protocol state ----------------------------------------------------------------
+
+extern LptPorts lpt_ports;                    // filled at start-up by find_lpt_port
+extern LiveInputStates input_states;          // 1 = active; written only by scan_inputs
+extern Shared<int16_t> input_group;           // the group the next scan_inputs reads
+extern Shared<int16_t> outputs_on;            // the four binary outputs closed
+extern Shared<uint8_t> range_bits;            // 0 or 6, ORed into every latch byte
+extern SampleFrame sample_frame;              // written by the timer routine only
+extern Shared<int16_t> output_enabled;        // 0: every word 8000h, counters stand still
+extern Shared<int16_t> test_running;          // a test runs (running lamp, main loop)
+
+// Counters of the timer routine. The foreground clears them before a test (output
+// disabled) and reads pairs of them only through the read_* functions below.
+extern Shared<uint16_t> output_ticks;         // 0..3799
+extern Shared<uint16_t> output_seconds;
+extern Shared<uint16_t> current_check_ticks;  // 0..3799
+extern Shared<uint16_t> high_current_seconds;
+extern Shared<uint16_t> chain_ticks;          // ticks since the BIOS handler ran
+extern Shared<double> tick_period_ms;         // ms per sample tick (set by compute_tick_period_ms)
+
+// ---- port protocol ---------------------------------------------------------------------
+
+// Reads one input group from the status port, stores it, flips input_group and writes
+// the latch. Called once per tick by the timer routines; from the foreground (main loop,
+// draw_input_lamps) it runs with interrupts held.
+void scan_inputs();
+// Writes the latch from outputs_on, range_bits and input_group (interrupts held), then
+// redraws the four output lamps.
+void show_outputs();
+// The latch byte as scan_inputs and show_outputs form it for `group`.
+uint8_t output_latch_byte(int group);
+// Writes one latch byte: data := byte, control := 8, then 0. No locking; from the
+// foreground use write_latch_held.
+void write_latch(uint8_t byte);
+void write_latch_held(uint8_t byte);   // the same between pc::disable() and pc::enable()
+
+// Installs hooks.timer_isr on vector 8 and sets the PIT to the sample divisor.
+void start_sample_timer();
+// Sets the PIT back (divisor 65535) and restores the saved vector.
+void stop_sample_timer();
+bool sample_timer_running();
+
+// tick_period_ms := divisor * 1000 / 1193180 with the even-divisor rule; returns it.
+double compute_tick_period_ms();
+// A delay of `seconds` in ticks: trunc(seconds * 1000 / tick_period_ms) + 1. Negative
+// delays give 1 (reached at once); the result never wraps.
+uint32_t delay_ticks(double seconds);
+// A delay counter of the timer routine: advanced by 1 each tick while nonzero.
+inline void advance_delay_counter(Shared<uint32_t>& counter) {
+  if (counter != 0) ++counter;
+}
+
+// ---- the timer-routine skeleton ---------------------------------------------------------
+//
+// A program's timer_isr calls these in order:
+//
+//   void xx_timer_isr() {
+//     timer_tick_begin();                       // scan_inputs: one group
+//     ... program part before output ...
+//     begin_frame();                            // range_bits 0, all words 8000h
+//     if (output_enabled) { double th = sample_phase(f);
+//        sample_frame[CH_UA] = channel_word(a, phi, th, true); ... }
+//     clock_out_frame();                        // always, also with output disabled
+//     ... program part after output ...
+//     advance_output_counters(ia, ib, ic);      // only counts while output_enabled
+//     timer_tick_end();                         // chain the BIOS handler or send the EOI
+//   }
+
+void timer_tick_begin();
+void begin_frame();
+void clock_out_frame();
+// While output_enabled: output_ticks/output_seconds and the high-current second
+// counter. A current counts as high above HIGH_CURRENT_LEVEL, or at it when
+// count_at_level is set.
+void advance_output_counters(float ia, float ib, float ic, bool count_at_level = false);
+void advance_output_counters(const OutputSet& live, bool count_at_level = false);
+void timer_tick_end();
+
+// Sine phase of this tick in radians: (output_seconds * 3800 + output_ticks) *
+// f * 2pi * tick_period_ms / 1000, in double.
+double sample_phase(double frequency_hz);
+// The channel word of a sine channel: the amplitude clamped to its full scale (81 V or
+// 30 A); a voltage above 80 V sets range_bits := 6.
+uint16_t channel_word(float amplitude, float angle_deg, double theta, bool voltage_channel);
+// The word of an instantaneous value (sine plus an offset), limited to +-full scale.
+uint16_t instant_word(double value, float full_scale);
+// Channels 0..6 from a live set by the sine rule (no offsets).
+void sine_channel_words(const OutputSet& live, double theta);
+
+// Multi-word reads of timer data from the foreground, between disable and enable.
+uint32_t read_output_tick_count();   // output_seconds * 3800 + output_ticks
+InputStates read_input_states();
+
+// ---- lamps ---------------------------------------------------------------------------
+
+// Where a program's lamps sit (defaults: the whole-scheme test).
+struct LampLayout {
+  int16_t x;          // input lamps, column of A / a
+  int16_t y_upper;    // row A B C R
+  int16_t y_lower;    // row a b c r
+  int16_t output_x;   // output lamps
+  int16_t output_y;
+  int16_t running_y;  // running lamp (535, y)-(595, y + 25)
+};
+constexpr int16_t RUNNING_LAMP_X1 = 535, RUNNING_LAMP_X2 = 595, RUNNING_LAMP_HEIGHT = 25;
+constexpr int16_t LAMP_WIDTH = 25, LAMP_HEIGHT = 20, LAMP_PITCH = 35;
+
+extern LampLayout lamp_layout;
+extern InputStates shown_input_states;   // the state each lamp was last drawn with
+extern InputStates input_enables;        // the inputs the settings use (lit face)
+
+void draw_input_lamps();                 // one scan_inputs, then lamps 0..7
+void draw_input_lamp(int input);
+void draw_output_lamps();
+void draw_running_lamp();
+// For each input whose live state differs from the shown one: copy it, redraw the lamp.
+void redraw_changed_input_lamps();
+
+// ---- focus, pages and program hooks --------------------------------------------------
+
+// The program's hooks by role. A hook left null is skipped (a hit test then reports
+// no hit, a count is 1).
+struct ProgramHooks {
+  int (*main)(int argc, char** argv);
+  void (*draw_screen)();
+  void (*draw_page)();
+  void (*place_menu_focus)();
+  void (*activate_menu_item)();
+  void (*next_page)();
+  void (*adjust_field_move)(int16_t move);
+  int16_t (*page_row_count)();
+  int16_t (*page_column_count)();
+  void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
+  void (*edit_field)();
+  int16_t (*hit_page_field)(int16_t act);
+  int16_t (*hit_menu_button)(int16_t act);
+  int16_t (*hit_panel_button)(int16_t act);
+  int16_t (*hit_panel_cell)(int16_t act);
+  void (*timer_isr)();
+};
+extern ProgramHooks program_hooks;
+
+extern int16_t focus_mode;      // FocusMode
+extern int16_t focus_row;       // 1-based
+extern int16_t focus_column;    // 1-based; the menu item in menu mode
+extern int16_t current_page;    // 1-based
+extern Rect focus_rect;
+
+void move_field_focus(int16_t direction);
+void previous_page();
+void open_page();
+void redraw_page();
+
+// ---- mouse dispatch, stop request, help -----------------------------------------------
+
+extern int pointer_x, pointer_y;        // from the last read_pointer
+extern char left_button, right_button;  // 0/1
+extern uint8_t click_armed;             // a left press counts as a click only while set
+extern const char* help_file_path;      // "HELP\\qa-ws.hlp" in the whole-scheme test
+
+// read_pointer into pointer_x/y and the buttons, starting from defined values: with no
+// mouse the position stays and both buttons read as up.
+void read_pointer_state();
+void track_mouse_hover();
+void dispatch_mouse_click();
+// 1 when the operator asks to stop: a click on the running lamp or Esc. Swallows keys.
+int16_t poll_stop_request();
+void show_help();
