@@ -11,11 +11,8 @@
 #include <cstdint>
 
 #include "faultcalc.h"   // Phasor, PhaseSet
-#if __has_include("toolkit.h")
+#include "pc/interrupts.h"
 #include "toolkit.h"     // Rect, the widgets, the pointer, the dialogs
-#else
-struct Rect { int16_t x1, y1, x2, y2; };
-#endif
 
 // ---- values shared by the timer routine and the foreground ---------------------------
 
@@ -131,6 +128,8 @@ extern Shared<uint16_t> current_check_ticks;  // 0..3799
 extern Shared<uint16_t> high_current_seconds;
 extern Shared<uint16_t> chain_ticks;          // ticks since the BIOS handler ran
 extern Shared<double> tick_period_ms;         // ms per sample tick (set by compute_tick_period_ms)
+// The interrupt 8 handler that was installed before the test (chained every 54.93 ms).
+extern Shared<pc::InterruptHandler> saved_timer_vector;
 
 // ---- port protocol ---------------------------------------------------------------------
 

@@ -1,0 +1,61 @@
+// The binary-input, output and running lamps at the right of the work area.
+#include <cstdio>
+
+#include "frame.h"
+
+LampLayout lamp_layout = {345, 290, 315, 345, 340, 315};
+InputStates shown_input_states = {};
+InputStates input_enables = {};
+
+namespace {
+
+constexpr const char* INPUT_LABELS[INPUT_COUNT] = {"A", "B", "C", "R", "a", "b", "c", "r"};
+constexpr int OUTPUT_COUNT = 4;
+constexpr int OUTPUT_NUMBER_COLOUR = 3;
+
+// The yes/no box keeps the input lamps live while it waits.
+const bool yes_no_hook_installed = (yes_no_idle_hook = redraw_changed_input_lamps, true);
+
+}  // namespace
+
+void draw_input_lamp(int input) {
+  if (input < 0 || input >= INPUT_COUNT) return;
+  int x = lamp_layout.x + LAMP_PITCH * (input % 4);
+  int y = input < 4 ? lamp_layout.y_upper : lamp_layout.y_lower;
+  draw_contact(x, y, x + LAMP_WIDTH, y + LAMP_HEIGHT, input_states[input],
+               INPUT_LABELS[input], input_enables[input]);
+}
+
+void draw_input_lamps() {
+  scan_inputs();
+  for (int i = 0; i < INPUT_COUNT; ++i) draw_input_lamp(i);
+}
+
+void redraw_changed_input_lamps() {
+  (void)yes_no_hook_installed;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    int16_t live = input_states[i];
+    if (live != shown_input_states[i]) {
+      shown_input_states[i] = live;
+      draw_input_lamp(i);
+    }
+  }
+}
+
+void draw_output_lamps() {
+  int closed = outputs_on;
+  for (int k = 0; k < OUTPUT_COUNT; ++k) {
+    int x = lamp_layout.output_x + LAMP_PITCH * k;
+    int y = lamp_layout.output_y;
+    draw_contact(x, y, x + LAMP_WIDTH, y + LAMP_HEIGHT, closed, "", 1);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", k + 1);
+    draw_text(lamp_layout.output_x + 10 + LAMP_PITCH * k, y + 30, 0, OUTPUT_NUMBER_COLOUR,
+              number, TEXT_SMALL);
+  }
+}
+
+void draw_running_lamp() {
+  draw_switch(RUNNING_LAMP_X1, lamp_layout.running_y, RUNNING_LAMP_X2,
+              lamp_layout.running_y + RUNNING_LAMP_HEIGHT, test_running);
+}
