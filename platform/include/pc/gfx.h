@@ -103,4 +103,16 @@ bool take_dirty();
 // PNG of the visible screen (with the software mouse pointer composited when shown).
 bool snapshot_png(const char* path);
 
+// Layer-side helpers (the layer, the host and tests use these; programs do not).
+// Puts the sequencer ports 3C4h/3C5h on the port bus (done by open_graphics as well).
+void attach_video_ports();
+uint8_t video_map_mask();
+// Marks the screen changed (the host redraws, e.g. after the pointer moved).
+void mark_dirty();
+// Directory the stroked font files (trip.vft, small.vft) are loaded from; "" or never
+// set: the working directory. Forgets fonts loaded so far.
+void set_font_dir(const char* dir);
+// The visible screen as 640 x 480 x 3 bytes of RGB (pointer composited when shown).
+void screen_rgb(uint8_t* rgb);
+
 }  // namespace pc::gfx

@@ -1,0 +1,324 @@
+// The host window of the virtual PC (real-time modes): the framebuffer through the
+// palette, scaled by a whole factor and presented at most 60 times a second when something
+// changed, with the software mouse pointer; keyboard and mouse input; the speaker tone as
+// a square wave; F12 snapshots. Everything here runs on the main thread, at poll points.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "gfx_internal.h"
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include "pc/gfx.h"
+#include "pc/keyboard.h"
+#include "pc/platform.h"
+
+#if __has_include("host_link.h")
+#include "host_link.h"
+#else
+namespace pc {
+void host_start(const Config& cfg);
+void host_pump();
+void host_stop();
+void host_sound(unsigned hz);
+}  // namespace pc
+#endif
+
+namespace pc {
+namespace {
+
+bool up = false;              // SDL video is running and the window exists
+bool shown = false;
+int scale = 2;
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+SDL_AudioDeviceID audio = 0;
+std::atomic<unsigned> tone_hz{0};
+double audio_phase = 0;
+int audio_rate = 44100;
+int buttons = 0;
+bool pending = true;          // something changed that is not yet on the screen
+Uint64 last_present = 0;       // SDL ticks (ms) of the last presentation
+std::vector<uint8_t> rgb(size_t(gfx::WIDTH) * gfx::HEIGHT * 3);
+
+struct PointerLook {
+  bool visible;
+  int x, y, hot_x, hot_y;
+  uint16_t masks[32];
+  bool operator==(const PointerLook& o) const {
+    return visible == o.visible && x == o.x && y == o.y && hot_x == o.hot_x &&
+           hot_y == o.hot_y && std::memcmp(masks, o.masks, sizeof masks) == 0;
+  }
+};
+PointerLook last_look{};
+
+PointerLook pointer_look() {
+  const MouseState& m = mouse_state();
+  PointerLook p{};
+  p.visible = m.installed && m.show_count == 0;
+  if (p.visible) {
+    p.x = m.x;
+    p.y = m.y;
+    p.hot_x = m.hot_x;
+    p.hot_y = m.hot_y;
+    std::memcpy(p.masks, m.screen_mask, sizeof m.screen_mask);
+    std::memcpy(p.masks + 16, m.cursor_mask, sizeof m.cursor_mask);
+  }
+  return p;
+}
+
+void audio_callback(void*, Uint8* stream, int len) {
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  int n = len / int(sizeof(int16_t));
+  unsigned hz = tone_hz.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) {
+    if (hz == 0) {
+      out[i] = 0;
+      continue;
+    }
+    audio_phase += double(hz) / audio_rate;
+    if (audio_phase >= 1.0) audio_phase -= 1.0;
+    out[i] = audio_phase < 0.5 ? 3000 : -3000;
+  }
+}
+
+void open_audio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = audio_callback;
+  audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio) {
+    audio_rate = have.freq > 0 ? have.freq : 44100;
+    SDL_PauseAudioDevice(audio, 0);
+  }
+}
+
+// The next free snapshot name in the snapshot directory.
+std::string next_snapshot_name() {
+  std::string dir = config().snapshot_dir.empty() ? "." : config().snapshot_dir;
+  for (int i = 1; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/snapshot-%03d.png", i);
+    std::string path = dir + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return path;
+  }
+  return dir + "/snapshot.png";
+}
+
+// US layout: the character of a printable key, with shift.
+char shifted(char c) {
+  static const char plain[] = "`1234567890-=[]\\;',./";
+  static const char shift[] = "~!@#$%^&*()_+{}|:\"<>?";
+  if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
+  if (const char* p = std::strchr(plain, c)) return shift[p - plain];
+  return c;
+}
+
+uint16_t named(const char* name) { return key_value(name); }
+
+// The BIOS value of an SDL key press, 0 when the key gives none.
+uint16_t bios_key(const SDL_Keysym& k) {
+  bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
+  bool num = k.mod & KMOD_NUM, caps = k.mod & KMOD_CAPS;
+  SDL_Keycode s = k.sym;
+  switch (s) {
+    case SDLK_RETURN: return named("Enter");
+    case SDLK_KP_ENTER: return named("KpEnter");
+    case SDLK_ESCAPE: return named("Esc");
+    case SDLK_TAB: return shift ? 0x0F00 : named("Tab");
+    case SDLK_BACKSPACE: return named("Backspace");
+    case SDLK_UP: return named("Up");
+    case SDLK_DOWN: return named("Down");
+    case SDLK_LEFT: return named("Left");
+    case SDLK_RIGHT: return named("Right");
+    case SDLK_PAGEUP: return named("PgUp");
+    case SDLK_PAGEDOWN: return named("PgDn");
+    case SDLK_HOME: return named("Home");
+    case SDLK_END: return named("End");
+    case SDLK_INSERT: return named("Ins");
+    case SDLK_DELETE: return named("Del");
+    case SDLK_KP_PLUS: return named("Kp+");
+    case SDLK_KP_MINUS: return named("Kp-");
+    case SDLK_KP_MULTIPLY: return named("Kp*");
+    case SDLK_KP_DIVIDE: return named("Kp/");
+    default: break;
+  }
+  if (s >= SDLK_F1 && s <= SDLK_F11) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%d", int(s - SDLK_F1) + 1);
+    return named(name);
+  }
+  static const SDL_Keycode kp_digits[10] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
+                                            SDLK_KP_4, SDLK_KP_5, SDLK_KP_6, SDLK_KP_7,
+                                            SDLK_KP_8, SDLK_KP_9};
+  static const char* const kp_moves[10] = {"Ins",  "End", "Down", "PgDn", "Left",
+                                           nullptr, "Right", "Home", "Up",  "PgUp"};
+  for (int d = 0; d < 10; ++d) {
+    if (s != kp_digits[d]) continue;
+    if (num != shift) {
+      char name[4] = {'K', 'p', char('0' + d), 0};
+      return named(name);
+    }
+    return kp_moves[d] ? named(kp_moves[d]) : 0;
+  }
+  if (s == SDLK_KP_PERIOD) return num != shift ? named("Kp.") : named("Del");
+  if (s == SDLK_SPACE) return named("Space");
+  if (s > 32 && s < 127) {
+    char c = char(s);
+    if (c >= 'a' && c <= 'z') {
+      char name[2] = {c, 0};
+      uint16_t v = named(name);
+      if (ctrl) return uint16_t((v & 0xFF00) | (c - 'a' + 1));
+      if (alt) return uint16_t(v & 0xFF00);
+      if (shift != caps) c = shifted(c);
+    } else if (shift) {
+      c = shifted(c);
+    }
+    char name[2] = {c, 0};
+    return named(name);
+  }
+  return 0;
+}
+
+void present(bool force) {
+  if (!up || !shown) return;
+  if (gfx::take_dirty()) pending = true;
+  PointerLook look = pointer_look();
+  if (!(look == last_look)) pending = true;
+  if (!pending && !force) return;
+  // at most 60 presentations a second
+  Uint64 now = SDL_GetTicks64();
+  if (!force && now - last_present < 17) return;
+  gfx::screen_rgb(rgb.data());
+  SDL_UpdateTexture(texture, nullptr, rgb.data(), gfx::WIDTH * 3);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+  last_present = now;
+  last_look = look;
+  pending = false;
+}
+
+}  // namespace
+
+void host_start(const Config& cfg) {
+  if (up || cfg.mode == Mode::scripted) return;
+  scale = cfg.scale >= 1 && cfg.scale <= 8 ? cfg.scale : 2;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
+    std::exit(3);
+  }
+  window = SDL_CreateWindow("VORNA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            gfx::WIDTH * scale, gfx::HEIGHT * scale, SDL_WINDOW_HIDDEN);
+  if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer)
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                gfx::WIDTH, gfx::HEIGHT);
+  if (!window || !renderer || !texture) {
+    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
+    std::exit(3);
+  }
+  up = true;
+  open_audio();
+  if (gfx::graphics_open()) gfx::detail::host_graphics_opened();
+}
+
+void host_pump() {
+  if (!up) return;
+  SDL_Event e;
+  bool force = false;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        dos_exit(0);
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) dos_exit(0);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) force = true;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F12) {
+          std::string path = next_snapshot_name();
+          if (gfx::snapshot_png(path.c_str()))
+            std::fprintf(stderr, "snapshot %s\n", path.c_str());
+          break;
+        }
+        if (uint16_t v = bios_key(e.key.keysym)) push_key(v);
+        break;
+      case SDL_MOUSEMOTION:
+        mouse_input_move(e.motion.x / scale, e.motion.y / scale);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                  : e.button.button == SDL_BUTTON_RIGHT ? 2
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                         : 0;
+        if (!bit) break;
+        mouse_input_move(e.button.x / scale, e.button.y / scale);
+        buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
+        mouse_input_buttons(buttons);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  present(force);
+}
+
+void host_stop() {
+  if (audio) {
+    SDL_CloseAudioDevice(audio);
+    audio = 0;
+  }
+  if (!up) return;
+  up = false;
+  shown = false;
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  SDL_Quit();
+}
+
+void host_sound(unsigned hz) { tone_hz.store(hz, std::memory_order_relaxed); }
+
+namespace gfx::detail {
+
+void host_graphics_opened() {
+  if (!up) return;
+  if (!shown) {
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    shown = true;
+  }
+  SDL_ShowCursor(mouse_state().installed ? SDL_DISABLE : SDL_ENABLE);
+  pending = true;
+  present(true);
+}
+
+void host_graphics_closed() {
+  if (!up || !shown) return;
+  SDL_HideWindow(window);
+  shown = false;
+}
+
+}  // namespace gfx::detail
+}  // namespace pc
