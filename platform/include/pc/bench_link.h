@@ -12,3 +12,10 @@ void attach(const pc::Config& cfg);
 // Called at exit after the test set has been made safe: flush the bench log.
 void detach(int exit_code);
 }  // namespace bench
+
+namespace bench {
+// The printer's state as the bench sets it (the operator script's `printer offline` and
+// `printer ready`); true unless the bench says otherwise. The layer's printer status
+// (int 17h AH=1/2, the bytes of AH=0) reports "not ready" while it is false.
+bool printer_ready();
+}  // namespace bench

@@ -1,0 +1,464 @@
+// bench::attach / bench::detach: puts the simulated test set, the GPS receivers and the
+// operator script onto the virtual PC, and the run limits of scripted runs.
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "bench.h"
+#include "pc/bench_link.h"
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/gfx.h"
+#include "pc/keyboard.h"
+#include "pc/platform.h"
+#include "pc/ports.h"
+#include "pc/serial.h"
+#include "relay_model.h"
+#include "script.h"
+
+namespace bench {
+
+namespace {
+
+// Date and time a scripted run starts at when none is given.
+constexpr const char* kDefaultStartTime = "2025-01-01 08:00:00";
+constexpr int kExitStuck = 124;
+
+struct State {
+  bool attached = false;
+  bool printer_ready = true;
+  pc::Mode mode = pc::Mode::demo;
+  std::unique_ptr<TestSet> test_set;
+  std::unique_ptr<GpsReceiver> gps[2];
+  std::string relay_source = "defaults";
+  std::string snapshot_dir = ".";
+
+  // Operator script.
+  std::string script_name;
+  std::vector<ScriptAction> script;
+  size_t next = 0;          // action running or next
+  size_t sub = 0;           // key index within key/type, phase of a click
+  uint64_t pace = SCRIPT_PACE_NS;
+  int buttons = 0;
+  unsigned generation = 0;  // a re-attach abandons the events of the old script
+
+  // Run limits.
+  std::thread watchdog;
+  std::mutex wd_mu;
+  std::condition_variable wd_cv;
+  bool wd_stop = false;
+  std::atomic<bool> wd_fired{false};
+};
+
+State& st() {
+  static State* s = new State;  // lives until the process ends (exit paths use it)
+  return *s;
+}
+
+std::string hex4(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%Xh", v);
+  return b;
+}
+
+std::string snapshot_path(const std::string& name) {
+  std::filesystem::path p = std::filesystem::path(st().snapshot_dir) / name;
+  std::error_code ec;
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  return p.string();
+}
+
+bool take_snapshot(const std::string& name) {
+  return pc::gfx::snapshot_png(snapshot_path(name).c_str());
+}
+
+// ---- true time for the GPS receiver
+
+int64_t civil_offset_s() {
+  time_t t = time(nullptr);
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
+}
+
+int64_t host_civil_ns() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return (int64_t(ts.tv_sec) + civil_offset_s()) * 1000000000 + ts.tv_nsec;
+}
+
+GpsReceiver::TrueTime make_true_time(const pc::Config& cfg) {
+  int64_t offset_ns = int64_t(cfg.gps_offset_s * 1e9);
+  if (cfg.mode == pc::Mode::scripted) {
+    long long start = 0;
+    if (!parse_start_time(cfg.start_time, start)) parse_start_time(kDefaultStartTime, start);
+    int64_t base = int64_t(start) * 1000000000 + offset_ns;
+    return [base](uint64_t t) { return base + int64_t(t); };
+  }
+  return [offset_ns](uint64_t t) {
+    return host_civil_ns() - int64_t(pc::now_ns()) + int64_t(t) + offset_ns;
+  };
+}
+
+// ---- operator script
+
+void script_log(const ScriptAction& a, const std::string& what) {
+  pc::bench_log("script", "line " + std::to_string(a.line) + ": " + what);
+}
+
+void run_script(unsigned generation);
+
+// Room in the BIOS keyboard buffer for one more key.
+bool key_room() { return true; }
+
+void script_at(uint64_t at) {
+  unsigned gen = st().generation;
+  pc::schedule_at(at, [gen] { run_script(gen); });
+}
+
+std::string xy_text(const ScriptAction& a) {
+  return a.has_xy ? " " + std::to_string(a.x) + " " + std::to_string(a.y) : "";
+}
+
+const char* button_text(int b) { return b == 2 ? "right" : b == 4 ? "middle" : "left"; }
+
+// Runs the due action (and the ones that take no time after it), then schedules the next.
+void run_script(unsigned generation) {
+  State& s = st();
+  if (generation != s.generation) return;
+  uint64_t now = pc::now_ns();
+  while (s.next < s.script.size()) {
+    const ScriptAction& a = s.script[s.next];
+    switch (a.op) {
+      case ScriptOp::wait:
+        ++s.next;
+        script_at(now + a.ns);
+        return;
+      case ScriptOp::pace:
+        s.pace = a.ns;
+        ++s.next;
+        continue;
+      case ScriptOp::key:
+      case ScriptOp::type: {
+        if (s.sub == 0) script_log(a, (a.op == ScriptOp::key ? "key " : "type ") + a.text +
+                                          (a.count > 1 ? " x" + std::to_string(a.count) : ""));
+        if (!key_room()) {  // the program has not read its keys yet
+          script_at(now + SCRIPT_KEY_RETRY_NS);
+          return;
+        }
+        pc::push_key(a.keys[s.sub]);
+        if (++s.sub >= a.keys.size()) {
+          s.sub = 0;
+          ++s.next;
+        }
+        script_at(now + s.pace);
+        return;
+      }
+      case ScriptOp::move:
+        script_log(a, "move" + xy_text(a));
+        pc::mouse_input_move(a.x, a.y);
+        ++s.next;
+        script_at(now + s.pace);
+        return;
+      case ScriptOp::press:
+      case ScriptOp::release:
+        script_log(a, std::string(a.op == ScriptOp::press ? "press" : "release") + xy_text(a) +
+                          " " + button_text(a.buttons));
+        if (a.has_xy) pc::mouse_input_move(a.x, a.y);
+        if (a.op == ScriptOp::press) s.buttons |= a.buttons;
+        else s.buttons &= ~a.buttons;
+        pc::mouse_input_buttons(s.buttons);
+        ++s.next;
+        script_at(now + s.pace);
+        return;
+      case ScriptOp::click:
+        if (s.sub == 0) {
+          script_log(a, "click" + xy_text(a) + " " + button_text(a.buttons));
+          pc::mouse_input_move(a.x, a.y);
+          s.buttons |= a.buttons;
+          pc::mouse_input_buttons(s.buttons);
+          s.sub = 1;
+          script_at(now + SCRIPT_CLICK_HOLD_NS);
+        } else {
+          s.buttons &= ~a.buttons;
+          pc::mouse_input_buttons(s.buttons);
+          s.sub = 0;
+          ++s.next;
+          script_at(now + s.pace);
+        }
+        return;
+      case ScriptOp::snapshot:
+        script_log(a, "snapshot " + a.text + (take_snapshot(a.text) ? "" : " FAILED"));
+        ++s.next;
+        continue;
+      case ScriptOp::contact: {
+        static const char* names[] = {"open", "closed", "auto"};
+        script_log(a, "contact " + a.text + " " + names[a.state]);
+        if (s.test_set)
+          s.test_set->set_contact(a.x, a.state == 0   ? ContactOverride::open
+                                       : a.state == 1 ? ContactOverride::closed
+                                                      : ContactOverride::automatic);
+        ++s.next;
+        continue;
+      }
+      case ScriptOp::printer:
+        script_log(a, a.state ? "printer ready" : "printer offline");
+        s.printer_ready = a.state != 0;
+        ++s.next;
+        continue;
+      case ScriptOp::alloc_fail:
+        script_log(a, "alloc-fail " + (a.count < 0 ? std::string("off") : std::to_string(a.count)));
+        pc::gfx::set_alloc_failure(a.count);
+        ++s.next;
+        continue;
+      case ScriptOp::log:
+        pc::bench_log("script", "line " + std::to_string(a.line) + ": log " + a.text);
+        ++s.next;
+        continue;
+      case ScriptOp::end:
+        script_log(a, "end " + std::to_string(a.count));
+        ++s.next;
+        pc::dos_exit(a.count);
+    }
+  }
+  pc::bench_log("script", "script done, " + std::to_string(s.script.size()) + " actions");
+}
+
+// ---- run limits (scripted runs with a script)
+
+void stuck_exit_main(const std::string& why) {
+  std::string msg = "scripted run stopped: " + why;
+  std::fprintf(stderr, "%s\n", msg.c_str());
+  pc::bench_log("bench", msg);
+  take_snapshot("last.png");
+  pc::dos_exit(kExitStuck);
+}
+
+void watchdog_thread(double seconds) {
+  State& s = st();
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(int64_t(seconds * 1000));
+  std::unique_lock<std::mutex> lock(s.wd_mu);
+  if (s.wd_cv.wait_until(lock, deadline, [&] { return s.wd_stop; })) return;
+  // First ask the program's thread to stop at its next poll point; if it never gets
+  // there (a loop that calls nothing of the layer), end the process from here.
+  s.wd_fired = true;
+  if (s.wd_cv.wait_for(lock, std::chrono::seconds(3), [&] { return s.wd_stop; })) return;
+  char msg[128];
+  std::snprintf(msg, sizeof msg,
+                "scripted run stopped: wall-clock watchdog of %.0f s, the program does not "
+                "reach a poll point", seconds);
+  std::fprintf(stderr, "%s\n", msg);
+  pc::bench_log("bench", msg);
+  take_snapshot("last.png");
+  pc::make_test_set_safe();
+  std::fflush(nullptr);
+  std::_Exit(kExitStuck);
+}
+
+void poll_hook() {
+  State& s = st();
+  if (s.test_set) s.test_set->catch_up();
+  if (s.wd_fired.exchange(false)) {
+    char why[96];
+    std::snprintf(why, sizeof why, "wall-clock watchdog of %.0f s", pc::config().watchdog_s);
+    stuck_exit_main(why);
+  }
+}
+
+void stop_watchdog() {
+  State& s = st();
+  {
+    std::lock_guard<std::mutex> lock(s.wd_mu);
+    s.wd_stop = true;
+  }
+  s.wd_cv.notify_all();
+  if (s.watchdog.joinable()) {
+    if (s.watchdog.get_id() == std::this_thread::get_id()) s.watchdog.detach();
+    else s.watchdog.join();
+  }
+}
+
+[[noreturn]] void fail_start(const std::string& msg) {
+  std::fprintf(stderr, "%s\n", msg.c_str());
+  std::exit(2);
+}
+
+void release_devices() {
+  State& s = st();
+  ++s.generation;
+  if (s.test_set) pc::unregister_device(s.test_set.get());
+  s.test_set.reset();
+  for (int i = 0; i < 2; ++i) {
+    if (s.gps[i]) {
+      s.gps[i]->stop();
+      pc::attach_serial(i + 1, nullptr);
+      s.gps[i].reset();
+    }
+  }
+}
+
+}  // namespace
+
+bool parse_start_time(const std::string& text, long long& seconds) {
+  int y, mo, d, h, mi, sec;
+  char sep, tail;
+  if (std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d%c", &y, &mo, &d, &sep, &h, &mi, &sec,
+                  &tail) != 7)
+    return false;
+  if ((sep != ' ' && sep != 'T') || y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 ||
+      d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
+    return false;
+  struct tm tm {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = sec;
+  time_t t = timegm(&tm);
+  struct tm back {};
+  gmtime_r(&t, &back);
+  if (back.tm_mday != d) return false;  // 2025-02-30
+  seconds = t;
+  return true;
+}
+
+bool printer_ready() { return st().printer_ready; }
+
+TestSet* test_set() { return st().test_set.get(); }
+GpsReceiver* gps(int com) { return com == 1 || com == 2 ? st().gps[com - 1].get() : nullptr; }
+size_t script_actions_done() { return st().next; }
+size_t script_actions_total() { return st().script.size(); }
+
+void attach(const pc::Config& cfg) {
+  State& s = st();
+  if (s.attached) {
+    stop_watchdog();
+    release_devices();
+  }
+  s.script.clear();
+  s.script_name.clear();
+  s.next = s.sub = 0;
+  s.pace = SCRIPT_PACE_NS;
+  s.buttons = 0;
+  s.relay_source = "defaults";
+  s.wd_stop = false;
+  s.wd_fired = false;
+  s.printer_ready = true;
+  s.mode = cfg.mode;
+  s.snapshot_dir = cfg.snapshot_dir.empty() ? "." : cfg.snapshot_dir;
+
+  // Relay settings: --relay, else relay.ini here, else the defaults.
+  RelaySettings settings;
+  std::string path = cfg.relay;
+  if (path.empty() && std::filesystem::exists("relay.ini")) path = "relay.ini";
+  if (!path.empty()) {
+    std::string err;
+    if (!load_relay_settings(path, settings, err)) fail_start("relay settings: " + err);
+    s.relay_source = path;
+  }
+
+  // Operator script (parsed before anything runs, so a bad line stops the start).
+  if (!cfg.script.empty()) {
+    std::ifstream f(cfg.script, std::ios::binary);
+    if (!f) fail_start("operator script: " + cfg.script + ":0: cannot open the file");
+    std::ostringstream text;
+    text << f.rdbuf();
+    std::string err;
+    if (!parse_script(text.str(), cfg.script, s.script, err))
+      fail_start("operator script: " + err);
+    s.script_name = cfg.script;
+  }
+
+  std::string summary;
+  if (cfg.lpt == "sim") {
+    s.test_set = std::make_unique<TestSet>(cfg.lpt_base, std::make_unique<RelayModel>(settings));
+    // In real time, a foreground that stood still (a child program ran) costs at most
+    // ten seconds of model time to catch up; the rest is skipped.
+    if (cfg.mode != pc::Mode::scripted) s.test_set->set_max_catch_up(38000);
+    pc::register_device(cfg.lpt_base, uint16_t(cfg.lpt_base + 2), s.test_set.get());
+    summary = "test set at " + hex4(cfg.lpt_base) + ", relay " + s.relay_source;
+  } else {
+    summary = "no simulated test set (lpt " + cfg.lpt + ")";
+  }
+  static bool hook = false;
+  if (!hook) {
+    hook = true;
+    pc::add_poll_hook(poll_hook);
+  }
+
+  const std::string* coms[2] = {&cfg.com1, &cfg.com2};
+  auto true_time = make_true_time(cfg);
+  for (int i = 0; i < 2; ++i) {
+    if (*coms[i] != "gps-sim") continue;
+    s.gps[i] = std::make_unique<GpsReceiver>(i + 1, true_time);
+    pc::attach_serial(i + 1, s.gps[i].get());
+    summary += ", GPS on COM" + std::to_string(i + 1);
+  }
+  if (!s.script.empty() || !s.script_name.empty())
+    summary += ", script " + s.script_name + " (" + std::to_string(s.script.size()) + " actions)";
+  pc::bench_log("bench", "attached: " + summary);
+  s.attached = true;
+
+  for (auto& g : s.gps)
+    if (g) g->start();
+
+  if (!s.script_name.empty()) {
+    script_at(pc::now_ns());
+    if (cfg.mode == pc::Mode::scripted) {
+      if (cfg.time_limit_s > 0) {
+        double limit = cfg.time_limit_s;
+        unsigned gen = s.generation;
+        pc::schedule_at(uint64_t(limit * 1e9), [limit, gen] {
+          if (gen != st().generation) return;
+          char why[96];
+          std::snprintf(why, sizeof why, "virtual time limit of %g s reached", limit);
+          stuck_exit_main(why);
+        });
+      }
+      if (cfg.watchdog_s > 0) {
+        s.wd_stop = false;
+        s.watchdog = std::thread(watchdog_thread, cfg.watchdog_s);
+      }
+    }
+  }
+}
+
+void detach(int exit_code) {
+  State& s = st();
+  if (!s.attached) return;
+  s.attached = false;
+  stop_watchdog();
+  if (s.test_set) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "frames %llu malformed %llu latches %llu samples %llu",
+                  (unsigned long long)s.test_set->frame_count(),
+                  (unsigned long long)s.test_set->malformed_count(),
+                  (unsigned long long)s.test_set->latch_count(),
+                  (unsigned long long)s.test_set->samples_stepped());
+    pc::bench_log("testset", buf);
+  }
+  for (int i = 0; i < 2; ++i)
+    if (s.gps[i]) {
+      s.gps[i]->stop();
+      pc::bench_log("gps", "COM" + std::to_string(i + 1) + " sentences " +
+                               std::to_string(s.gps[i]->sentences()) + " minute pulses " +
+                               std::to_string(s.gps[i]->minute_pulses()));
+    }
+  if (!s.script_name.empty() && s.next < s.script.size())
+    pc::bench_log("script", "stopped at line " + std::to_string(s.script[s.next].line) +
+                                " (" + std::to_string(s.next) + " of " +
+                                std::to_string(s.script.size()) + " actions done)");
+  pc::bench_log("bench", "exit " + std::to_string(exit_code));
+}
+
+}  // namespace bench

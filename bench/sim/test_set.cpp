@@ -1,0 +1,333 @@
+// The simulated test set: strobe decoder, held outputs, relay stepping, status register.
+#include "test_set.h"
+
+#include <cstdio>
+
+#include "pc/clock.h"
+#include "pc/platform.h"
+
+namespace bench {
+
+namespace {
+
+constexpr const char* kContactNames[8] = {"A", "B", "C", "R", "a", "b", "c", "r"};
+// Malformed frames are logged one by one up to this many, then only counted.
+constexpr uint64_t kMalformedLogLimit = 20;
+
+uint64_t samples_due(uint64_t now_ns) {
+  unsigned __int128 t = now_ns;
+  return uint64_t(t * SAMPLE_CLOCK_HZ / (SAMPLE_DIVISOR * 1000000000ull));
+}
+
+}  // namespace
+
+double word_value(int channel, uint16_t word) {
+  double fs = (channel >= 3 && channel <= 5) ? CURRENT_FULL_SCALE : VOLTAGE_FULL_SCALE;
+  return (int(word) - 0x8000) * fs / 32767.0;
+}
+
+int contact_index(const std::string& name) {
+  for (int i = 0; i < 8; ++i)
+    if (name == kContactNames[i]) return i;
+  return -1;
+}
+
+const char* contact_name(int index) {
+  return index >= 0 && index < 8 ? kContactNames[index] : "?";
+}
+
+TestSet::TestSet(uint16_t base, std::unique_ptr<RelayModel> model, Clock clock)
+    : base_(base), model_(std::move(model)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return pc::now_ns(); };
+  words_.fill(0x8000);
+  override_.fill(ContactOverride::automatic);
+  if (model_) {
+    model_->set_logger([](const std::string& line) { pc::bench_log("relay", line); });
+    for (int i = 0; i < 8; ++i) logged_contacts_[i] = model_->contact(i);
+  }
+  // Sample periods before the test set existed are not the model's.
+  samples_ = samples_due(clock_());
+}
+
+TestSet::~TestSet() = default;
+
+uint8_t TestSet::read(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  catch_up_locked(clock_());
+  switch (port - base_) {
+    case 0:
+      return data_;
+    case 1: {
+      int g = (latch_ & 1) ? 4 : 0;
+      uint8_t s = 0x47;
+      if (!contact_locked(g + 0)) s |= 0x08;
+      if (!contact_locked(g + 1)) s |= 0x10;
+      if (!contact_locked(g + 2)) s |= 0x20;
+      if (contact_locked(g + 3)) s |= 0x80;
+      return s;
+    }
+    case 2:
+      return control_;
+    default:
+      return 0xFF;
+  }
+}
+
+void TestSet::write(uint16_t port, uint8_t value) {
+  std::lock_guard<std::mutex> lock(mu_);
+  uint64_t now = clock_();
+  catch_up_locked(now);
+  switch (port - base_) {
+    case 0:
+      data_ = value;
+      break;
+    case 2:
+      control_ = value;
+      control_write(value, now);
+      break;
+    default:
+      break;  // the status register is read-only
+  }
+}
+
+void TestSet::catch_up() {
+  std::lock_guard<std::mutex> lock(mu_);
+  catch_up_locked(clock_());
+}
+
+void TestSet::catch_up_locked(uint64_t now) {
+  uint64_t due = samples_due(now);
+  if (due <= samples_) return;
+  if (max_catch_up_ && due - samples_ > max_catch_up_) {
+    uint64_t skip = due - samples_ - max_catch_up_;
+    skipped_ += skip;
+    samples_ += skip;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "relay model %llu samples behind, skipped",
+                  (unsigned long long)skip);
+    pc::bench_log("testset", buf);
+  }
+  if (!model_) {
+    samples_ = due;
+    return;
+  }
+  RelaySample s{float(word_value(0, words_[0])), float(word_value(1, words_[1])),
+                float(word_value(2, words_[2])), float(word_value(3, words_[3])),
+                float(word_value(4, words_[4])), float(word_value(5, words_[5])),
+                float(word_value(6, words_[6]))};
+  uint8_t outputs = latch_ >> 4;
+  while (samples_ < due) {
+    model_->step(s, outputs);
+    ++samples_;
+    ++stepped_;
+  }
+  log_contact_changes();
+}
+
+void TestSet::log_contact_changes() {
+  for (int i = 0; i < 8; ++i) {
+    bool c = contact_locked(i);
+    if (c != logged_contacts_[i]) {
+      logged_contacts_[i] = c;
+      pc::bench_log("testset", std::string("input ") + kContactNames[i] +
+                                   (c ? " closed" : " open"));
+    }
+  }
+}
+
+// Control register: the strobe sequences.
+void TestSet::control_write(uint8_t v, uint64_t now) {
+  if (phase_ == Phase::latch) {
+    phase_ = Phase::idle;
+    if (v == 0) {
+      latch_done(latch_candidate_, now);
+      return;
+    }
+    ++broken_latches_;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "latch strobe 8 followed by %u, not latched", v);
+    pc::bench_log("testset", buf);
+    // v is then taken on its own.
+  }
+  bool in_frame = nbytes_ > 0 || phase_ != Phase::idle;
+  switch (v) {
+    case 6:
+      if (phase_ != Phase::idle) frame_broken("strobe 6 inside a byte", now);
+      else if (closing_ || nbytes_ == 16) frame_broken("more than 16 bytes", now);
+      bytes_[nbytes_] = data_;
+      phase_ = Phase::strobed;
+      break;
+    case 4:
+      if (phase_ != Phase::strobed) frame_broken("strobe 4 without 6", now);
+      else phase_ = Phase::held;
+      break;
+    case 0:
+      if (phase_ == Phase::held) {
+        ++nbytes_;
+        phase_ = Phase::idle;
+      } else if (phase_ == Phase::strobed) {
+        frame_broken("strobe 6 followed by 0", now);
+      } else if (nbytes_ == 16) {
+        closing_ = true;
+      } else if (nbytes_ > 0) {
+        frame_broken("0 between bytes", now);
+      }
+      // A 0 with no frame in progress starts one; nothing to do.
+      break;
+    case 1:
+      if (phase_ != Phase::idle) {
+        frame_broken("frame end inside a byte", now);
+      } else if (nbytes_ == 16 && closing_) {
+        frame_done(now);
+      } else if (!broken_) {
+        char why[64];
+        if (nbytes_ == 16)
+          std::snprintf(why, sizeof why, "frame end without the 0 before it");
+        else
+          std::snprintf(why, sizeof why, "frame end after %d bytes", nbytes_);
+        frame_broken(why, now);
+      }
+      nbytes_ = 0;
+      closing_ = false;
+      broken_ = false;
+      phase_ = Phase::idle;
+      break;
+    case 8:
+      if (in_frame) frame_broken("latch strobe inside a frame", now);
+      latch_candidate_ = data_;
+      phase_ = Phase::latch;
+      break;
+    default:
+      if (in_frame) {
+        char why[48];
+        std::snprintf(why, sizeof why, "control %02Xh inside a frame", v);
+        frame_broken(why, now);
+      }
+      break;
+  }
+}
+
+void TestSet::frame_broken(const char* why, uint64_t now) {
+  if (!broken_) {
+    ++malformed_;
+    if (malformed_ <= kMalformedLogLimit) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "malformed frame %llu: %s (%d bytes)%s",
+                    (unsigned long long)malformed_, why, nbytes_,
+                    malformed_ == kMalformedLogLimit ? "; further ones only counted" : "");
+      pc::bench_log("testset", buf);
+    }
+  }
+  broken_ = true;
+  nbytes_ = 0;
+  closing_ = false;
+  phase_ = Phase::idle;
+}
+
+void TestSet::frame_done(uint64_t now) {
+  for (int ch = 0; ch < 8; ++ch)
+    words_[ch] = uint16_t(bytes_[2 * ch] << 8 | bytes_[2 * ch + 1]);
+  ++frames_;
+  if (history_limit_) {
+    frame_hist_.push_back({now, words_});
+    while (frame_hist_.size() > history_limit_) frame_hist_.pop_front();
+  }
+}
+
+void TestSet::latch_done(uint8_t v, uint64_t now) {
+  latch_ = v;
+  ++latches_;
+  if (history_limit_) {
+    latch_hist_.push_back({now, v});
+    while (latch_hist_.size() > history_limit_) latch_hist_.pop_front();
+  }
+  if ((v & 0xFE) != logged_latch_) {
+    logged_latch_ = v & 0xFE;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "latch %02Xh outputs %X range %u", v, v >> 4,
+                  (v >> 1) & 3);
+    pc::bench_log("testset", buf);
+  }
+}
+
+bool TestSet::contact_locked(int i) const {
+  switch (override_[i]) {
+    case ContactOverride::open: return false;
+    case ContactOverride::closed: return true;
+    default: return model_ ? model_->contact(i) : false;
+  }
+}
+
+std::vector<TestSetFrame> TestSet::frames() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return {frame_hist_.begin(), frame_hist_.end()};
+}
+uint64_t TestSet::frame_count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return frames_;
+}
+std::array<uint16_t, 8> TestSet::last_words() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return words_;
+}
+std::array<double, 8> TestSet::last_values() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::array<double, 8> v{};
+  for (int ch = 0; ch < 8; ++ch) v[ch] = word_value(ch, words_[ch]);
+  return v;
+}
+std::vector<LatchEntry> TestSet::latches() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return {latch_hist_.begin(), latch_hist_.end()};
+}
+uint64_t TestSet::latch_count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return latches_;
+}
+uint8_t TestSet::latch() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return latch_;
+}
+uint64_t TestSet::malformed_count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return malformed_;
+}
+uint64_t TestSet::broken_latch_count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return broken_latches_;
+}
+uint64_t TestSet::samples_stepped() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return stepped_;
+}
+void TestSet::set_history_limit(size_t n) {
+  std::lock_guard<std::mutex> lock(mu_);
+  history_limit_ = n;
+  while (frame_hist_.size() > n) frame_hist_.pop_front();
+  while (latch_hist_.size() > n) latch_hist_.pop_front();
+}
+void TestSet::clear_history() {
+  std::lock_guard<std::mutex> lock(mu_);
+  frame_hist_.clear();
+  latch_hist_.clear();
+}
+void TestSet::set_max_catch_up(uint64_t n) {
+  std::lock_guard<std::mutex> lock(mu_);
+  max_catch_up_ = n;
+}
+
+bool TestSet::contact(int index) const {
+  if (index < 0 || index >= 8) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  return contact_locked(index);
+}
+
+void TestSet::set_contact(int index, ContactOverride how) {
+  if (index < 0 || index >= 8) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  catch_up_locked(clock_());
+  override_[index] = how;
+  log_contact_changes();
+}
+
+}  // namespace bench

@@ -1,0 +1,229 @@
+// The simulated test set: strobe decoding, latch, status register, relay stepping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "test_set.h"
+
+namespace {
+
+using bench::ContactOverride;
+using bench::TestSet;
+
+constexpr uint16_t BASE = 0x378;
+constexpr uint16_t DATA = BASE, STATUS = BASE + 1, CONTROL = BASE + 2;
+
+struct Fixture : ::testing::Test {
+  uint64_t now = 0;
+  std::unique_ptr<TestSet> ts;
+  void make(bool with_model = true) {
+    std::unique_ptr<bench::RelayModel> m;
+    if (with_model) m = std::make_unique<bench::RelayModel>(bench::RelaySettings{});
+    ts = std::make_unique<TestSet>(BASE, std::move(m), [this] { return now; });
+  }
+  void SetUp() override { make(); }
+  void ctl(std::initializer_list<int> vs) {
+    for (int v : vs) ts->write(CONTROL, uint8_t(v));
+  }
+  void byte(uint8_t b) {
+    ts->write(DATA, b);
+    ctl({6, 4, 0});
+  }
+  // A frame exactly as the programs clock it.
+  void frame(const std::array<uint16_t, 8>& w) {
+    ctl({0});
+    for (uint16_t x : w) {
+      byte(uint8_t(x >> 8));
+      byte(uint8_t(x & 0xFF));
+    }
+    ctl({0, 1});
+  }
+  void latch(uint8_t v) {
+    ts->write(DATA, v);
+    ctl({8, 0});
+  }
+};
+
+using TestSetTest = Fixture;
+
+TEST_F(TestSetTest, DataRegisterReadsBack) {
+  ts->write(DATA, 0xAA);
+  EXPECT_EQ(ts->read(DATA), 0xAA);
+  ts->write(DATA, 0x55);
+  EXPECT_EQ(ts->read(DATA), 0x55);
+}
+
+TEST_F(TestSetTest, FrameInSameWordsOut) {
+  std::array<uint16_t, 8> w{0x8000 + 32767, 0x8000 - 32767, 0x1234, 0x8000 + 32767,
+                            0x8000, 0xFEDC, 0x0001, 0x8000};
+  frame(w);
+  ASSERT_EQ(ts->frame_count(), 1u);
+  EXPECT_EQ(ts->frames()[0].words, w);
+  EXPECT_EQ(ts->last_words(), w);
+  EXPECT_EQ(ts->malformed_count(), 0u);
+  auto v = ts->last_values();
+  EXPECT_DOUBLE_EQ(v[0], 81.0);
+  EXPECT_DOUBLE_EQ(v[1], -81.0);
+  EXPECT_DOUBLE_EQ(v[3], 30.0);
+  EXPECT_DOUBLE_EQ(v[4], 0.0);
+}
+
+TEST_F(TestSetTest, LatchTakesTheByteAtTheStrobe) {
+  latch(0xF1);
+  EXPECT_EQ(ts->latch(), 0xF1);
+  latch(0x06);
+  ASSERT_EQ(ts->latches().size(), 2u);
+  EXPECT_EQ(ts->latches()[0].value, 0xF1);
+  EXPECT_EQ(ts->latches()[1].value, 0x06);
+  // 8 not followed by 0 latches nothing.
+  ts->write(DATA, 0x30);
+  ctl({8, 6});
+  EXPECT_EQ(ts->latch(), 0x06);
+  EXPECT_EQ(ts->broken_latch_count(), 1u);
+  // Latches between frames do not disturb them (the order of a timer tick).
+  latch(0x01);
+  frame({1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(ts->frame_count(), 1u);
+  EXPECT_EQ(ts->malformed_count(), 0u);
+}
+
+// Each broken sequence counts one malformed frame; the good frame after it comes through
+// whole, with none of the broken frame's bytes in it.
+TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
+  struct Case {
+    const char* what;
+    std::function<void(Fixture&)> broken;
+  };
+  std::vector<Case> cases = {
+      {"1 after 15 bytes",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 15; ++i) f.byte(0x11);
+         f.ctl({0, 1});
+       }},
+      {"17 bytes (a stray byte strobe)",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 17; ++i) f.byte(0x22);
+         f.ctl({0, 1});
+       }},
+      {"stray 4",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 8; ++i) f.byte(0x33);
+         f.ctl({4});
+         for (int i = 0; i < 8; ++i) f.byte(0x33);
+         f.ctl({0, 1});
+       }},
+      {"6 then 0 without 4",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 3; ++i) f.byte(0x44);
+         f.ts->write(DATA, 0x44);
+         f.ctl({6, 0});
+         for (int i = 0; i < 13; ++i) f.byte(0x44);
+         f.ctl({0, 1});
+       }},
+      {"latch inside a frame",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 5; ++i) f.byte(0x55);
+         f.latch(0x00);
+         for (int i = 0; i < 11; ++i) f.byte(0x55);
+         f.ctl({0, 1});
+       }},
+      {"1 without the 0 before it",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 16; ++i) f.byte(0x66);
+         f.ctl({1});
+       }},
+      {"abandoned after 7 bytes, next frame starts",
+       [](Fixture& f) {
+         f.ctl({0});
+         for (int i = 0; i < 7; ++i) f.byte(0x77);
+       }},
+      {"1 alone", [](Fixture& f) { f.ctl({1}); }},
+  };
+  std::array<uint16_t, 8> good{0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007, 0x8008};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make();
+    frame(good);
+    c.broken(*this);
+    frame(good);
+    EXPECT_EQ(ts->malformed_count(), 1u);
+    ASSERT_EQ(ts->frame_count(), 2u);
+    EXPECT_EQ(ts->frames()[1].words, good);
+  }
+}
+
+TEST_F(TestSetTest, StatusAnswersTheGroupOfTheLastLatch) {
+  make(false);  // contacts open unless overridden
+  // Open contacts: A B C bits 1, R bit 0; bits 0-2 and 6 read 1.
+  latch(0x00);
+  EXPECT_EQ(ts->read(STATUS), 0x7F);
+  latch(0x01);
+  EXPECT_EQ(ts->read(STATUS), 0x7F);
+  struct Case {
+    const char* input;
+    int group;
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {"A", 0, 0x77}, {"B", 0, 0x6F}, {"C", 0, 0x5F}, {"R", 0, 0xFF},
+      {"a", 1, 0x77}, {"b", 1, 0x6F}, {"c", 1, 0x5F}, {"r", 1, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    int i = bench::contact_index(c.input);
+    ts->set_contact(i, ContactOverride::closed);
+    latch(uint8_t(0xF0 | c.group));
+    EXPECT_EQ(ts->read(STATUS), c.status);
+    latch(uint8_t(0xF0 | (c.group ^ 1)));  // the other group does not see it
+    EXPECT_EQ(ts->read(STATUS), 0x7F);
+    ts->set_contact(i, ContactOverride::automatic);
+    EXPECT_FALSE(ts->contact(i));
+  }
+}
+
+TEST_F(TestSetTest, ModelSteppedOncePerSamplePeriod) {
+  // 1193180 / 314 = 3799.936 samples a second.
+  now = 1'000'000'000;
+  ts->catch_up();
+  EXPECT_EQ(ts->samples_stepped(), 3799u);
+  now = 10'000'000'000;
+  ts->read(STATUS);
+  EXPECT_EQ(ts->samples_stepped(), 37999u);
+  EXPECT_EQ(ts->model()->ticks(), 37999u);
+  // Exactly at a period boundary and just before the next one.
+  make();
+  now = 314'000'000'000ull / 1193180 * 5 + 1;  // a little past the 5th sample
+  ts->catch_up();
+  EXPECT_EQ(ts->samples_stepped(), 5u);
+}
+
+TEST_F(TestSetTest, RelayMeasuresTheHeldFrames) {
+  // A 50 Hz, 10 A current on Ia clocked once per sample period, as the timer routine does:
+  // the model sees each frame in its own sample period.
+  const double period_ns = 314e9 / 1193180;
+  for (int k = 1; k <= 3800; ++k) {
+    now = uint64_t(std::ceil(k * period_ns)) + 1000;
+    double i = 10.0 * std::sin(2 * M_PI * 50.0 * k * period_ns * 1e-9);
+    uint16_t w = uint16_t(int(std::trunc(i * 32767 / 30.0)) + 0x8000);
+    frame({0x8000, 0x8000, 0x8000, w, 0x8000, 0x8000, 0x8000, 0x8000});
+  }
+  EXPECT_EQ(ts->samples_stepped(), 3800u);
+  EXPECT_NEAR(std::abs(ts->model()->phasor(3)), 10.0, 0.05);
+  EXPECT_NEAR(std::abs(ts->model()->phasor(4)), 0.0, 0.01);
+}
+
+TEST_F(TestSetTest, ScriptOverrideWinsOverTheModel) {
+  ts->set_contact(bench::contact_index("R"), ContactOverride::closed);
+  latch(0x00);
+  EXPECT_EQ(ts->read(STATUS) & 0x80, 0x80);
+  ts->set_contact(bench::contact_index("R"), ContactOverride::open);
+  EXPECT_EQ(ts->read(STATUS) & 0x80, 0);
+}
+
+}  // namespace
