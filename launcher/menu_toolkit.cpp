@@ -171,8 +171,10 @@ void menu_highlight_rect(const Rect* r)
     menu_show_hint("警告： 内存不足！");
     return;
   }
-  gfx::get_image(r->x1 + 1, r->y1 + 1, r->x2 - 1, r->y2 - 1, buf);
-  gfx::put_image(r->x1 + 1, r->y1 + 1, buf, gfx::NOT_PUT);
+  if (r->x2 - r->x1 >= 2 && r->y2 - r->y1 >= 2) {
+    gfx::get_image(r->x1 + 1, r->y1 + 1, r->x2 - 1, r->y2 - 1, buf);
+    gfx::put_image(r->x1 + 1, r->y1 + 1, buf, gfx::NOT_PUT);
+  }
   gfx::free_image(buf);
 }
 
