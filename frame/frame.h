@@ -134,16 +134,16 @@ extern Shared<pc::InterruptHandler> saved_timer_vector;
 // ---- port protocol ---------------------------------------------------------------------
 
 // Reads one input group from the status port, stores it, flips input_group and writes
-// the latch. Called once per tick by the timer routines; from the foreground (main loop,
-// draw_input_lamps) it runs with interrupts held.
+// the latch, all with interrupts held. The timer routines call it once per tick (through
+// timer_tick_begin); while no test runs the main loop and draw_input_lamps call it.
 void scan_inputs();
 // Writes the latch from outputs_on, range_bits and input_group (interrupts held), then
 // redraws the four output lamps.
 void show_outputs();
 // The latch byte as scan_inputs and show_outputs form it for `group`.
 uint8_t output_latch_byte(int group);
-// Writes one latch byte: data := byte, control := 8, then 0. No locking; from the
-// foreground use write_latch_held.
+// Writes one latch byte: data := byte, control := 8, then 0. No locking: for the timer
+// routine; the foreground uses write_latch_held.
 void write_latch(uint8_t byte);
 void write_latch_held(uint8_t byte);   // the same between pc::disable() and pc::enable()
 

@@ -25,26 +25,17 @@ Shared<pc::InterruptHandler> saved_timer_vector = nullptr;
 
 namespace {
 
-// Nonzero while this thread runs the timer routine (between timer_tick_begin and
-// timer_tick_end). The foreground then holds interrupts around its port sequences; the
-// routine itself must not.
-thread_local int timer_routine_depth = 0;
-
 // Our routine is on vector 8 (start_sample_timer ran and stop_sample_timer did not).
 bool timer_installed = false;
 
 void out_data(uint8_t v) { pc::out_port(uint16_t(lpt_ports.data), v); }
 void out_control(uint8_t v) { pc::out_port(uint16_t(lpt_ports.control), v); }
 
-// Holds interrupts for the lifetime of the object, unless we are the timer routine.
+// Holds interrupts for the lifetime of the object (inside the timer routine this only
+// counts, interrupts being held there already).
 struct HoldInterrupts {
-  bool held;
-  HoldInterrupts() : held(timer_routine_depth == 0) {
-    if (held) pc::disable();
-  }
-  ~HoldInterrupts() {
-    if (held) pc::enable();
-  }
+  HoldInterrupts() { pc::disable(); }
+  ~HoldInterrupts() { pc::enable(); }
   HoldInterrupts(const HoldInterrupts&) = delete;
   HoldInterrupts& operator=(const HoldInterrupts&) = delete;
 };
@@ -159,7 +150,6 @@ bool sample_timer_running() { return timer_installed; }
 // ---- the per-tick routine ---------------------------------------------------------------
 
 void timer_tick_begin() {
-  ++timer_routine_depth;
   scan_inputs_unheld();
 }
 
@@ -218,7 +208,6 @@ void timer_tick_end() {
   } else {
     pc::out_port(PIC_COMMAND_PORT, PIC_EOI);
   }
-  if (timer_routine_depth > 0) --timer_routine_depth;
 }
 
 // ---- channel words ----------------------------------------------------------------------
