@@ -30,19 +30,19 @@ int main() {
                  static_cast<float>(ic * std::sin(th + 2.0944 - 0.5)), 0.0f};
   }
   std::vector<double> runs;
-  unsigned sink = 0;
+  volatile unsigned sink = 0;  // keeps the contact reads in the loop
   for (int r = 0; r < 7; ++r) {
     bench::RelayModel m(bench::RelaySettings{}, fs);
     auto t0 = std::chrono::steady_clock::now();
     for (int n = 0; n < steps; ++n) {
       m.step(frames[n], 0);
-      sink += m.contact(0);
+      sink = sink + m.contact(0);
     }
     auto t1 = std::chrono::steady_clock::now();
     runs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / steps);
   }
   std::sort(runs.begin(), runs.end());
-  std::printf("relay_bench: %.1f ns per step (median of %zu runs of %d steps, %u)\n",
-              runs[runs.size() / 2], runs.size(), steps, sink % 2);
+  std::printf("relay_bench: %.1f ns per step (median of %zu runs of %d steps)\n",
+              runs[runs.size() / 2], runs.size(), steps);
   return 0;
 }

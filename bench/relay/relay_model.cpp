@@ -38,6 +38,17 @@ RelayModel::RelayModel(const RelaySettings& s, double sample_rate_hz)
                    });
   for (const auto& e : s_.events)
     if (e.contact >= 0 && e.contact < 8) script_owned_[e.contact] = true;
+  op_ticks_ = to_ticks(s_.operating_time);
+  for (int kind = 0; kind < 2; ++kind)
+    for (int z = 0; z < 4; ++z) {
+      const RelayZone& zs = kind == 0 ? s_.earth[z] : s_.phase[z];
+      ZoneCache& c = zone_[kind][z];
+      c.half = std::polar(zs.reach / 2.0, zs.angle * kDeg);
+      c.sin = std::sin(zs.angle * kDeg);
+      c.cot = std::abs(c.sin) > 1e-6 ? std::cos(zs.angle * kDeg) / c.sin : 0.0;
+      c.ticks = to_ticks(zs.time + s_.operating_time);
+    }
+  for (int st = 0; st < 4; ++st) stage_ticks_[st] = to_ticks(s_.zseq_time[st] + s_.operating_time);
 }
 
 uint64_t RelayModel::to_ticks(double seconds) const {
@@ -187,7 +198,7 @@ void RelayModel::run_distance(bool sotf_window, int& op_zone, int& op_loop, bool
   const Cx i3 = ph_[3] + ph_[4] + ph_[5];
   const bool blocked = swing_state_ == Swing::blocked;
   const uint64_t settle = static_cast<uint64_t>(n_) * 3 / 2;
-  const uint64_t op = to_ticks(s_.operating_time);
+  const uint64_t op = op_ticks_;
   std::array<std::array<bool, 4>, 6> inside{};
   int best_sotf = -1, best_sotf_loop = -1;
 
@@ -217,18 +228,19 @@ void RelayModel::run_distance(bool sotf_window, int& op_zone, int& op_loop, bool
     }
     for (int z = 0; z < 4; ++z) {
       const RelayZone& zs = zones[z];
+      const ZoneCache& zc = zone_[l < 3 ? 0 : 1][z];
       bool in = false;
       if (fwd && zs.reach > 0.0 && !blocked) {
+        // A zone that has picked up resets only 5 % beyond its reach, so that filter ripple
+        // on the boundary does not restart its timer.
+        const double f = entry_[l][z] ? 1.05 : 1.0;
         if (close_in) {
           in = true;
         } else if (!s_.quadrilateral) {
-          Cx half = std::polar(zs.reach / 2.0, zs.angle * kDeg);
-          in = std::abs(z_[l] - half) <= zs.reach / 2.0;
+          in = std::abs(z_[l] - f * zc.half) <= f * zs.reach / 2.0;
         } else {
-          double sn = std::sin(zs.angle * kDeg), cs = std::cos(zs.angle * kDeg);
           double x = z_[l].imag(), r = z_[l].real();
-          double rr = std::abs(sn) > 1e-6 ? r - x * cs / sn : r;
-          in = x <= zs.reach * sn && rr <= zs.resistance;
+          in = x <= f * zs.reach * zc.sin && r - x * zc.cot <= f * zs.resistance;
         }
       }
       inside[l][z] = in;
@@ -246,7 +258,7 @@ void RelayModel::run_distance(bool sotf_window, int& op_zone, int& op_loop, bool
         }
       }
       const uint64_t held = tick_ - e;
-      if (held >= to_ticks(zs.time + s_.operating_time) && (op_zone < 0 || z < op_zone)) {
+      if (held >= zc.ticks && (op_zone < 0 || z < op_zone)) {
         op_zone = z;
         op_loop = l;
       }
@@ -290,7 +302,7 @@ void RelayModel::run_zero_sequence(bool sotf_window, int& op_stage, int& op_phas
     dir_ok = t.real() > 0.0;
   }
   const uint64_t settle = static_cast<uint64_t>(n_) * 3 / 2;
-  const uint64_t op = to_ticks(s_.operating_time);
+  const uint64_t op = op_ticks_;
   for (int st = 0; st < 4; ++st) {
     const double set = s_.zseq_current[st];
     bool picked = false;
@@ -309,7 +321,7 @@ void RelayModel::run_zero_sequence(bool sotf_window, int& op_stage, int& op_phas
     }
     const uint64_t held = tick_ - stage_entry_[st];
     if (sotf_window && held >= op) sotf = true;
-    if (op_stage < 0 && held >= to_ticks(s_.zseq_time[st] + s_.operating_time)) op_stage = st;
+    if (op_stage < 0 && held >= stage_ticks_[st]) op_stage = st;
   }
   if (sotf && op_stage < 0) {
     for (int st = 0; st < 4; ++st)
@@ -372,8 +384,10 @@ void RelayModel::run_swing() {
 
 // ---------------------------------------------------------------- trips and recloser
 
-void RelayModel::trip(unsigned poles, const std::string& why, bool sotf) {
+void RelayModel::trip(unsigned poles, int zone, int stage, int loop, bool sotf) {
   if ((poles & ~tripped_) == 0) return;  // nothing new: these poles are already tripped
+  const std::string why = zone > 0 ? "zone=" + std::to_string(zone) + " loop=" + kLoopNames[loop]
+                                   : "stage=" + std::to_string(stage);
   // Only the first trip of a sequence may be single-pole.
   if (!s_.single_pole || sotf || (s_.ar_on && ar_ != Ar::ready)) poles = 7;
   tripped_ |= poles;
@@ -607,10 +621,10 @@ void RelayModel::step(const RelaySample& s, uint8_t outputs) {
     bool single;
     run_distance(sotf_window, zone, loop, single, phase);
     if (zone >= 100) {
-      trip(7, "zone=" + std::to_string(zone - 99) + " loop=" + kLoopNames[loop], true);
+      trip(7, zone - 99, 0, loop, true);
     } else if (zone >= 0) {
       unsigned poles = (zone == 0 && single) ? (1u << phase) : 7u;
-      trip(poles, "zone=" + std::to_string(zone + 1) + " loop=" + kLoopNames[loop], false);
+      trip(poles, zone + 1, 0, loop, false);
     }
   } else {
     z_valid_.fill(false);
@@ -622,9 +636,9 @@ void RelayModel::step(const RelaySample& s, uint8_t outputs) {
     run_zero_sequence(sotf_window, stage, phase, sotf);
     if (stage >= 0) {
       unsigned poles = (stage == 0 && phase >= 0 && !sotf) ? (1u << phase) : 7u;
-      trip(poles, "stage=" + std::to_string(stage + 1), sotf);
+      trip(poles, 0, stage + 1, 0, sotf);
     }
-  } else if (!stage_picked_.empty()) {
+  } else {
     stage_picked_.fill(false);
     stage_entry_.fill(0);
   }

@@ -178,7 +178,7 @@ class RelayModel {
   void run_distance(bool sotf_window, int& op_zone, int& op_loop, bool& single, int& phase);
   void run_zero_sequence(bool sotf_window, int& op_stage, int& op_phase, bool& sotf);
   void run_swing();
-  void trip(unsigned poles, const std::string& why, bool sotf);
+  void trip(unsigned poles, int zone, int stage, int loop, bool sotf);
   void run_trip_drop();
   void run_recloser(uint8_t outputs);
   void run_script(uint8_t outputs);
@@ -221,6 +221,14 @@ class RelayModel {
   // Distance: per loop, per zone, the tick the loop entered (0 = outside).
   std::array<std::array<uint64_t, 4>, 6> entry_{};
   std::array<std::array<bool, 4>, 6> logged_pickup_{};
+  struct ZoneCache {
+    Cx half;            // centre of the mho circle
+    double sin = 1.0, cot = 0.0;
+    uint64_t ticks = 0; // zone time plus operating time
+  };
+  std::array<std::array<ZoneCache, 4>, 2> zone_{};  // earth, phase
+  std::array<uint64_t, 4> stage_ticks_{};
+  uint64_t op_ticks_ = 0;
   std::array<Cx, 6> z_{};
   std::array<bool, 6> z_valid_{};
   // Zero sequence.
