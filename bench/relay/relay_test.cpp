@@ -482,7 +482,7 @@ TEST(RelayRecloser, MultiShotRunsEachDeadTimeThenLocksOut) {
     ASSERT_TRUE(rec);
     EXPECT_NEAR((rec->tick - open->tick) * kTickMs, s.dead_time[k - 1] * 1000.0, kTickMs);
   }
-  EXPECT_EQ(rig.find("open B shot=1")->event.rfind("open B", 0), 0u);
+  EXPECT_TRUE(rig.find("open B shot=1 dead=300.0"));  // the single-pole first shot
   EXPECT_TRUE(rig.find("lockout reason=last-shot"));
 }
 
