@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "bench.h"
 #include "pc/bench_link.h"
 #include "pc/bios.h"
@@ -116,8 +118,20 @@ void script_log(const ScriptAction& a, const std::string& what) {
 
 void run_script(unsigned generation);
 
+}  // namespace
+}  // namespace bench
+
+// The number of keys waiting in the BIOS buffer, when the layer offers it (a weak
+// reference: without it the script pushes and the buffer drops a 16th key).
+namespace pc {
+int keys_waiting() __attribute__((weak));
+}
+
+namespace bench {
+namespace {
+
 // Room in the BIOS keyboard buffer for one more key.
-bool key_room() { return true; }
+bool key_room() { return !pc::keys_waiting || pc::keys_waiting() < 15; }
 
 void script_at(uint64_t at) {
   unsigned gen = st().generation;
@@ -306,7 +320,67 @@ void release_devices() {
   }
 }
 
+// ---- the script across child programs
+
+constexpr const char* kResumeEnv = "VORNA_BENCH_SCRIPT_FROM";   // "next sub"
+constexpr const char* kPosFileEnv = "VORNA_BENCH_SCRIPT_POS";   // where the child leaves its place
+std::string child_pos_file;
+
+void take_resume_position() {
+  State& s = st();
+  const char* from = std::getenv(kResumeEnv);
+  if (!from) return;
+  unsigned long next = 0, sub = 0;
+  if (std::sscanf(from, "%lu %lu", &next, &sub) == 2 && next <= s.script.size()) {
+    s.next = next;
+    s.sub = next < s.script.size() ? sub : 0;
+  }
+  unsetenv(kResumeEnv);
+}
+
+void leave_position() {
+  State& s = st();
+  const char* file = std::getenv(kPosFileEnv);
+  if (!file || s.script_name.empty()) return;
+  std::ofstream f(file, std::ios::trunc);
+  f << s.next << " " << s.sub << "\n";
+}
+
 }  // namespace
+
+void before_child() {
+  State& s = st();
+  if (s.script_name.empty()) return;
+  static unsigned counter = 0;
+  child_pos_file = (std::filesystem::temp_directory_path() /
+                    ("vorna-script-" + std::to_string(getpid()) + "-" + std::to_string(++counter)))
+                       .string();
+  std::error_code ec;
+  std::filesystem::remove(child_pos_file, ec);
+  std::string from = std::to_string(s.next) + " " + std::to_string(s.sub);
+  setenv(kResumeEnv, from.c_str(), 1);
+  setenv(kPosFileEnv, child_pos_file.c_str(), 1);
+  pc::bench_log("script", "handed to the child program at action " + std::to_string(s.next));
+}
+
+void after_child() {
+  State& s = st();
+  if (s.script_name.empty()) return;
+  unsetenv(kResumeEnv);
+  unsetenv(kPosFileEnv);
+  unsigned long next = 0, sub = 0;
+  std::ifstream f(child_pos_file);
+  if (f >> next >> sub && next <= s.script.size() && next >= s.next) {
+    s.next = next;
+    s.sub = next < s.script.size() ? sub : 0;
+    ++s.generation;  // the pending event of the old place is void
+    pc::bench_log("script", "taken up again at action " + std::to_string(s.next));
+    script_at(pc::now_ns());
+  }
+  f.close();
+  std::error_code ec;
+  std::filesystem::remove(child_pos_file, ec);
+}
 
 bool parse_start_time(const std::string& text, long long& seconds) {
   int y, mo, d, h, mi, sec;
@@ -413,6 +487,7 @@ void attach(const pc::Config& cfg) {
     if (g) g->start();
 
   if (!s.script_name.empty()) {
+    take_resume_position();
     script_at(pc::now_ns());
     if (cfg.mode == pc::Mode::scripted) {
       if (cfg.time_limit_s > 0) {
@@ -438,6 +513,7 @@ void detach(int exit_code) {
   if (!s.attached) return;
   s.attached = false;
   stop_watchdog();
+  leave_position();
   if (s.test_set) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "frames %llu malformed %llu latches %llu samples %llu",

@@ -22,7 +22,7 @@ std::string clock_text(int64_t s) {
   time_t t = time_t(s);
   struct tm tm {};
   gmtime_r(&t, &tm);
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
@@ -37,7 +37,7 @@ std::string GpsReceiver::sentence(int64_t true_s) {
   time_t t = time_t(true_s);
   struct tm tm {};
   gmtime_r(&t, &tm);
-  char buf[40];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "A%04d%02d%02d%02d%02d%02d,1,08\r\n", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;

@@ -19,3 +19,12 @@ namespace bench {
 // (int 17h AH=1/2, the bytes of AH=0) reports "not ready" while it is false.
 bool printer_ready();
 }  // namespace bench
+
+namespace bench {
+// Called by the layer around the start of a child program (pc::spawn_wait, pc::command),
+// in the parent: the operator script goes on in the child from the parent's next action,
+// and the parent takes it up again after the child's last one when the child has ended.
+// (The child finds its place through the environment that before_child sets.)
+void before_child();
+void after_child();
+}  // namespace bench
