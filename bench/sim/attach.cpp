@@ -30,13 +30,13 @@ namespace bench {
 
 namespace {
 
-// Date and time a scripted run starts at when none is given.
-constexpr const char* kDefaultStartTime = "2025-01-01 08:00:00";
+// Date and time a scripted run starts at when none is given (the layer's DOS clock
+// starts there too).
+constexpr const char* kDefaultStartTime = "2026-01-05 09:00:00";
 constexpr int kExitStuck = 124;
 
 struct State {
   bool attached = false;
-  bool printer_ready = true;
   pc::Mode mode = pc::Mode::demo;
   std::unique_ptr<TestSet> test_set;
   std::unique_ptr<GpsReceiver> gps[2];
@@ -225,7 +225,8 @@ void run_script(unsigned generation) {
       }
       case ScriptOp::printer:
         script_log(a, a.state ? "printer ready" : "printer offline");
-        s.printer_ready = a.state != 0;
+        // 90h: not busy, selected. 08h: busy, not selected, I/O error (switched off line).
+        pc::set_printer_status(a.state ? 0x90 : 0x08);
         ++s.next;
         continue;
       case ScriptOp::alloc_fail:
@@ -244,6 +245,24 @@ void run_script(unsigned generation) {
     }
   }
   pc::bench_log("script", "script done, " + std::to_string(s.script.size()) + " actions");
+}
+
+// The text screen's "press any key" (before graphics) takes the script's next key when
+// the next action is one.
+bool text_key_from_script() {
+  State& s = st();
+  if (s.next >= s.script.size()) return false;
+  const ScriptAction& a = s.script[s.next];
+  if (a.op != ScriptOp::key && a.op != ScriptOp::type) return false;
+  script_log(a, std::string("key for the text screen (") + (a.op == ScriptOp::key ? "key " : "type ") +
+                    a.text + ")");
+  if (++s.sub >= a.keys.size()) {
+    s.sub = 0;
+    ++s.next;
+  }
+  ++s.generation;  // the pending event of this key is void; go on after the gap
+  script_at(pc::now_ns() + s.pace);
+  return true;
 }
 
 // ---- run limits (scripted runs with a script)
@@ -406,8 +425,6 @@ bool parse_start_time(const std::string& text, long long& seconds) {
   return true;
 }
 
-bool printer_ready() { return st().printer_ready; }
-
 TestSet* test_set() { return st().test_set.get(); }
 GpsReceiver* gps(int com) { return com == 1 || com == 2 ? st().gps[com - 1].get() : nullptr; }
 size_t script_actions_done() { return st().next; }
@@ -427,7 +444,6 @@ void attach(const pc::Config& cfg) {
   s.relay_source = "defaults";
   s.wd_stop = false;
   s.wd_fired = false;
-  s.printer_ready = true;
   s.mode = cfg.mode;
   s.snapshot_dir = cfg.snapshot_dir.empty() ? "." : cfg.snapshot_dir;
 
@@ -489,6 +505,7 @@ void attach(const pc::Config& cfg) {
   if (!s.script_name.empty()) {
     take_resume_position();
     script_at(pc::now_ns());
+    pc::set_text_key_hook(text_key_from_script);
     if (cfg.mode == pc::Mode::scripted) {
       if (cfg.time_limit_s > 0) {
         double limit = cfg.time_limit_s;

@@ -14,13 +14,6 @@ void detach(int exit_code);
 }  // namespace bench
 
 namespace bench {
-// The printer's state as the bench sets it (the operator script's `printer offline` and
-// `printer ready`); true unless the bench says otherwise. The layer's printer status
-// (int 17h AH=1/2, the bytes of AH=0) reports "not ready" while it is false.
-bool printer_ready();
-}  // namespace bench
-
-namespace bench {
 // Called by the layer around the start of a child program (pc::spawn_wait, pc::command),
 // in the parent: the operator script goes on in the child from the parent's next action,
 // and the parent takes it up again after the child's last one when the child has ended.
