@@ -44,6 +44,10 @@ constexpr uint32_t CONVENTIONAL_SIZE = 0x100000;
 uint8_t* extended_memory();
 uint32_t extended_memory_size();
 
+// The printer's status byte as int 17h reports it: 90h (ready) unless the bench sets
+// another (for example 08h, I/O error, or 00h, busy).
+void set_printer_status(uint8_t status);
+
 // The mouse driver's state, for the host compositor and tests.
 struct MouseState {
   bool installed;       // the driver answers (a bench option can remove it)

@@ -14,6 +14,8 @@ uint16_t read_key();
 // waiting keys is dropped (as the BIOS beeps and drops it).
 void push_key(uint16_t bios_value);
 void clear_keys();
+// Keys waiting in the buffer (0..15), without a time step.
+int keys_waiting();
 
 // BIOS values of named keys: "Enter", "Esc", "Tab", "Backspace", "F1".."F12", "Up",
 // "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "Ins", "Del", "Space",

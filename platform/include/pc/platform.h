@@ -26,6 +26,11 @@ struct Config {
   int fail_alloc_after = -1;
   double time_limit_s = 600;       // scripted: virtual time limit
   double watchdog_s = 120;         // scripted: wall-clock watchdog
+  // Passed down to child programs so that a session keeps one clock: the program clock's
+  // offset from the host clock (or from start_time), and in scripted mode the virtual
+  // time at which the child starts.
+  double clock_offset_s = 0;
+  uint64_t virtual_start_ns = 0;
 };
 
 // Takes the layer's options (--lpt=..., --mode=..., ...) out of argv, then from the
@@ -50,5 +55,8 @@ void bench_log(const std::string& source, const std::string& text);
 // Hooks for the bench and the host (the layer's own code; programs never call these).
 using TickHook = std::function<void()>;
 void add_poll_hook(TickHook h);      // run at every poll point
+// Scripted mode: text_wait_key asks this for a key of the operator script (true: a key
+// was taken) before it looks at the terminal.
+void set_text_key_hook(std::function<bool()> h);
 
 }  // namespace pc

@@ -1,0 +1,325 @@
+// The two clock drivers of the virtual PC.
+//
+// Virtual (scripted mode): time stands still except at the foreground's calls into the
+// layer. Each poll point adds a fixed quantum of 20 us (about 13 poll points per sample
+// tick at 3800 Hz); delay() adds exactly its duration. Timer ticks and bench events that
+// fall due in that step run on the calling thread, in time order (an event before a tick
+// due at the same nanosecond), with now_ns() equal to their due time. Tick k after the
+// divisor was written at T is due at T + k * divisor / 1193180 s, computed in integers,
+// so a run repeats to the tick.
+//
+// Real time (live and demo): a timer thread sleeps to absolute deadlines
+// (clock_nanosleep, CLOCK_MONOTONIC), at SCHED_FIFO when permitted, and runs the IRQ0
+// handler holding the CPU lock that disable() takes. A tick whose deadline passes while
+// the foreground has interrupts disabled is delivered at enable(); the ones after it in
+// that time are lost. Ticks the thread reaches late are delivered late and the lateness
+// recorded. Poll points run due bench events and poll hooks, pump the host window (at
+// most once a millisecond), and sleep 200 us when idle.
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+#include "core.h"
+#include "host_link.h"
+#include "pc/clock.h"
+#include "pc/interrupts.h"
+
+namespace pc {
+namespace {
+
+constexpr uint64_t QUANTUM_NS = 20000;
+constexpr uint64_t IDLE_SLEEP_NS = 200000;
+constexpr uint64_t PUMP_INTERVAL_NS = 1000000;
+
+std::atomic<bool> virtual_mode{true};
+std::atomic<uint64_t> vnow{0};
+uint64_t mono_start = 0;
+
+// Virtual driver's tick schedule.
+uint64_t tick_base = 0;
+uint64_t tick_k = 1;
+uint32_t tick_div = 65536;
+bool timer_enabled = true;
+
+// Bench events.
+struct Event {
+  uint64_t at;
+  uint64_t seq;
+  std::function<void()> fn;
+};
+struct Later {
+  bool operator()(const Event& a, const Event& b) const {
+    return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+  }
+};
+std::mutex event_mutex;
+std::priority_queue<Event, std::vector<Event>, Later> events;
+uint64_t event_seq = 0;
+std::atomic<uint64_t> next_event_at{UINT64_MAX};
+
+std::vector<TickHook> poll_hooks;
+bool dispatching = false;
+uint64_t last_pump = 0;
+
+// Real-time driver.
+std::thread timer_thread;
+std::atomic<bool> timer_stop{false};
+std::atomic<uint64_t> reprogram_gen{0};
+std::atomic<uint64_t> reprogram_at{0};
+thread_local bool is_timer_thread = false;
+
+uint64_t mono_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+void sleep_until_mono(uint64_t abs_mono) {
+  timespec ts{time_t(abs_mono / 1000000000u), long(abs_mono % 1000000000u)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+bool take_due_event(uint64_t limit, Event& out) {
+  if (next_event_at.load(std::memory_order_relaxed) > limit) return false;
+  std::lock_guard<std::mutex> lock(event_mutex);
+  if (events.empty() || events.top().at > limit) return false;
+  out = events.top();
+  events.pop();
+  next_event_at.store(events.empty() ? UINT64_MAX : events.top().at);
+  return true;
+}
+
+// Virtual driver: run everything due up to target, then stand at target.
+void advance_to(uint64_t target) {
+  for (;;) {
+    uint64_t next_tick = timer_enabled ? tick_base + core::tick_offset_ns(tick_k, tick_div)
+                                       : UINT64_MAX;
+    uint64_t next_ev = next_event_at.load(std::memory_order_relaxed);
+    uint64_t t = std::min(next_tick, next_ev);
+    if (t > target) break;
+    if (t > vnow.load(std::memory_order_relaxed)) vnow.store(t, std::memory_order_relaxed);
+    if (next_ev <= next_tick) {
+      Event e;
+      if (take_due_event(t, e)) e.fn();
+    } else {
+      ++tick_k;
+      core::irq0_due(t);
+    }
+    if (core::irq0_held_deliverable()) core::irq0_deliver_held();
+  }
+  if (target > vnow.load(std::memory_order_relaxed)) vnow.store(target, std::memory_order_relaxed);
+}
+
+void run_hooks() {
+  for (auto& h : poll_hooks) h();
+}
+
+void real_time_step(bool idle) {
+  uint64_t now = now_ns();
+  Event e;
+  while (take_due_event(now, e)) e.fn();
+  run_hooks();
+  uint64_t m = mono_ns();
+  if (m - last_pump >= PUMP_INTERVAL_NS) {
+    last_pump = m;
+    host_pump();
+  }
+  if (idle) sleep_until_mono(mono_ns() + IDLE_SLEEP_NS);
+}
+
+struct DispatchGuard {
+  DispatchGuard() { dispatching = true; }
+  ~DispatchGuard() { dispatching = false; }
+};
+
+bool may_step() { return core::on_main_thread() && !core::in_interrupt() && !dispatching; }
+
+void timer_thread_main() {
+  is_timer_thread = true;
+  sched_param sp{};
+  sp.sched_priority = 50;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0)
+    std::fprintf(stderr, "vorna: no real-time priority permitted, the timer runs at normal priority\n");
+  uint64_t gen = reprogram_gen.load();
+  uint64_t base = reprogram_at.load();
+  uint32_t div = pit_divisor();
+  uint64_t k = 1;
+  while (!timer_stop.load()) {
+    uint64_t g = reprogram_gen.load();
+    if (g != gen) {
+      gen = g;
+      base = reprogram_at.load();
+      div = pit_divisor();
+      k = 1;
+    }
+    uint64_t due = base + core::tick_offset_ns(k, div);
+    uint64_t now = now_ns();
+    if (now < due) {
+      // Sleep at most 2 ms at a time so a new divisor or a stop is seen promptly.
+      uint64_t until = std::min(due, now + 2000000);
+      sleep_until_mono(mono_start + until);
+      continue;
+    }
+    bool got = core::cpu_try_lock_for_ms(0);
+    if (!got) {
+      // The foreground has interrupts disabled: this tick is held until enable(); the
+      // ones that fall due after it before enable() are lost.
+      while (!(got = core::cpu_try_lock_for_ms(2)))
+        if (timer_stop.load()) return;
+      if (reprogram_gen.load() == gen) {
+        uint64_t en = core::last_enable_ns();
+        while (base + core::tick_offset_ns(k + 1, div) <= en) {
+          ++k;
+          core::count_lost_tick();
+        }
+      }
+    }
+    if (!timer_stop.load()) core::irq0_due(due);
+    core::cpu_unlock();
+    ++k;
+  }
+}
+
+}  // namespace
+
+ClockMode clock_mode() {
+  return virtual_mode.load() ? ClockMode::virtual_time : ClockMode::real_time;
+}
+
+uint64_t now_ns() {
+  if (virtual_mode.load(std::memory_order_relaxed)) return vnow.load(std::memory_order_relaxed);
+  return mono_ns() - mono_start;
+}
+
+void poll_point(bool idle) {
+  if (!may_step()) return;
+  DispatchGuard guard;
+  if (virtual_mode.load(std::memory_order_relaxed)) {
+    advance_to(vnow.load(std::memory_order_relaxed) + QUANTUM_NS);
+    run_hooks();
+  } else {
+    real_time_step(idle);
+  }
+}
+
+void delay(unsigned ms) {
+  uint64_t span = uint64_t(ms) * 1000000u;
+  if (virtual_mode.load(std::memory_order_relaxed)) {
+    if (!may_step()) return;
+    DispatchGuard guard;
+    advance_to(vnow.load(std::memory_order_relaxed) + span);
+    run_hooks();
+    return;
+  }
+  uint64_t end = now_ns() + span;
+  if (!may_step()) {
+    sleep_until_mono(mono_start + end);
+    return;
+  }
+  for (;;) {
+    if (now_ns() >= end) break;
+    {
+      DispatchGuard guard;
+      real_time_step(false);
+    }
+    uint64_t now = now_ns();
+    if (now >= end) break;
+    sleep_until_mono(mono_start + std::min(end, now + 1000000));
+  }
+}
+
+uint64_t virtual_quantum_ns() { return QUANTUM_NS; }
+
+void schedule_at(uint64_t at_ns, std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(event_mutex);
+  events.push(Event{at_ns, event_seq++, std::move(fn)});
+  next_event_at.store(events.top().at);
+}
+
+void add_poll_hook(TickHook h) { poll_hooks.push_back(std::move(h)); }
+
+namespace core {
+
+bool virtual_clock() { return virtual_mode.load(std::memory_order_relaxed); }
+uint64_t host_monotonic_ns() { return mono_ns(); }
+
+void timer_reprogrammed() {
+  uint64_t now = now_ns();
+  if (virtual_mode.load()) {
+    tick_base = now;
+    tick_k = 1;
+    tick_div = pit_divisor();
+  } else {
+    reprogram_at.store(now);
+    reprogram_gen.fetch_add(1);
+  }
+}
+
+void deliver_held_foreground() {
+  if (irq0_held_deliverable()) irq0_deliver_held();
+}
+
+void clock_start(const Config& cfg) {
+  bool virt = cfg.mode == Mode::scripted;
+  mono_start = mono_ns();
+  virtual_mode.store(virt);
+  if (virt) {
+    vnow.store(cfg.virtual_start_ns);
+    tick_base = cfg.virtual_start_ns;
+    tick_k = 1;
+    tick_div = pit_divisor();
+    return;
+  }
+  reprogram_at.store(now_ns());
+  reprogram_gen.fetch_add(1);
+  timer_stop.store(false);
+  timer_thread = std::thread(timer_thread_main);
+}
+
+void clock_stop_timer() {
+  timer_enabled = false;
+  timer_stop.store(true);
+  if (timer_thread.joinable()) {
+    if (is_timer_thread) {
+      timer_thread.detach();
+    } else {
+      timer_thread.join();
+    }
+  }
+}
+
+void clock_resume_for_test() {
+  timer_enabled = true;
+  timer_stop.store(false);
+}
+
+void set_virtual_mode_for_test(bool on) {
+  virtual_mode.store(on);
+  if (on) {
+    tick_base = vnow.load();
+    tick_k = 1;
+    tick_div = pit_divisor();
+  }
+}
+
+void clock_signal_stop() { timer_stop.store(true); }
+
+void advance_virtual_to(uint64_t t) {
+  if (!virtual_mode.load() || !may_step() || t <= vnow.load()) return;
+  DispatchGuard guard;
+  advance_to(t);
+}
+
+}  // namespace core
+}  // namespace pc

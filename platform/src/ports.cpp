@@ -1,0 +1,81 @@
+// Port bus of the virtual PC: one device pointer per port address, so dispatch from the
+// timer routine costs one load. Registration happens on the foreground.
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "core.h"
+#include "pc/clock.h"
+#include "pc/ports.h"
+
+namespace pc {
+namespace {
+
+std::array<std::atomic<PortDevice*>, 65536> devices{};
+std::atomic<bool> capturing{false};
+std::atomic<bool> sealed{false};
+std::mutex capture_mutex;
+std::vector<PortAccess> capture_log;
+
+void record(bool write, uint16_t port, uint8_t value) {
+  std::lock_guard<std::mutex> lock(capture_mutex);
+  if (capturing.load(std::memory_order_relaxed)) capture_log.push_back({write, port, value});
+}
+
+}  // namespace
+
+void register_device(uint16_t first, uint16_t last, PortDevice* dev) {
+  for (uint32_t p = first; p <= last; ++p) devices[p].store(dev, std::memory_order_release);
+}
+
+void unregister_device(PortDevice* dev) {
+  for (auto& d : devices) {
+    PortDevice* expected = dev;
+    d.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+  }
+}
+
+uint8_t in_port(uint16_t port) {
+  // A read from the program's loop is a time step of the virtual clock, taken before the
+  // read so that the device shows what fell due.
+  if (core::on_main_thread() && !core::in_interrupt()) poll_point(false);
+  PortDevice* dev = devices[port].load(std::memory_order_acquire);
+  uint8_t v = dev ? dev->read(port) : 0xFF;
+  if (capturing.load(std::memory_order_relaxed)) record(false, port, v);
+  return v;
+}
+
+void out_port(uint16_t port, uint8_t value) {
+  if (sealed.load(std::memory_order_relaxed)) return;
+  if (capturing.load(std::memory_order_relaxed)) record(true, port, value);
+  PortDevice* dev = devices[port].load(std::memory_order_acquire);
+  if (dev) dev->write(port, value);
+}
+
+void start_port_capture() {
+  std::lock_guard<std::mutex> lock(capture_mutex);
+  capture_log.clear();
+  capturing.store(true);
+}
+
+std::vector<PortAccess> stop_port_capture() {
+  std::lock_guard<std::mutex> lock(capture_mutex);
+  capturing.store(false);
+  std::vector<PortAccess> out;
+  out.swap(capture_log);
+  return out;
+}
+
+namespace core {
+
+void bus_write_direct(uint16_t port, uint8_t value, bool with_record) {
+  if (with_record && capturing.load(std::memory_order_relaxed)) record(true, port, value);
+  PortDevice* dev = devices[port].load(std::memory_order_acquire);
+  if (dev) dev->write(port, value);
+}
+
+void seal_bus() { sealed.store(true); }
+void unseal_bus() { sealed.store(false); }
+
+}  // namespace core
+}  // namespace pc

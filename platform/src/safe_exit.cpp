@@ -1,0 +1,162 @@
+// Safe exit: on every way out of the program (normal end, dos_exit, an error exit,
+// SIGINT, SIGTERM, SIGHUP, a crash signal, the window closed) the layer first stops the
+// sample timer and leaves the test set safe: a zero frame (every channel word 8000h)
+// and a latch with the outputs open, written to the configured parallel port before
+// anything else. Then the bench is detached and the host window closed.
+//
+// SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (sigwait), which can do
+// the whole orderly path. Crash signals run an async-signal-safe path on the faulting
+// thread that writes the frame straight to the port device and dies by the signal.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "core.h"
+#include "host_link.h"
+#include "pc/bench_link.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/interrupts.h"
+#include "pc/platform.h"
+#include "pc/ports.h"
+
+namespace pc {
+namespace {
+
+std::atomic<bool> made_safe{false};
+std::atomic<bool> exiting{false};
+std::atomic<int> code{0};
+int time_fd = -1;
+uint16_t safe_base = 0x378;   // copied at start so the crash path reads no std::string
+
+void write_safe_sequence(uint16_t base, bool record) {
+  const uint16_t data = base, control = uint16_t(base + 2);
+  auto put = [&](uint16_t p, uint8_t v) { core::bus_write_direct(p, v, record); };
+  put(control, 0);
+  for (int word = 0; word < 8; ++word) {
+    for (uint8_t byte : {uint8_t(0x80), uint8_t(0x00)}) {
+      put(data, byte);
+      put(control, 6);
+      put(control, 4);
+      put(control, 0);
+    }
+  }
+  put(control, 0);
+  put(control, 1);
+  // Latch: all outputs open, input group 0, range bits clear.
+  put(data, 0);
+  put(control, 8);
+  put(control, 0);
+}
+
+void report_time() {
+  if (time_fd < 0) return;
+  uint64_t t = now_ns();
+  ssize_t w = write(time_fd, &t, sizeof t);
+  (void)w;
+  close(time_fd);
+  time_fd = -1;
+}
+
+// The rest of the exit path after the test set is safe.
+void finish(int exit_code) {
+  if (exiting.exchange(true)) return;
+  core::speaker_off();
+  host_sound(0);
+  core::printer_flush_and_close();
+  report_time();
+  bench_log("layer", "exit " + std::to_string(exit_code) + ", ticks " + std::to_string(ticks_delivered()) +
+                         " lost " + std::to_string(ticks_lost()));
+  if (core::initialised() && config().mode != Mode::live) ::bench::detach(exit_code);
+  if (core::on_main_thread()) host_stop();
+}
+
+void at_exit() {
+  make_test_set_safe();
+  finish(code.load());
+}
+
+void crash_handler(int sig) {
+  // Async-signal-safe: atomics, the port device's own write, alarm, raise.
+  alarm(2);   // should the device hang here, the process still ends
+  core::clock_signal_stop();
+  if (!made_safe.exchange(true)) write_safe_sequence(safe_base, false);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void signal_thread(sigset_t set) {
+  int sig = 0;
+  while (sigwait(&set, &sig) != 0) {
+  }
+  bench_log("layer", "signal " + std::to_string(sig));
+  make_test_set_safe();
+  code.store(128 + sig);
+  finish(128 + sig);
+  _exit(128 + sig);
+}
+
+}  // namespace
+
+void make_test_set_safe() {
+  if (made_safe.exchange(true)) return;
+  // The sample timer: thread stopped, PIT back to divisor 65535, vector restored.
+  core::clock_stop_timer();
+  core::bus_write_direct(0x43, 0x36, true);
+  core::bus_write_direct(0x40, 0xFF, true);
+  core::bus_write_direct(0x40, 0xFF, true);
+  set_vector(8, &bios_tick_handler);
+  write_safe_sequence(core::initialised() ? config().lpt_base : safe_base, true);
+  core::seal_bus();
+  bench_log("layer", "test set safe: zero frame and outputs open");
+}
+
+void dos_exit(int exit_code) {
+  code.store(exit_code);
+  make_test_set_safe();
+  std::exit(exit_code);
+}
+
+namespace core {
+
+void set_exit_code(int c) { code.store(c); }
+int exit_code() { return code.load(); }
+void set_time_report_fd(int fd) { time_fd = fd; }
+
+void install_exit_handlers() {
+  safe_base = config().lpt_base;
+  std::atexit(at_exit);
+  signal(SIGPIPE, SIG_IGN);   // a printer command that ends early must not end us
+
+  static char alt_stack[64 * 1024];
+  stack_t ss{};
+  ss.ss_sp = alt_stack;
+  ss.ss_size = sizeof alt_stack;
+  sigaltstack(&ss, nullptr);
+  struct sigaction sa{};
+  sa.sa_handler = crash_handler;
+  sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) sigaction(s, &sa, nullptr);
+
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(signal_thread, set).detach();
+}
+
+// Tests: the exit path may be taken again.
+void rearm_safe_exit_for_test() {
+  made_safe.store(false);
+  unseal_bus();
+  clock_resume_for_test();
+}
+
+}  // namespace core
+}  // namespace pc
