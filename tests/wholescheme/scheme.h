@@ -1,0 +1,323 @@
+// The state-panel family of the whole-scheme test: the settings of a whole-scheme run,
+// the seven run states, the timer helpers and contact tracking, the run loop and its
+// checks, the main screen with the state panel, the page geometry of the fault pages,
+// the nine-item menu bar and the hit tests, the parameter-file reader, and the report
+// header, slot, overwrite and append handling with the report views.
+//
+// The routines work on the globals below. What differs from one program to the next is
+// given by the program at start-up: the frame's `program_hooks`, `scheme_hooks` (start
+// and end of a test), `state_panel_screen` (title, version, menu labels) and the
+// `ReportNames` passed to the report routines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "faultcalc.h"
+#include "frame.h"
+#include "toolkit.h"
+
+// ---- settings -----------------------------------------------------------------------------
+
+// Fault types: 0 arbitrary, 1-3 phase-earth A B C, 4-6 phase-phase AB BC CA,
+// 7-9 two-phase-earth ABE BCE CAE, 10 three-phase.
+constexpr int FAULT_TYPE_COUNT = 11;
+// Ux sources: 0 +3U0, 1 -3U0, 2 +3U0*sqrt3, 3 -3U0*sqrt3, 4-6 check A B C, 7-9 check AB BC CA.
+constexpr int UX_SOURCE_COUNT = 10;
+
+// Use of the trip contacts A, B, C.
+enum ContactMode : int16_t { CONTACT_OFF = 0, CONTACT_OWN_PHASE = 1, CONTACT_THREE_PHASE = 2 };
+// How the fault starts: by hand at the closing angle, when r opens, when r closes.
+enum FaultStartMode : int16_t { START_MANUAL = 0, START_R_OPENS = 1, START_R_CLOSES = 2 };
+
+struct ConversionSettings {
+  int16_t conversion_on;
+  int16_t reference;         // 0 from inception, 1 from the reclose
+  float conversion_time;     // s
+  Impedance zl;
+  int16_t fault_type;
+  int16_t direction;
+  float fault_current;       // A
+  float fault_voltage;       // V
+};
+
+struct ContactSettings {
+  std::array<int16_t, 4> contact_mode;   // A, B, C: ContactMode; R: 0 off, 1 reclose
+  int16_t start_mode;                    // FaultStartMode
+  int16_t output_mode;                   // 0 outputs open at the switch instant, 1 they close
+  float output_delay;                    // s from inception, negative = before
+};
+
+struct ModelSettings {
+  int16_t fault_model;       // FaultModel
+  float rated_voltage;       // V, phase-to-earth
+  float frequency;           // Hz
+  Impedance zs;
+  Complex ks;
+  Complex kl;
+};
+
+constexpr int INPUT_NAME_LENGTH = 20;
+
+struct WholeSchemeSettings {
+  Impedance zd;
+  float multiple;
+  Impedance zl;
+  int16_t fault_type;
+  int16_t direction;
+  float fault_current;
+  float fault_voltage;
+  int16_t permanent;         // 1 permanent, 0 transient
+  int16_t pt_position;       // 0 bus side, 1 line side
+  int16_t dc_offset_on;
+  float tau;                 // s
+  float closing_angle;
+  float load_current;
+  float load_angle;
+  float time_limit;          // s after inception
+  float trip_delay;          // s
+  float close_delay;         // s
+  int16_t ux_source;
+  Phasor sync_voltage;
+  ConversionSettings conversion;
+  ContactSettings contacts;
+  std::array<std::array<char, INPUT_NAME_LENGTH + 1>, 3> input_names;   // a, b, c
+  ModelSettings model;
+};
+
+extern WholeSchemeSettings scheme_settings;
+
+// ---- run states and results ------------------------------------------------------------
+
+enum RunState : int16_t {
+  STATE_LOAD = 0, STATE_FAULT = 1, STATE_CONVERTED = 2, STATE_RECLOSED = 3,
+  STATE_RECLOSED_CONVERTED = 4, STATE_CONVERSION_AFTER_RECLOSE = 5, STATE_END = 6,
+};
+constexpr int RUN_STATE_COUNT = 7;
+using StateTable = std::array<OutputSet, RUN_STATE_COUNT>;
+
+// Trip timing of one run, ms from inception; -1000 = not seen.
+constexpr float NOT_MEASURED = -1000.0f;
+enum TripResult : int {
+  RESULT_TRIP_A = 0, RESULT_TRIP_B = 1, RESULT_TRIP_C = 2, RESULT_RECLOSE = 3,
+  RESULT_INPUT_A = 4, RESULT_INPUT_B = 5, RESULT_INPUT_C = 6, RESULT_PERMANENT = 7,
+  RESULT_SECOND_A = 8, RESULT_SECOND_B = 9, RESULT_SECOND_C = 10,
+};
+struct TripResults {
+  std::array<float, 11> times;
+};
+
+struct InputChange {
+  int16_t state;
+  float time_ms;
+};
+constexpr int TRACK_ENTRIES = 11;   // entry 0: the state at the start, 1..10 the changes
+using InputTrack = std::array<InputChange, TRACK_ENTRIES>;
+
+extern StateTable state_table;
+extern TripResults trip_results;             // written by the timer routine during a run
+extern std::array<InputTrack, 4> input_tracks;
+extern float test_duration;                  // s
+extern int16_t params_changed;
+extern int16_t results_unsaved;
+extern int16_t quit_requested;
+extern int16_t panel_state;                  // 0..2, the state shown in the state panel
+
+// ---- live data of a run (timer routine and foreground) ----------------------------------
+
+extern OutputSet live_set;                   // written by the timer routine; read it with read_live_set
+extern Shared<int16_t> run_state;
+extern Shared<int16_t> state_machine_enabled;
+extern Shared<int16_t> fault_requested;
+extern float inception_ref_angle;            // set before the timer starts
+extern Shared<uint32_t> inception_ticks;
+extern float inception_time_ms;
+extern std::array<float, 3> dc_offsets;
+extern int16_t watch_stage;                  // 0 trips, 1 reclose watched, 2 second trips
+extern float breaker_event_time;             // ms
+extern InputStates input_snapshot;
+extern std::array<Shared<uint32_t>, 3> trip_delay_ticks;
+extern Shared<uint32_t> close_delay_ticks;
+extern Shared<uint32_t> output_delay_ticks;
+
+// The live set as the timer routine left it, read between disable and enable.
+OutputSet read_live_set();
+
+// ---- run-state model ---------------------------------------------------------------------
+
+void compute_run_state(int state);
+void compute_all_run_states();               // states 0..6 in order
+void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude,
+                       float zl_angle, float fault_voltage, float fault_current,
+                       PhaseSet* voltages, PhaseSet* currents);
+void compute_state_ux(int state);
+// Ux of a voltage set by a source 0-3 or 7-9 (sources 4-6: that phase as it is).
+Phasor ux_of_voltages(const PhaseSet& voltages, int16_t source);
+void derive_sync_voltage();
+void copy_fault_to_conversion(int which);
+// Sets states 3, 4 and 5 again by copy from 0, 1 and 2 (after a typed-in arbitrary state).
+void copy_derived_states();
+// Puts every state to its start values (rated voltages, zero currents, zero Ux) and
+// computes it.
+void init_run_states();
+// The input enables of the whole-scheme family from the contact settings.
+void update_scheme_input_enables();
+
+// ---- timer helpers -------------------------------------------------------------------------
+
+void latch_fault_inception();
+void open_state_phase(int phase);
+// The program part of one whole-scheme tick: channel words (between begin_frame and
+// clock_out_frame) and everything after the frame.
+void scheme_channel_words(double t_seconds);
+void scheme_after_frame(double t_seconds, double theta);
+// Clears the results, the contact logs, the counters and the run variables for a start.
+void reset_run_results();
+// The load-state angle of the faulted loop's voltage.
+float inception_reference_angle(int16_t fault_type);
+
+// ---- run loop and checks ----------------------------------------------------------------------
+
+// What a program of the family does to start and to end a test.
+struct SchemeHooks {
+  void (*start_test)();
+  void (*end_test)();
+};
+extern SchemeHooks scheme_hooks;
+
+int16_t check_run_states();
+void run_test_loop();
+// Redraws every input lamp from the live states (no scan: safe while a test runs).
+void redraw_all_input_lamps();
+
+// ---- screen --------------------------------------------------------------------------------
+
+struct StatePanelScreen {
+  const char* title;
+  float version;
+  std::array<const char*, 9> menu_labels;
+};
+extern const StatePanelScreen* state_panel_screen;
+extern const char* const fault_type_names[FAULT_TYPE_COUNT];
+extern const char* const ux_source_names[UX_SOURCE_COUNT];
+extern const char* const fault_model_names[3];
+
+void draw_screen_with_state_panel();
+void draw_state_panel();
+void draw_model_diagram(int x1, int y1, int x2, int y2);
+// Step of the panel state by the arrows: not below 0, at most 2 with a conversion, else 1.
+void step_panel_state(int delta);
+
+// ---- page geometry of the parameter pages ------------------------------------------------------
+
+constexpr int PAGE_ROW_Y0 = 63, PAGE_ROW_PITCH = 24;
+inline int page_row_y(int row) { return PAGE_ROW_Y0 + PAGE_ROW_PITCH * (row - 1); }
+// Columns of a row of the five fault pages and the results page (6).
+int16_t fault_page_columns(int16_t page, int16_t row);
+int16_t fault_page_column_count();
+void adjust_fault_page_move(int16_t direction);
+// The right edge of field 1 of a row on a page (186, 226 or 286 for a wide field).
+int field1_right_edge(int16_t page, int16_t row);
+Rect page_field_rect(int16_t page, int16_t row, int16_t column);
+// Row pieces: the label button, a value field, drawn normal or dim.
+void draw_row_label(int row, const char* label, bool live);
+void draw_row_field(int row, int x1, int x2, const char* text, int colour);
+
+// ---- menu bar and hit tests ---------------------------------------------------------------------
+
+constexpr int MENU_Y1 = 428, MENU_Y2 = 447;
+Rect menu_button_rect(int item);
+void place_menu_focus_of_nine();
+void next_page_of_five();
+int16_t hit_menu_button_of_nine(int16_t act);
+int16_t hit_lamps_and_state_arrows(int16_t act);
+int16_t hit_panel_cell_of_seven(int16_t act);
+// Panel mode on the first cell (Tab and the Tab button).
+void enter_panel_focus();
+
+// ---- parameter file ---------------------------------------------------------------------------------
+
+enum ParamKind : int16_t { PARAM_FLOAT, PARAM_INT, PARAM_WORD };
+// One line of a parameter file: the value, its default and its range (inclusive). A
+// field with `default_from` takes the value of that (earlier) field as its default.
+struct ParamField {
+  ParamKind kind;
+  void* value;               // float*, int16_t* or char[max_length + 1]
+  double lower, upper;       // range of a number (an int: also the index range)
+  double default_number;
+  const char* default_word;
+  const void* default_from;  // float* or int16_t* of the same kind, or nullptr
+  int max_length;            // words
+};
+inline ParamField param_float(float* v, double lower, double upper, double def) {
+  return {PARAM_FLOAT, v, lower, upper, def, nullptr, nullptr, 0};
+}
+inline ParamField param_float_from(float* v, double lower, double upper, const float* from) {
+  return {PARAM_FLOAT, v, lower, upper, 0.0, nullptr, from, 0};
+}
+inline ParamField param_int(int16_t* v, int lower, int upper, int def) {
+  return {PARAM_INT, v, double(lower), double(upper), double(def), nullptr, nullptr, 0};
+}
+inline ParamField param_int_from(int16_t* v, int lower, int upper, const int16_t* from) {
+  return {PARAM_INT, v, double(lower), double(upper), 0.0, nullptr, from, 0};
+}
+inline ParamField param_word(char* v, int max_length, const char* def) {
+  return {PARAM_WORD, v, 0.0, 0.0, 0.0, def, nullptr, max_length};
+}
+// Reads a parameter file: every field first takes its default, then each line that is
+// present and valid replaces it. Returns the number of lines that were read and valid,
+// -1 when the file is missing or cannot be read.
+int read_parameter_file(const char* dos_path, const ParamField* fields, int count);
+// Writes the fields one per line ("%f\n", "%d\n", "%s\n"). true on success.
+bool write_parameter_file(const char* dos_path, const ParamField* fields, int count);
+// One field's default into its value.
+void apply_param_default(const ParamField& field);
+
+// Tells the operator that a file could not be written (a yes/no box naming it).
+void report_write_failure(const char* title, const char* dos_path);
+
+// ---- reports ------------------------------------------------------------------------------------------
+
+constexpr int REPORT_SLOTS = 10;           // 0..4 the program's reports, 5..9 the common ones
+constexpr int PROGRAM_REPORT_SLOTS = 5;
+constexpr int DEVICE_NUMBER_LENGTH = 15;
+
+struct ReportNames {
+  const char* program_report;              // "REPORT\\qa-ws-%1d.rpt"
+  const char* waveform;                    // "REPORT\\qa-ws-%1d.dfg"
+  const char* const* picker_rows;          // REPORT_SLOTS rows: the program's, then the common
+  const char* test_name;                   // "整组试验", after "测试菜单："
+  const char* viewer_program;              // "plyr"
+};
+
+extern int16_t report_slot;
+extern char device_number[DEVICE_NUMBER_LENGTH + 1];
+
+// The path of a report slot (program or common report).
+void report_path(const ReportNames& names, int slot, char* path, size_t size);
+void waveform_path(const ReportNames& names, int slot, char* path, size_t size);
+bool dos_file_exists(const char* dos_path);
+// Makes sure REPORT exists below the working directory.
+void ensure_report_directory();
+
+// The choice before a report is written: device number, slot, overwrite or append.
+struct ReportTarget {
+  bool chosen;     // false: the operator cancelled at the device number
+  int slot;
+  bool append;
+  char path[64];
+};
+ReportTarget choose_report_target(const ReportNames& names);
+// Opens the report ("a+" to append, "w+" with the title lines otherwise) and writes the
+// record header with the current date and time. nullptr when it cannot be opened.
+FILE* open_report(const ReportTarget& target, const char* test_name);
+// Closes a report or curve file; false when anything written was lost.
+bool close_checked(FILE* f);
+
+void view_text_report(const ReportNames& names);
+void view_report_waveform(const ReportNames& names);
+
+// Formatting of times in the reports and on the results page.
+float reclose_delay_ms();          // NOT_MEASURED without a reclose
+float post_acceleration_ms();      // NOT_MEASURED without a permanent trip

@@ -1,0 +1,269 @@
+// Parameter files, report slots with their overwrite and append dialogue, the report
+// header, and the two report views (text viewer and the external waveform display).
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/pc.h"
+#include "scheme.h"
+
+int16_t report_slot = 0;
+char device_number[DEVICE_NUMBER_LENGTH + 1] = "";
+
+namespace {
+
+bool blank(const char* p) {
+  for (; *p; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+  return true;
+}
+
+bool parse_field(const ParamField& f, const char* line) {
+  switch (f.kind) {
+    case PARAM_FLOAT: {
+      char* end = nullptr;
+      errno = 0;
+      const double v = std::strtod(line, &end);
+      if (end == line || !blank(end) || errno == ERANGE || !std::isfinite(v)) return false;
+      if (v < f.lower || v > f.upper) return false;
+      *static_cast<float*>(f.value) = float(v);
+      return true;
+    }
+    case PARAM_INT: {
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(line, &end, 10);
+      if (end == line || !blank(end) || errno == ERANGE) return false;
+      if (double(v) < f.lower || double(v) > f.upper) return false;
+      *static_cast<int16_t*>(f.value) = int16_t(v);
+      return true;
+    }
+    case PARAM_WORD: {
+      while (*line == ' ' || *line == '\t') ++line;
+      int n = 0;
+      char* out = static_cast<char*>(f.value);
+      while (n < f.max_length && line[n] && line[n] != ' ' && line[n] != '\t' &&
+             line[n] != '\r' && line[n] != '\n') {
+        out[n] = line[n];
+        ++n;
+      }
+      out[n] = 0;
+      return n > 0;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void apply_param_default(const ParamField& f) {
+  switch (f.kind) {
+    case PARAM_FLOAT:
+      *static_cast<float*>(f.value) =
+          f.default_from ? *static_cast<const float*>(f.default_from) : float(f.default_number);
+      break;
+    case PARAM_INT:
+      *static_cast<int16_t*>(f.value) = f.default_from
+                                            ? *static_cast<const int16_t*>(f.default_from)
+                                            : int16_t(f.default_number);
+      break;
+    case PARAM_WORD: {
+      char* out = static_cast<char*>(f.value);
+      std::snprintf(out, size_t(f.max_length) + 1, "%s", f.default_word ? f.default_word : "");
+      break;
+    }
+  }
+}
+
+int read_parameter_file(const char* dos_path, const ParamField* fields, int count) {
+  for (int i = 0; i < count; ++i) apply_param_default(fields[i]);
+  FILE* fp = pc::dos_fopen(dos_path, "r");
+  if (!fp) return -1;
+  int valid = 0;
+  bool taken[256] = {};
+  char line[256];
+  for (int i = 0; i < count && i < 256; ++i) {
+    if (!std::fgets(line, sizeof line, fp)) break;
+    const size_t len = std::strlen(line);
+    if (len > 0 && line[len - 1] != '\n') {
+      // An overlong line: the rest of it belongs to no field.
+      int c;
+      while ((c = std::fgetc(fp)) != EOF && c != '\n') {
+      }
+    }
+    if (parse_field(fields[i], line)) {
+      taken[i] = true;
+      ++valid;
+    }
+  }
+  std::fclose(fp);
+  // Fields not read take their defaults, in order, so a default copied from another field
+  // takes that field's value as read.
+  for (int i = 0; i < count && i < 256; ++i)
+    if (!taken[i]) apply_param_default(fields[i]);
+  return valid;
+}
+
+bool write_parameter_file(const char* dos_path, const ParamField* fields, int count) {
+  FILE* fp = pc::dos_fopen(dos_path, "w+");
+  if (!fp) return false;
+  for (int i = 0; i < count; ++i) {
+    const ParamField& f = fields[i];
+    switch (f.kind) {
+      case PARAM_FLOAT: std::fprintf(fp, "%f\n", double(*static_cast<float*>(f.value))); break;
+      case PARAM_INT: std::fprintf(fp, "%d\n", int(*static_cast<int16_t*>(f.value))); break;
+      case PARAM_WORD: std::fprintf(fp, "%s\n", static_cast<const char*>(f.value)); break;
+    }
+  }
+  return close_checked(fp);
+}
+
+bool close_checked(FILE* f) {
+  if (!f) return false;
+  const bool failed = std::fflush(f) != 0 || std::ferror(f) != 0;
+  return std::fclose(f) == 0 && !failed;
+}
+
+void report_write_failure(const char* title, const char* dos_path) {
+  char text[96];
+  std::snprintf(text, sizeof text, "文件 %s 写入失败！", dos_path);
+  ask_yes_no(title, text, 1);
+}
+
+// ---- reports ---------------------------------------------------------------------------------
+
+void report_path(const ReportNames& names, int slot, char* path, size_t size) {
+  if (slot >= 0 && slot < PROGRAM_REPORT_SLOTS)
+    std::snprintf(path, size, names.program_report, slot + 1);
+  else
+    std::snprintf(path, size, "REPORT\\comm%1d.rpt", slot - 4);
+}
+
+void waveform_path(const ReportNames& names, int slot, char* path, size_t size) {
+  if (slot >= 0 && slot < PROGRAM_REPORT_SLOTS)
+    std::snprintf(path, size, names.waveform, slot + 1);
+  else
+    std::snprintf(path, size, "REPORT\\comm-%2d.dfg", slot - 4);
+}
+
+bool dos_file_exists(const char* dos_path) {
+  pc::FindData f;
+  return pc::find_first(dos_path, pc::ATTR_ARCHIVE | pc::ATTR_READONLY, f) == 0;
+}
+
+void ensure_report_directory() {
+  pc::FindData f;
+  if (pc::find_first("REPORT", pc::ATTR_DIRECTORY, f) == 0 && (f.attrib & pc::ATTR_DIRECTORY))
+    return;
+  pc::dos_mkdir("REPORT");
+}
+
+ReportTarget choose_report_target(const ReportNames& names) {
+  ReportTarget t{};
+  if (edit_device_number(device_number) != 1) return t;
+  show_hint("提示：专用报告可以同时保存结果和波形，而公用报告只保存结果！");
+  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, names.picker_rows, 0, report_slot,
+                            "请选择报告的文件名：");
+  if (slot < 0 || slot >= REPORT_SLOTS) slot = 0;
+  report_path(names, slot, t.path, sizeof t.path);
+  if (dos_file_exists(t.path)) {
+    beep(0);
+    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告，但波形覆盖）！");
+    t.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
+    show_hint("");
+  }
+  report_slot = int16_t(slot);
+  t.slot = slot;
+  t.chosen = true;
+  return t;
+}
+
+FILE* open_report(const ReportTarget& target, const char* test_name) {
+  ensure_report_directory();
+  FILE* fp = pc::dos_fopen(target.path, target.append ? "a+" : "w+");
+  if (!fp) return nullptr;
+  if (!target.append) {
+    std::fputs("\n", fp);
+    std::fputs(" ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************", fp);
+    std::fputs("\n", fp);
+  }
+  const pc::DosDate d = pc::get_date();
+  const pc::DosTime t = pc::get_time();
+  std::fputs("\n", fp);
+  std::fputs("\n", fp);
+  std::fprintf(fp, "  设备编号：%s \n", device_number);
+  std::fprintf(fp, "  测试菜单：%s\n", test_name);
+  std::fprintf(fp, "  测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour,
+               t.minute);
+  return fp;
+}
+
+namespace {
+
+void redraw_after_view(bool was_shown) {
+  if (program_hooks.draw_screen) program_hooks.draw_screen();
+  highlight_rect(&focus_rect);
+  move_pointer(pointer_x, pointer_y);
+  set_hand_pointer();
+  if (was_shown) show_pointer();
+}
+
+}  // namespace
+
+void view_text_report(const ReportNames& names) {
+  const int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, names.picker_rows, 0, report_slot,
+                                  "请选择报告的文件名：");
+  char path[64];
+  report_path(names, slot, path, sizeof path);
+  if (!dos_file_exists(path)) {
+    beep(0);
+    ask_yes_no("报告显示", "对不起，没有找到该试验报告 !", 1);
+    return;
+  }
+  const bool was_shown = pointer_shown != 0;
+  hide_pointer();
+  view_text_file(path);
+  redraw_after_view(was_shown);
+}
+
+void view_report_waveform(const ReportNames& names) {
+  const int slot = pick_from_list(220, 80, 420, PROGRAM_REPORT_SLOTS, names.picker_rows, 0,
+                                  report_slot, "请选择报告的文件名：");
+  char path[64];
+  waveform_path(names, slot, path, sizeof path);
+  if (!dos_file_exists(path)) {
+    beep(0);
+    ask_yes_no("波形显示", "对不起，没有找到该报告的波形文件 !", 1);
+    return;
+  }
+  const bool was_shown = pointer_shown != 0;
+  hide_pointer();
+  close_graphics();
+  char number[16];
+  std::snprintf(number, sizeof number, "%1d", slot + 1);
+  const char* const args[] = {number, nullptr};
+  // A viewer that is missing or fails to start leaves nothing to show; the screen comes
+  // back as after a normal return.
+  pc::spawn_wait(names.viewer_program, args);
+  open_graphics();
+  init_pointer();
+  set_program_palette();
+  redraw_after_view(was_shown);
+}
+
+float reclose_delay_ms() {
+  const auto& r = trip_results.times;
+  if (r[RESULT_RECLOSE] < 0.0f) return NOT_MEASURED;
+  float latest = 0.0f;
+  for (int p = 0; p < 3; ++p)
+    if (r[RESULT_TRIP_A + p] > latest) latest = r[RESULT_TRIP_A + p];
+  return r[RESULT_RECLOSE] - (latest + scheme_settings.trip_delay * 1000.0f);
+}
+
+float post_acceleration_ms() {
+  const auto& r = trip_results.times;
+  if (r[RESULT_PERMANENT] < 0.0f || r[RESULT_RECLOSE] < 0.0f) return NOT_MEASURED;
+  return r[RESULT_PERMANENT] - (r[RESULT_RECLOSE] + scheme_settings.close_delay * 1000.0f);
+}

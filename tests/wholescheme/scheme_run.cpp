@@ -1,0 +1,129 @@
+// The foreground of a running whole-scheme test: the output-limit check before the
+// start and the run loop that watches the run until it ends.
+#include <cstdio>
+
+#include "scheme.h"
+
+SchemeHooks scheme_hooks = {};
+
+namespace {
+
+constexpr float VOLTAGE_LIMIT = 75.0f;
+constexpr float CURRENT_LIMIT = 30.0f;
+
+const char* const limit_hints[3][2] = {
+    {"提示: %s状态的短路电压越限, 请减小电源阻抗Zs!",
+     "提示: %s状态的短路电流太大, 请增大电源阻抗Zs/增大短路阻抗Zl!"},
+    {"提示: %s状态的短路电压太大, 请减小短路电压!",
+     "提示: %s状态的短路电流太大, 请减小短路电压, 或增大短路阻抗Zl!"},
+    {"提示: %s状态的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!",
+     "提示: %s状态的短路电流太大, 请减小短路电流!"},
+};
+
+void end_test() {
+  if (scheme_hooks.end_test) scheme_hooks.end_test();
+}
+
+bool confirm_end() { return ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1; }
+
+void switch_outputs() {
+  outputs_on = scheme_settings.contacts.output_mode == 0 ? 0 : 1;
+  show_outputs();
+}
+
+}  // namespace
+
+void redraw_all_input_lamps() {
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    shown_input_states[i] = input_states[i];
+    draw_input_lamp(i);
+  }
+}
+
+int16_t check_run_states() {
+  const WholeSchemeSettings& s = scheme_settings;
+  if (!input_enables[INPUT_A] && !input_enables[INPUT_B] && !input_enables[INPUT_C]) {
+    show_hint("提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！");
+    return 1;
+  }
+  const int16_t model = s.model.fault_model;
+  const bool conversion = s.conversion.conversion_on == 1;
+  for (int k = 0; k <= 4; ++k) {
+    const bool converted = k == STATE_CONVERTED || k == STATE_RECLOSED_CONVERTED;
+    // The converted-fault states play only with a conversion.
+    if (converted && !conversion) continue;
+    const char* name = k == 0 ? "负荷" : converted ? "转换故障" : "故障";
+    float voltage_limit = VOLTAGE_LIMIT;
+    if (!converted && k != 0 && s.fault_type != 0 && model != 0)
+      voltage_limit = s.model.rated_voltage;
+    if (converted && s.conversion.fault_type != 0 && model != 0)
+      voltage_limit = s.model.rated_voltage;
+    int flag = 0;
+    for (int p = 0; p < 3; ++p) {
+      if (state_table[k].voltages[p].mag > voltage_limit) flag = 1;
+      if (state_table[k].currents[p].mag > CURRENT_LIMIT) flag = 2;
+    }
+    if (flag) {
+      const int m = model >= 0 && model <= 2 ? model : 0;
+      char hint[160];
+      std::snprintf(hint, sizeof hint, limit_hints[m][flag - 1], name);
+      show_hint(hint);
+      return 3;
+    }
+  }
+  return 0;
+}
+
+void run_test_loop() {
+  const WholeSchemeSettings& s = scheme_settings;
+  set_arrow_pointer();
+  bool delay_started = false, outputs_switched = false;
+  while (test_running) {
+    update_clock();
+    redraw_changed_input_lamps();
+
+    // High-current guard.
+    const OutputSet live = read_live_set();
+    const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
+    if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
+        high_current_seconds >= uint16_t(high_current_time_limit(ia, ib, ic))) {
+      end_test();
+      beep(test_running);
+      ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
+      return;
+    }
+
+    // Output switch at a delay after the fault start.
+    if (s.contacts.output_delay >= 0.0f && !outputs_switched) {
+      if (!delay_started && run_state >= STATE_FAULT) {
+        output_delay_ticks = 1;
+        delay_started = true;
+      }
+      if (delay_started && output_delay_ticks >= delay_ticks(s.contacts.output_delay)) {
+        output_delay_ticks = 0;
+        outputs_switched = true;
+        switch_outputs();
+      }
+    }
+
+    if (poll_stop_request() && confirm_end()) {
+      test_duration = float(inception_ticks * tick_period_ms / 1000.0);
+      end_test();
+      return;
+    }
+
+    if (run_state == STATE_END) {
+      test_duration = s.time_limit;
+      if (s.pt_position == 1)
+        show_hint("提示: 试验结束时间到, 测试装置输出 0 状态  (PT位于线路侧)...");
+      else
+        show_hint("提示：试验结束时间到, 测试装置输出空载状态  (PT位于母线侧)...");
+      beep(test_running);
+      while (!confirm_end()) {
+      }
+      end_test();
+    }
+  }
+  outputs_on = 0;
+  show_outputs();
+}
