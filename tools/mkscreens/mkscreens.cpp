@@ -138,16 +138,16 @@ void big_text(int x, int y, const char* text, double scale, int colour)
   }
 }
 
-// Width of a text drawn by draw_text with gap 0.
+// Width of a text drawn by draw_text with gap 1.
 int label_width(const char* text)
 {
   int w = 0;
   for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
     if (p[0] >= 0xA1 && p[1] >= 0xA1 && p[0] <= 0xFE && p[1] <= 0xFE) {
-      w += 13;
+      w += 14;
       p += 2;
     } else {
-      w += 7;
+      w += 8;
       p += 1;
     }
   }
@@ -190,7 +190,7 @@ void draw_cover()
   // Terminals: voltages on the upper row, currents on the lower.
   const int colours[4] = {14, 10, 12, 0};
   for (int row = 0; row < 2; ++row) {
-    const int cy = py1 + 120 + row * 30;
+    const int cy = py1 + 112 + row * 27;
     for (int i = 0; i < 4; ++i) {
       const int cx = px1 + 36 + i * 36;
       gfx::set_color(0);
@@ -200,12 +200,12 @@ void draw_cover()
       gfx::fill_ellipse(cx, cy, 3, 3);
     }
   }
-  small_text(px1 + 6, py1 + 116, "U", 0);
-  small_text(px1 + 6, py1 + 146, "I", 0);
-  // Power key and lamp.
-  filled(px2 - 34, py2 - 20, px2 - 12, py2 - 10, 4);
-  raised(px2 - 34, py2 - 20, px2 - 12, py2 - 10, 12, 0);
-  small_text(px1 + 16, py2 - 19, "POWER", 0);
+  small_text(px1 + 8, py1 + 108, "U", 0);
+  small_text(px1 + 8, py1 + 135, "I", 0);
+  // The red Power key.
+  filled(px2 - 40, py2 - 17, px2 - 14, py2 - 7, 4);
+  raised(px2 - 40, py2 - 17, px2 - 14, py2 - 7, 12, 0);
+  small_text(px2 - 88, py2 - 16, "POWER", 0);
 
   // A power line along the foot of the picture: towers and three conductors.
   const int ground = 450;
@@ -315,19 +315,18 @@ void icon_sequence(int cx, int cy)   // three states in a row
   }
 }
 
-void icon_gps(int cx, int cy)   // a satellite and its signal
+void icon_gps(int cx, int cy)   // a satellite sending down to the ground
 {
-  const int sx = cx - 6, sy = cy - 3;
-  filled(sx - 20, sy - 4, sx - 8, sy + 4, 1);
-  filled(sx + 8, sy - 4, sx + 20, sy + 4, 1);
-  line_in(sx - 14, sy - 4, sx - 14, sy + 4, 9);
-  line_in(sx + 14, sy - 4, sx + 14, sy + 4, 9);
-  line_in(sx - 8, sy, sx + 8, sy, 0);
+  const int sx = cx, sy = cy - 6;
+  filled(sx - 22, sy - 4, sx - 9, sy + 4, 1);
+  filled(sx + 9, sy - 4, sx + 22, sy + 4, 1);
+  line_in(sx - 15, sy - 4, sx - 15, sy + 4, 9);
+  line_in(sx + 15, sy - 4, sx + 15, sy + 4, 9);
+  line_in(sx - 9, sy, sx + 9, sy, 0);
   filled(sx - 5, sy - 6, sx + 5, sy + 6, 8);
   rect_in(sx - 5, sy - 6, sx + 5, sy + 6, 0);
   gfx::set_color(4);
-  for (int r = 6; r <= 14; r += 4) gfx::arc(sx + 12, sy + 10, 270, 360, r);
-  gfx::arc(sx + 12, sy + 10, 270, 360, 2);
+  for (int r = 5; r <= 13; r += 4) gfx::arc(sx, sy + 6, 235, 305, r);
 }
 
 void icon_reclose(int cx, int cy)   // an open breaker and the arrow of the reclose
@@ -480,13 +479,14 @@ void draw_menu()
       const int x1 = 80 + 100 * c, y1 = 100 + 65 * r;
       // Card around icon and label, outside the hit box and the strip.
       filled(x1 - 2, y1 - 2, x1 + 72, y1 + 47, ours ? 15 : 7);
-      raised(x1 - 3, y1 - 3, x1 + 73, y1 + 48, ours ? 15 : 15, 8);
+      raised(x1 - 3, y1 - 3, x1 + 73, y1 + 48, 15, 8);
       look.icon(x1 + 35, y1 + 14);
-      // Label strip (x1, y1 + 30)-(x1 + 70, y1 + 45).
-      filled(x1, y1 + 30, x1 + 70, y1 + 45, ours ? 11 : 7);
+      // Label strip (x1, y1 + 30)-(x1 + 70, y1 + 45) under a thin rule; the launcher
+      // inverts it to mark the selected cell (white on black, or grey on dark grey).
+      line_in(x1 + 2, y1 + 28, x1 + 68, y1 + 28, 7);
       const char* label = ours ? look.label : other_name(r, c);
       const int w = label_width(label);
-      draw_text(x1 + (71 - w) / 2 - 1, y1 + 31, 0, ours ? 0 : 8, label, 1);
+      draw_text(x1 + (71 - w) / 2 - 1, y1 + 31, 1, ours ? 0 : 8, label, 1);
     }
   }
 }
