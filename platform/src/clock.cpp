@@ -103,6 +103,7 @@ bool take_due_event(uint64_t limit, Event& out) {
 // Virtual driver: run everything due up to target, then stand at target.
 void advance_to(uint64_t target) {
   for (;;) {
+    if (core::irq0_held_deliverable()) core::irq0_deliver_held();
     uint64_t next_tick = timer_enabled ? tick_base + core::tick_offset_ns(tick_k, tick_div)
                                        : UINT64_MAX;
     uint64_t next_ev = next_event_at.load(std::memory_order_relaxed);
@@ -116,7 +117,6 @@ void advance_to(uint64_t target) {
       ++tick_k;
       core::irq0_due(t);
     }
-    if (core::irq0_held_deliverable()) core::irq0_deliver_held();
   }
   if (target > vnow.load(std::memory_order_relaxed)) vnow.store(target, std::memory_order_relaxed);
 }

@@ -88,7 +88,13 @@ struct Pic : PortDevice {
       return;
     }
     // OCW2: non-specific EOI (20h) or specific EOI of level 0 (60h).
-    if (v == 0x20 || v == 0x60) core::pic_eoi();
+    if (v == 0x20 || v == 0x60) {
+      core::pic_eoi();
+      // A tick held meanwhile comes in as soon as the foreground acknowledges.
+      if (core::virtual_clock() && core::on_main_thread() && !core::in_interrupt() &&
+          core::disable_depth() == 0)
+        core::deliver_held_foreground();
+    }
   }
   uint8_t read(uint16_t port) override {
     if (port == 0x21) return core::pic_imr();
