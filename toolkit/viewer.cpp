@@ -70,16 +70,16 @@ bool stop_requested() {
 const char* const VIEWER_BUTTONS[6] = {"   ↑", "   ↓", "  PgUp", "  PgDn", " 打印 F8",
                                        " 退出ESC"};
 
-// The number of reads of up to 255 characters until the end of the file, the read that
-// meets the end included.
+// The number of reads of up to 255 characters until a read finds nothing more, that read
+// included: one more than the file has lines. A last line without a line end counts like
+// one with it, so the window (which ends before line `total`) shows it too.
 int count_reads(FILE* f) {
   std::rewind(f);
   char line[LINE_READ];
   int total = 0;
   for (;;) {
-    const bool got = std::fgets(line, LINE_READ, f) != nullptr;
     ++total;
-    if (!got || std::feof(f)) break;
+    if (!std::fgets(line, LINE_READ, f)) break;
   }
   std::clearerr(f);
   return total;
