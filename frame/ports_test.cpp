@@ -246,6 +246,24 @@ TEST_F(PortProtocol, BiosHandlerIsChainedEvery209TicksInsteadOfTheEoi) {
   EXPECT_EQ(eoi_writes, 418);
 }
 
+TEST_F(PortProtocol, OneSecondOfSampleTimerOnTheLayer) {
+  // The layer delivers the ticks; every one must be acknowledged (EOI or the BIOS
+  // handler), or ticks are held and lost.
+  program_hooks.timer_isr = test_timer_isr;
+  uint64_t delivered = pc::ticks_delivered(), lost = pc::ticks_lost();
+  uint32_t bios = pc::bios_tick_count();
+  start_sample_timer();
+  output_enabled = 1;
+  pc::delay(1000);
+  output_enabled = 0;
+  stop_sample_timer();
+  EXPECT_EQ(pc::ticks_lost(), lost);
+  EXPECT_NEAR(double(pc::ticks_delivered() - delivered), 3800.0, 2.0);
+  EXPECT_NEAR(double(read_output_tick_count()), 3800.0, 2.0);
+  EXPECT_EQ(pc::bios_tick_count() - bios, 18u);   // every 209 ticks = 55.0 ms
+  EXPECT_EQ(pc::get_vector(8), &pc::bios_tick_handler);
+}
+
 TEST(SampleTimerFigures, TickPeriodAndDelayRule) {
   EXPECT_EQ(sample_timer_divisor(313), 314);
   EXPECT_EQ(sample_timer_divisor(314), 314);

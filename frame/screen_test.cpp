@@ -2,6 +2,7 @@
 // request on the running lamp, the help key, and the input and output lamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -297,7 +298,10 @@ TEST_F(FrameScreen, HelpKeyWithNoHelpFileBeepsAndLeavesTheScreen) {
   EXPECT_GE(pc::now_ns() - start, 100'000'000u);   // the short beep
   EXPECT_EQ(key_waiting(), 0);
   EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(screen() == before);
+  // Everything above the status line, where the box's wait kept the clock going.
+  std::vector<uint8_t> after = screen();
+  const size_t status_line = 456 * pc::gfx::WIDTH;
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + status_line, after.begin()));
 }
 
 TEST_F(FrameScreen, HelpKeyShowsTheFileAndRepaintsTheScreen) {
