@@ -84,7 +84,7 @@ Log run_tick() {
   return pc::stop_port_capture();
 }
 
-class PortProtocol : public ::testing::Test {
+class FramePorts : public ::testing::Test {
  protected:
   FakeTestSet test_set;
   void SetUp() override {
@@ -102,7 +102,7 @@ class PortProtocol : public ::testing::Test {
 constexpr SampleFrame ZERO_FRAME = {0x8000, 0x8000, 0x8000, 0x8000,
                                     0x8000, 0x8000, 0x8000, 0x8000};
 
-TEST_F(PortProtocol, TickWithOutputDisabledClocksZeroFrameAndAlternatesGroups) {
+TEST_F(FramePorts, TickWithOutputDisabledClocksZeroFrameAndAlternatesGroups) {
   test_live.voltages[0] = {57.7f, 0.0f};
   test_live.currents[0] = {5.0f, 0.0f};
   Log first = run_tick();
@@ -114,7 +114,7 @@ TEST_F(PortProtocol, TickWithOutputDisabledClocksZeroFrameAndAlternatesGroups) {
   EXPECT_EQ(current_check_ticks, 0);
 }
 
-TEST_F(PortProtocol, TickWithOutputEnabledSendsWordsAndRangeOnNextLatch) {
+TEST_F(FramePorts, TickWithOutputEnabledSendsWordsAndRangeOnNextLatch) {
   // Phase 0 (counters at 0): a channel at 90 degrees is at its peak.
   test_live.voltages[0] = {80.0f, 90.0f};    // exactly 80 V: range stays 0
   test_live.voltages[1] = {80.01f, 90.0f};   // above 80 V: range 6
@@ -144,7 +144,7 @@ TEST_F(PortProtocol, TickWithOutputEnabledSendsWordsAndRangeOnNextLatch) {
   EXPECT_EQ(third[1].value, 0xF0 | 0 | 1);
 }
 
-TEST_F(PortProtocol, ScanInputsReadsBothGroupsFromTheStatusBits) {
+TEST_F(FramePorts, ScanInputsReadsBothGroupsFromTheStatusBits) {
   struct Case {
     uint8_t status;
     std::array<int16_t, 4> states;   // A B C R (or a b c r)
@@ -181,7 +181,7 @@ TEST_F(PortProtocol, ScanInputsReadsBothGroupsFromTheStatusBits) {
   }
 }
 
-TEST_F(PortProtocol, ShowOutputsLatchKeepsTheGroupOfTheNextScan) {
+TEST_F(FramePorts, ShowOutputsLatchKeepsTheGroupOfTheNextScan) {
   struct Case {
     int16_t outputs, group;
     uint8_t range, latch;
@@ -201,7 +201,7 @@ TEST_F(PortProtocol, ShowOutputsLatchKeepsTheGroupOfTheNextScan) {
   }
 }
 
-TEST_F(PortProtocol, SampleTimerProgramsThePitAndGivesTheVectorBack) {
+TEST_F(FramePorts, SampleTimerProgramsThePitAndGivesTheVectorBack) {
   pc::set_vector(8, fake_bios_handler);
   program_hooks.timer_isr = test_timer_isr;
   pc::start_port_capture();
@@ -225,7 +225,7 @@ TEST_F(PortProtocol, SampleTimerProgramsThePitAndGivesTheVectorBack) {
   pc::set_vector(8, pc::bios_tick_handler);
 }
 
-TEST_F(PortProtocol, BiosHandlerIsChainedEvery209TicksInsteadOfTheEoi) {
+TEST_F(FramePorts, BiosHandlerIsChainedEvery209TicksInsteadOfTheEoi) {
   saved_timer_vector = fake_bios_handler;
   bios_calls = 0;
   int eoi_writes = 0;
@@ -246,7 +246,7 @@ TEST_F(PortProtocol, BiosHandlerIsChainedEvery209TicksInsteadOfTheEoi) {
   EXPECT_EQ(eoi_writes, 418);
 }
 
-TEST_F(PortProtocol, OneSecondOfSampleTimerOnTheLayer) {
+TEST_F(FramePorts, OneSecondOfSampleTimerOnTheLayer) {
   // The layer delivers the ticks; every one must be acknowledged (EOI or the BIOS
   // handler), or ticks are held and lost.
   program_hooks.timer_isr = test_timer_isr;
@@ -264,7 +264,7 @@ TEST_F(PortProtocol, OneSecondOfSampleTimerOnTheLayer) {
   EXPECT_EQ(pc::get_vector(8), &pc::bios_tick_handler);
 }
 
-TEST(SampleTimerFigures, TickPeriodAndDelayRule) {
+TEST(FrameTimer, TickPeriodAndDelayRule) {
   EXPECT_EQ(sample_timer_divisor(313), 314);
   EXPECT_EQ(sample_timer_divisor(314), 314);
   EXPECT_NEAR(compute_tick_period_ms(), 0.26316231, 1e-8);
@@ -276,7 +276,7 @@ TEST(SampleTimerFigures, TickPeriodAndDelayRule) {
   for (const Case& c : cases) EXPECT_EQ(delay_ticks(c.seconds), c.ticks) << c.seconds;
 }
 
-TEST(SampleTimerFigures, OutputAndHighCurrentCounters) {
+TEST(FrameTimer, OutputAndHighCurrentCounters) {
   frame_test::reset_frame_state();
   output_enabled = 1;
   struct Case {
@@ -307,7 +307,7 @@ TEST(SampleTimerFigures, OutputAndHighCurrentCounters) {
   EXPECT_EQ(output_ticks, 0);
 }
 
-TEST(SampleTimerFigures, InstantWordsNeverWrap) {
+TEST(FrameTimer, InstantWordsNeverWrap) {
   struct Case {
     double value;
     uint16_t word;

@@ -219,7 +219,7 @@ TEST_F(FrameScreen, MouseClickAsksHitTestsInOrderAndActs) {
   EXPECT_EQ(calls, (std::vector<std::string>{"page 0", "menu_hit 0", "button 0"}));
 }
 
-class StopRequest : public FrameScreen {
+class FrameStopRequest : public FrameScreen {
  protected:
   void SetUp() override {
     FrameScreen::SetUp();
@@ -232,7 +232,7 @@ class StopRequest : public FrameScreen {
   }
 };
 
-TEST_F(StopRequest, ClickOnTheRunningLampAnywhereStops) {
+TEST_F(FrameStopRequest, ClickOnTheRunningLampAnywhereStops) {
   struct Case {
     int x, y;
     int16_t stop;
@@ -260,7 +260,7 @@ TEST_F(StopRequest, ClickOnTheRunningLampAnywhereStops) {
   }
 }
 
-TEST_F(StopRequest, HeldButtonIsNotAClickAndOtherLampsMove) {
+TEST_F(FrameStopRequest, HeldButtonIsNotAClickAndOtherLampsMove) {
   lamp_layout.running_y = 305;   // the GPS test's lamp: (535, 305)-(595, 330)
   pc::mouse_input_move(560, 330);
   pc::mouse_input_buttons(1);
@@ -272,7 +272,7 @@ TEST_F(StopRequest, HeldButtonIsNotAClickAndOtherLampsMove) {
   EXPECT_EQ(poll_stop_request(), 1);
 }
 
-TEST_F(StopRequest, KeysAreSwallowedAndOnlyEscStops) {
+TEST_F(FrameStopRequest, KeysAreSwallowedAndOnlyEscStops) {
   pc::mouse_input_move(100, 100);
   struct Case {
     std::vector<const char*> keys;
