@@ -29,7 +29,10 @@ namespace bench {
 namespace {
 
 // Outputs of an earlier run in the bench directory that a scenario must not inherit.
-const std::set<std::string> kNotSeeded = {"bench.log", "printer.out", "last.png", "snapshots"};
+// (The CMake names are build files an older build layout left there.)
+const std::set<std::string> kNotSeeded = {"bench.log",  "printer.out",        "last.png",
+                                          "snapshots",  "CMakeFiles",         "cmake_install.cmake",
+                                          "CTestTestfile.cmake"};
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

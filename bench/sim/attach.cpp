@@ -32,7 +32,7 @@ namespace {
 
 // Date and time a scripted run starts at when none is given (the layer's DOS clock
 // starts there too).
-constexpr const char* kDefaultStartTime = "2026-01-05 09:00:00";
+constexpr const char* kDefaultStartTime = "2025-01-01 08:00:00";
 constexpr int kExitStuck = 124;
 
 struct State {
@@ -118,20 +118,8 @@ void script_log(const ScriptAction& a, const std::string& what) {
 
 void run_script(unsigned generation);
 
-}  // namespace
-}  // namespace bench
-
-// The number of keys waiting in the BIOS buffer, when the layer offers it (a weak
-// reference: without it the script pushes and the buffer drops a 16th key).
-namespace pc {
-int keys_waiting() __attribute__((weak));
-}
-
-namespace bench {
-namespace {
-
 // Room in the BIOS keyboard buffer for one more key.
-bool key_room() { return !pc::keys_waiting || pc::keys_waiting() < 15; }
+bool key_room() { return pc::keys_waiting() < 15; }
 
 void script_at(uint64_t at) {
   unsigned gen = st().generation;

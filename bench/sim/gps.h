@@ -4,7 +4,7 @@
 // Sentence (9600 baud, 8 data bits, no parity), one per second, sent at the second it
 // names, right after the second pulse rises:
 //
-//     A20260105090000,1,08<CR><LF>
+//     A20250101080000,1,08<CR><LF>
 //     ^ 'A' starts the sentence; date YYYYMMDD at 1-8, time HHMMSS at 9-14,
 //       then ",<fix 1>,<satellites>".  No other 'A' appears in a sentence.
 //

@@ -75,16 +75,20 @@ TEST_F(TestSetTest, LatchTakesTheByteAtTheStrobe) {
   ASSERT_EQ(ts->latches().size(), 2u);
   EXPECT_EQ(ts->latches()[0].value, 0xF1);
   EXPECT_EQ(ts->latches()[1].value, 0x06);
-  // 8 not followed by 0 latches nothing.
-  ts->write(DATA, 0x30);
-  ctl({8, 6});
-  EXPECT_EQ(ts->latch(), 0x06);
-  EXPECT_EQ(ts->broken_latch_count(), 1u);
   // Latches between frames do not disturb them (the order of a timer tick).
   latch(0x01);
   frame({1, 2, 3, 4, 5, 6, 7, 8});
-  EXPECT_EQ(ts->frame_count(), 1u);
+  latch(0x00);
+  frame({1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(ts->frame_count(), 2u);
   EXPECT_EQ(ts->malformed_count(), 0u);
+  EXPECT_EQ(ts->latch_count(), 4u);
+  // 8 not followed by 0 latches nothing.
+  ts->write(DATA, 0x30);
+  ctl({8, 1});
+  EXPECT_EQ(ts->latch(), 0x00);
+  EXPECT_EQ(ts->broken_latch_count(), 1u);
+  EXPECT_EQ(ts->latch_count(), 4u);
 }
 
 // Each broken sequence counts one malformed frame; the good frame after it comes through
@@ -196,9 +200,10 @@ TEST_F(TestSetTest, ModelSteppedOncePerSamplePeriod) {
   ts->read(STATUS);
   EXPECT_EQ(ts->samples_stepped(), 37999u);
   EXPECT_EQ(ts->model()->ticks(), 37999u);
-  // Exactly at a period boundary and just before the next one.
+  // Just past the 5th period.
+  now = 0;
   make();
-  now = 314'000'000'000ull / 1193180 * 5 + 1;  // a little past the 5th sample
+  now = 314'000'000'000ull * 5 / 1193180 + 1;
   ts->catch_up();
   EXPECT_EQ(ts->samples_stepped(), 5u);
 }
