@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -40,6 +41,8 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 SDL_AudioDeviceID audio = 0;
+bool audio_tried = false;
+pthread_t main_thread{};
 std::atomic<unsigned> tone_hz{0};
 double audio_phase = 0;
 int audio_rate = 44100;
@@ -211,17 +214,34 @@ void present(bool force) {
   pending = false;
 }
 
+[[noreturn]] void no_display(const char* why) {
+  std::fprintf(stderr, "no display: %s\n", why);
+  std::exit(3);
+}
+
 }  // namespace
 
 void host_start(const Config& cfg) {
   if (up || cfg.mode == Mode::scripted) return;
+  main_thread = pthread_self();
   scale = cfg.scale >= 1 && cfg.scale <= 8 ? cfg.scale : 2;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
-    std::exit(3);
+  // A window needs an X11 or Wayland display; without one SDL would fall back to an
+  // invisible off-screen driver (unless the user asked for a driver by name).
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!forced || !*forced) {
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+      no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) no_display(SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if ((!forced || !*forced) && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    no_display("no window system answered");
   window = SDL_CreateWindow("VORNA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             gfx::WIDTH * scale, gfx::HEIGHT * scale, SDL_WINDOW_HIDDEN);
   if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -229,12 +249,8 @@ void host_start(const Config& cfg) {
   if (renderer)
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                 gfx::WIDTH, gfx::HEIGHT);
-  if (!window || !renderer || !texture) {
-    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
-    std::exit(3);
-  }
+  if (!window || !renderer || !texture) no_display(SDL_GetError());
   up = true;
-  open_audio();
   if (gfx::graphics_open()) gfx::detail::host_graphics_opened();
 }
 
@@ -298,7 +314,15 @@ void host_stop() {
   SDL_Quit();
 }
 
-void host_sound(unsigned hz) { tone_hz.store(hz, std::memory_order_relaxed); }
+// May be called from the exit path or a signal handler: it only stores the frequency,
+// except that the first audible tone opens the audio device (main thread only).
+void host_sound(unsigned hz) {
+  tone_hz.store(hz, std::memory_order_relaxed);
+  if (hz && up && !audio_tried && pthread_equal(pthread_self(), main_thread)) {
+    audio_tried = true;
+    open_audio();
+  }
+}
 
 namespace gfx::detail {
 
