@@ -169,12 +169,12 @@ inline void advance_delay_counter(Shared<uint32_t>& counter) {
 //
 //   void xx_timer_isr() {
 //     timer_tick_begin();                       // scan_inputs: one group
-//     ... program part before output ...
+//     ... the program's work before output ...
 //     begin_frame();                            // range_bits 0, all words 8000h
 //     if (output_enabled) { double th = sample_phase(f);
 //        sample_frame[CH_UA] = channel_word(a, phi, th, true); ... }
 //     clock_out_frame();                        // always, also with output disabled
-//     ... program part after output ...
+//     ... the program's work after output (delays, state machine) ...
 //     advance_output_counters(ia, ib, ic);      // only counts while output_enabled
 //     timer_tick_end();                         // chain the BIOS handler or send the EOI
 //   }
