@@ -62,9 +62,26 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   f << bytes;
 }
 
+// Leaves the process's working directory and the tree's root as it found them, for the
+// other tests of the binary.
 class CoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { start_layer(); }
+  void SetUp() override {
+    char buf[4096];
+    saved_cwd_ = getcwd(buf, sizeof buf) ? buf : "";
+    saved_root_ = pc::core::root_dir();
+    start_layer();
+  }
+  void TearDown() override {
+    if (!saved_cwd_.empty() && chdir(saved_cwd_.c_str()) != 0) std::abort();
+    pc::core::set_root_dir(saved_root_);
+    pc::core::rearm_safe_exit_for_test();
+    pc::core::reset_interrupt_state();
+    pc::core::pit_reset();
+  }
+
+ private:
+  std::string saved_cwd_, saved_root_;
 };
 
 }  // namespace core_test
