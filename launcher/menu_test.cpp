@@ -1,5 +1,6 @@
 // Unit tests of the launcher's screen primitives, its grid and the screen-image loader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -18,7 +19,29 @@ namespace gfx = pc::gfx;
 
 namespace {
 
-// Each test in a fresh directory of its own, with the stroked fonts of the working
+// The tests of one process work in a directory of their own (ctest runs them in parallel
+// processes from the same directory).
+class OwnDirectory : public ::testing::Environment {
+ public:
+  void SetUp() override
+  {
+    dir_ = fs::current_path() / ("run-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override
+  {
+    fs::current_path(dir_.parent_path());
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+ private:
+  fs::path dir_;
+};
+const auto* const own_directory = ::testing::AddGlobalTestEnvironment(new OwnDirectory);
+
+// A clean screen for each test, the stroked fonts of the working
 // directory and a synthetic cclib.dat whose every glyph is a full 16 x 16 block.
 class LauncherTest : public ::testing::Test {
  protected:
@@ -126,7 +149,7 @@ TEST_F(LauncherTest, BuiltMenuImageHasTheExitMarkAndLabelStrips)
   const std::string path = bench_dir_ + "/init.ini";
   ASSERT_TRUE(fs::exists(path));
   ASSERT_EQ(fs::file_size(path), uint64_t(PLANAR_IMAGE_BYTES));
-  fs::copy_file(path, "init.ini");
+  fs::copy_file(path, "init.ini", fs::copy_options::overwrite_existing);
   menu_load_screen_image("init.ini");
   // The exit spot is not plain: at least two colours, most of it marked.
   std::array<int, 16> count{};

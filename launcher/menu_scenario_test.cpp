@@ -1,0 +1,348 @@
+// qa-menu on the bench with an operator script: the warning page, moving over the grid,
+// clicks, the exit spot, the sub-menu, and programs started from it.
+//
+// The scenarios run from a bench directory of their own (built here from the working
+// directory): qa-menu, its fonts and images, and in place of every program of the grid
+// (and the mouse driver) a small stand-in that notes its name in started.txt and ends;
+// unit-03 is left out, so its cell starts nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/menu.h"
+#include "pc/gfx.h"
+#include "planar.h"
+#include "scenario.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const MISSING_PROGRAM = "unit-03";
+
+fs::path real_bench_dir()
+{
+  const char* e = std::getenv("LAUNCHER_REAL_BENCH_DIR");
+  return e != nullptr ? fs::path(e) : fs::path(LAUNCHER_REAL_BENCH_DEFAULT);
+}
+
+// Builds the scenarios' bench directory `dir`: every file of the working directory
+// (programs linked), the stand-in under each program name, and without the files named
+// in `leave_out`.
+void make_bench(const fs::path& dir, const std::vector<std::string>& leave_out)
+{
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(real_bench_dir())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file()) continue;
+    bool skip = false;
+    for (const auto& l : leave_out) skip = skip || l == name;
+    if (!skip) fs::create_symlink(fs::absolute(e.path()), dir / name);
+  }
+  std::vector<std::string> names = {"amouse", "qa-aux2", "qa-dlz"};
+  for (const auto& row : menu_programs)
+    for (const char* p : row)
+      if (p != nullptr) names.emplace_back(std::string(p).substr(0, std::string(p).find('.')));
+  for (const auto& n : names) {
+    if (n == MISSING_PROGRAM) continue;
+    fs::remove(dir / n);
+    fs::copy_file(LAUNCHER_CHILD_STUB, dir / n);
+    fs::permissions(dir / n, fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
+  }
+}
+
+// The bench directories of this test process (tests may run in parallel processes).
+fs::path scenario_bench(const char* which)
+{
+  return fs::path(LAUNCHER_SCENARIO_BENCH) / std::to_string(getpid()) / which;
+}
+
+class MenuScenario : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    make_bench(scenario_bench("full"), {});
+    make_bench(scenario_bench("nofont"), {"cclib.dat"});
+    // The menu picture as the launcher shows it, colour numbers and their RGB.
+    std::FILE* f = std::fopen((real_bench_dir() / "init.ini").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> planar(PLANAR_IMAGE_BYTES);
+    ASSERT_EQ(std::fread(planar.data(), 1, planar.size(), f), planar.size());
+    std::fclose(f);
+    menu_pixels_ = decode(planar);
+    pc::gfx::open_graphics();   // the standard palette
+    for (int c = 0; c < 16; ++c) pc::gfx::colour_rgb(c, rgb_[c][0], rgb_[c][1], rgb_[c][2]);
+  }
+  static void TearDownTestSuite()
+  {
+    std::error_code ec;
+    fs::remove_all(scenario_bench("full").parent_path(), ec);
+  }
+  void SetUp() override { setenv("VORNA_BENCH_DIR", scenario_bench("full").c_str(), 1); }
+
+  static std::vector<uint8_t> decode(const std::vector<uint8_t>& planar)
+  {
+    std::vector<uint8_t> px(640 * 480, 0);
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 640 * 480; ++i)
+        if (planar[k * PLANAR_PLANE_BYTES + i / 8] & (0x80 >> (i % 8))) px[i] |= uint8_t(1 << k);
+    return px;
+  }
+
+  static bench::PngImage png(const bench::ScenarioResult& r, const std::string& name)
+  {
+    bench::PngImage img;
+    EXPECT_TRUE(bench::read_png(r.snapshot(name), img)) << name << "\n" << r.log_text;
+    return img;
+  }
+
+  static bool pixel_is(const bench::PngImage& img, int x, int y, int colour)
+  {
+    if (img.width != 640 || img.height != 480) return false;
+    const uint8_t* p = &img.rgba[(size_t(y) * 640 + x) * 4];
+    return p[0] == rgb_[colour][0] && p[1] == rgb_[colour][1] && p[2] == rgb_[colour][2];
+  }
+
+  // The cells whose label strip is shown inverted (row * 5 + column), after checking that
+  // every other pixel of the screen is the menu picture's (the pointer parked in the
+  // bottom-right corner aside). Returns {-1} when anything else differs.
+  static std::vector<int> marked_cells(const bench::PngImage& img)
+  {
+    std::vector<int> marked;
+    std::vector<bool> in_strip(640 * 480, false);
+    for (int r = 0; r < MENU_ROWS; ++r)
+      for (int c = 0; c < MENU_COLUMNS; ++c) {
+        const MenuBox s = menu_strip_box(r, c);
+        int plain = 0, inverted = 0;
+        for (int y = s.y1; y <= s.y2; ++y)
+          for (int x = s.x1; x <= s.x2; ++x) {
+            in_strip[y * 640 + x] = true;
+            const int colour = menu_pixels_[y * 640 + x];
+            plain += pixel_is(img, x, y, colour);
+            inverted += pixel_is(img, x, y, 15 - colour);
+          }
+        const int all = (s.x2 - s.x1 + 1) * (s.y2 - s.y1 + 1);
+        if (inverted == all) marked.push_back(r * 5 + c);
+        else if (plain != all) return {-1};
+      }
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (!in_strip[y * 640 + x] && !(x >= 620 && y >= 460) &&
+            !pixel_is(img, x, y, menu_pixels_[y * 640 + x]))
+          return {-1};
+    return marked;
+  }
+
+  static std::vector<uint8_t> menu_pixels_;
+  static uint8_t rgb_[16][3];
+};
+
+std::vector<uint8_t> MenuScenario::menu_pixels_;
+uint8_t MenuScenario::rgb_[16][3];
+
+// Leaves the warning page with a key and parks the pointer off the grid.
+const char* const PAST_WARNING =
+    "wait 300ms\n"
+    "key Space\n"
+    "wait 200ms\n"
+    "move 630 470\n"
+    "wait 100ms\n";
+
+std::string script(const std::string& body)
+{
+  return std::string(PAST_WARNING) + body + "wait 1s\nend 9\n";
+}
+
+TEST_F(MenuScenario, WarningPageOverTheCoverWithToneAndEscLeaves)
+{
+  auto r = bench::run_scenario("qa-menu",
+                               "wait 300ms\nsnapshot warning.png\nkey Esc\nwait 1s\nend 9\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_FALSE(r.log_contains("script", "end 9"));
+  EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
+  // The mouse driver was started first; nothing else.
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
+
+  const bench::PngImage img = png(r, "warning.png");
+  // The yellow frame and the blue box.
+  EXPECT_TRUE(pixel_is(img, 50, 140, 14));
+  EXPECT_TRUE(pixel_is(img, 400, 330, 14));
+  EXPECT_TRUE(pixel_is(img, 52, 142, 14));
+  EXPECT_TRUE(pixel_is(img, 53, 143, 1));
+  EXPECT_TRUE(pixel_is(img, 397, 327, 1));
+  // Texts in yellow on each text line, none between the lines.
+  auto yellow_in_rows = [&](int y1, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = 60; x <= 395; ++x) n += pixel_is(img, x, y, 14);
+    return n;
+  };
+  for (int line_y : {160, 190, 215, 240, 260, 300})
+    EXPECT_GT(yellow_in_rows(line_y - 4, line_y + 13), 60) << "text line at y " << line_y;
+  EXPECT_EQ(yellow_in_rows(276, 292), 0);
+  // Outside the box the cover picture shows: its title band is not black.
+  int title = 0;
+  for (int x = 0; x < 640; ++x) title += !pixel_is(img, x, 20, 0);
+  EXPECT_EQ(title, 640);
+}
+
+TEST_F(MenuScenario, ArrowKeysWrapAndEnterStartsTheSelectedCell)
+{
+  auto r = bench::run_scenario("qa-menu", script(
+      "snapshot start.png\n"
+      "key Right 4\n"
+      "snapshot col4.png\n"
+      "key Right\n"
+      "snapshot col0.png\n"
+      "key Up\n"
+      "snapshot row4.png\n"
+      "key Down\nkey Left\n"
+      "snapshot back_row0.png\n"
+      "key Right\nkey Up\n"
+      "key Enter\n"
+      "wait 300ms\n"
+      "move 630 470\n"
+      "wait 100ms\n"
+      "snapshot after_child.png\n"
+      "key Esc\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_EQ(marked_cells(png(r, "start.png")), std::vector<int>{0});
+  EXPECT_EQ(marked_cells(png(r, "col4.png")), std::vector<int>{4});
+  EXPECT_EQ(marked_cells(png(r, "col0.png")), std::vector<int>{0});
+  EXPECT_EQ(marked_cells(png(r, "row4.png")), std::vector<int>{20});
+  EXPECT_EQ(marked_cells(png(r, "back_row0.png")), std::vector<int>{4});
+  // Right then Up from (0, 4): (4, 0), unit-15; afterwards the menu with it marked.
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-15\n");
+  EXPECT_TRUE(r.log_contains("dos", "start unit-15.exe")) << r.log_text;
+  EXPECT_EQ(marked_cells(png(r, "after_child.png")), std::vector<int>{20});
+}
+
+TEST_F(MenuScenario, ClickSelectsSecondClickStartsBetweenCellsNothing)
+{
+  auto r = bench::run_scenario("qa-menu", script(
+      "click 200 120\n"          // cell (0, 1)
+      "move 630 470\nwait 100ms\n"
+      "snapshot selected.png\n"
+      "click 165 120\n"          // between (0, 1) and (0, 2)
+      "click 300 150\n"          // below (0, 2)'s hit box
+      "move 630 470\nwait 100ms\n"
+      "snapshot between.png\n"
+      "click 248 144\n"          // the corner of (0, 1)'s hit box: starts unit-02
+      "wait 300ms\n"
+      "move 630 470\nwait 100ms\n"
+      "snapshot after_child.png\n"
+      "key Esc\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_EQ(marked_cells(png(r, "selected.png")), std::vector<int>{1});
+  EXPECT_EQ(marked_cells(png(r, "between.png")), std::vector<int>{1});
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-02\n");
+  EXPECT_EQ(marked_cells(png(r, "after_child.png")), std::vector<int>{1});
+}
+
+TEST_F(MenuScenario, ClickLeavesTheWarningPageAndTheExitSpotEndsTheLauncher)
+{
+  auto r = bench::run_scenario("qa-menu",
+                               "wait 300ms\nclick 100 100\nwait 300ms\n"
+                               "move 630 470\nwait 100ms\nsnapshot menu.png\n"
+                               "click 600 68\nwait 1s\nend 9\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_FALSE(r.log_contains("script", "end 9"));
+  EXPECT_EQ(marked_cells(png(r, "menu.png")), std::vector<int>{0});
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
+}
+
+TEST_F(MenuScenario, SubMenuEscReturnsAndRowOneStartsTheImpedanceRelayTest)
+{
+  auto r = bench::run_scenario("qa-menu", script(
+      "key Up\nkey Left\n"       // (4, 4)
+      "key Enter\n"
+      "wait 200ms\n"
+      "snapshot picker.png\n"
+      "key Esc\n"
+      "wait 200ms\n"
+      "move 630 470\nwait 100ms\n"
+      "snapshot after_esc.png\n"
+      "key Enter\n"
+      "wait 200ms\n"
+      "key Down\n"
+      "key Enter\n"
+      "wait 300ms\n"
+      "move 630 470\nwait 100ms\n"
+      "snapshot after_child.png\n"
+      "key Esc\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  const bench::PngImage picker = png(r, "picker.png");
+  EXPECT_TRUE(pixel_is(picker, 180, 140, 0));    // frame of the box (180, 140)-(450, 234)
+  EXPECT_TRUE(pixel_is(picker, 300, 150, 1) || pixel_is(picker, 300, 150, 14));   // title bar
+  EXPECT_TRUE(pixel_is(picker, 183, 200, 7));    // the box's face, left of the well
+  EXPECT_EQ(marked_cells(png(r, "after_esc.png")), std::vector<int>{24});
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\nqa-dlz\n");
+  EXPECT_EQ(marked_cells(png(r, "after_child.png")), std::vector<int>{24});
+}
+
+TEST_F(MenuScenario, SubMenuWithoutMemoryStartsNothing)
+{
+  auto r = bench::run_scenario("qa-menu", script(
+      "key Up\nkey Left\n"
+      "alloc-fail 0\n"
+      "key Enter\n"
+      "wait 1s\n"
+      "alloc-fail off\n"
+      "key Esc\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_TRUE(r.log_contains("tone", "500 500")) << r.log_text;
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
+}
+
+TEST_F(MenuScenario, MissingProgramBringsTheMenuBack)
+{
+  auto r = bench::run_scenario("qa-menu", script(
+      "key Right 2\n"            // (0, 2): its program is not there
+      "key Enter\n"
+      "wait 300ms\n"
+      "move 630 470\nwait 100ms\n"
+      "snapshot after.png\n"
+      "key Left\nkey Enter\n"    // (0, 1) still starts
+      "wait 300ms\n"
+      "key Esc\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_EQ(marked_cells(png(r, "after.png")), std::vector<int>{2});
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-02\n");
+}
+
+TEST_F(MenuScenario, WithoutScreenImagesTheMenuStillWorks)
+{
+  auto r = bench::run_scenario("qa-menu", script(
+      "key Right\n"
+      "snapshot black.png\n"
+      "key Enter\n"
+      "wait 300ms\n"
+      "key Esc\n"), "", {}, {{"cover.ini", ""}, {"init.ini", std::string(100, '\0')}});
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-02\n");
+  // A black screen with the strip of (0, 1) inverted to white.
+  const bench::PngImage img = png(r, "black.png");
+  EXPECT_TRUE(pixel_is(img, 180, 130, 15));
+  EXPECT_TRUE(pixel_is(img, 250, 145, 15));
+  EXPECT_TRUE(pixel_is(img, 80, 130, 0));
+  EXPECT_TRUE(pixel_is(img, 320, 20, 0));
+}
+
+TEST_F(MenuScenario, MissingFontFileEndsWithCodeOne)
+{
+  setenv("VORNA_BENCH_DIR", scenario_bench("nofont").c_str(), 1);
+  auto r = bench::run_scenario("qa-menu", "wait 100ms\nkey Enter\nwait 1s\nend 9\n");
+  EXPECT_EQ(r.exit_code, 1) << r.err << r.log_text;
+  EXPECT_NE(r.out.find("Error on open cclib.dat!"), std::string::npos) << r.out;
+  EXPECT_FALSE(r.log_contains("script", "end 9"));
+}
+
+}  // namespace
