@@ -110,7 +110,7 @@ void hspan(int x1, int x2, int y, int c) {
   x2 = std::min(x2, WIDTH - 1);
   if (x1 > x2) return;
   std::memset(&fb[size_t(y) * WIDTH + x1], c & 15, size_t(x2 - x1 + 1));
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 
 // Liang-Barsky clip of a segment to a box around the screen; false when it misses.
@@ -161,7 +161,7 @@ void pattern_line(int x1, int y1, int x2, int y2, int c, uint16_t pattern, int m
     if (e2 >= dy) { err += dy; lx1 += sx; }
     if (e2 <= dx) { err += dx; ly1 += sy; }
   }
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 
 // Points of an ellipse outline (midpoint algorithm), each point once, in no fixed order.
@@ -245,7 +245,7 @@ void ellipse_arc(int cx, int cy, int start, int end, int rx, int ry) {
     }
     write_pixel(cx + dx, cy + dy, c, COPY_MODE);
   });
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 
 struct VideoPorts : PortDevice {
@@ -269,7 +269,7 @@ namespace detail {
 void plot(int x, int y, int c) {
   if (!on_screen(x, y)) return;
   fb[size_t(y) * WIDTH + x] = uint8_t(c & 15);
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 void plain_line(int x1, int y1, int x2, int y2, int c) {
   pattern_line(x1, y1, x2, y2, c, 0xFFFF, COPY_MODE);
@@ -299,7 +299,7 @@ void open_graphics() {
   detail::reset_text_state();
   set_alloc_failure(config().fail_alloc_after);
   is_open = true;
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
   detail::host_graphics_opened();
 }
 
@@ -307,7 +307,7 @@ void close_graphics() {
   if (!is_open) return;
   is_open = false;
   fb.fill(0);
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
   detail::host_graphics_closed();
 }
 
@@ -321,12 +321,12 @@ int get_bk_color() { return bk_colour; }
 void set_palette(int index, int dac_register) {
   if (index < 0 || index > 15) return;
   palette[index] = uint8_t(dac_register & 0xFF);
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 void set_dac(int reg, int r, int g, int b) {
   if (reg < 0 || reg > 255) return;
   dac[reg] = {uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 void get_dac(int reg, int& r, int& g, int& b) {
   if (reg < 0 || reg > 255) { r = g = b = 0; return; }
@@ -472,7 +472,7 @@ void flood_fill(int x, int y, int border) {
       }
     }
   }
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 
 // Images: 4-byte header (width, height as little-endian 16-bit words), then one byte per
@@ -517,7 +517,7 @@ void put_image(int x, int y, const void* buf, int op) {
       }
     }
   }
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 
 void* alloc_image(size_t bytes) {
@@ -545,7 +545,7 @@ void video_write(uint32_t offset, uint8_t value) {
     bool set = value & (0x80 >> i);
     row[i] = uint8_t(set ? (row[i] | mask) : (row[i] & ~mask)) & 15;
   }
-  dirty = true;
+  dirty.store(true, std::memory_order_relaxed);
 }
 void video_write_block(uint32_t offset, const uint8_t* data, size_t n) {
   for (size_t i = 0; i < n; ++i) video_write(offset + uint32_t(i), data[i]);
