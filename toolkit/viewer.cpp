@@ -120,6 +120,7 @@ void draw_text_page(FILE* file, int first, int end, int total) {
 
 void view_text_file(const char* path) {
   const uint8_t was_shown = pointer_shown;
+  const int colour = pc::gfx::get_color();
   // The file is only read, so a read-only help file or report can be shown.
   FILE* file = pc::dos_fopen(path, "rt");
   if (was_shown) hide_pointer();
@@ -220,6 +221,7 @@ void view_text_file(const char* path) {
   }
 
   if (file) std::fclose(file);
+  pc::gfx::set_color(colour);
   if (!was_shown) hide_pointer();
 }
 
