@@ -7,7 +7,8 @@ extern const ReportNames ws_report_names;
 extern const StatePanelScreen ws_screen;
 
 int ws_main(int argc, char** argv);
-// Loads qa-ws.crc (defaults for what is missing or invalid); false when there was no file.
+// Loads qa-ws.crc (defaults for what is missing or invalid); true when every line was
+// present and valid.
 bool ws_load_parameters();
 // Writes qa-ws.crc; on success clears params_changed and results_unsaved. A failed write
 // is reported to the operator and leaves both flags as they were.

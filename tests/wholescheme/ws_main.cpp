@@ -238,6 +238,7 @@ const StatePanelScreen ws_screen = {
 bool ws_load_parameters() {
   const auto fields = parameter_fields();
   const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  const bool complete = n == int(fields.size());
   WholeSchemeSettings& s = scheme_settings;
   // Zl is derived from Zd and the multiple; the file's copy of it is not trusted.
   s.zl.mag = s.zd.mag * s.multiple;
@@ -256,7 +257,7 @@ bool ws_load_parameters() {
       if (p != three) s.contacts.contact_mode[p] = CONTACT_OFF;
   if (s.contacts.start_mode != START_MANUAL && s.contacts.output_delay < 0.0f)
     s.contacts.output_delay = 0.0f;
-  return n >= 0;
+  return complete;
 }
 
 bool ws_save_parameters() {
@@ -307,7 +308,9 @@ int ws_main(int, char**) {
   set_program_palette();
   init_pointer();
 
-  ws_load_parameters();
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = ws_load_parameters() ? 0 : 1;
   test_duration = 0.0f;
   init_run_states();
   trip_results.times.fill(NOT_MEASURED);
