@@ -328,28 +328,35 @@ void release_devices() {
 }
 
 // ---- the script across child programs
+//
+// The parent leaves its place in $TMPDIR/vorna-script-<parent pid>.from before a child
+// starts; a child with a script takes it up from there and, when it ends, leaves its own
+// place in vorna-script-<parent pid>.pos, where the parent goes on from.
 
-constexpr const char* kResumeEnv = "VORNA_BENCH_SCRIPT_FROM";   // "next sub"
-constexpr const char* kPosFileEnv = "VORNA_BENCH_SCRIPT_POS";   // where the child leaves its place
-std::string child_pos_file;
+std::string handoff_file(long pid, const char* ext) {
+  return (std::filesystem::temp_directory_path() /
+          ("vorna-script-" + std::to_string(pid) + ext))
+      .string();
+}
+
+std::string my_pos_file;   // where this program, as a child, leaves its place
 
 void take_resume_position() {
   State& s = st();
-  const char* from = std::getenv(kResumeEnv);
-  if (!from) return;
+  std::string from = handoff_file(long(getppid()), ".from");
+  std::ifstream f(from);
   unsigned long next = 0, sub = 0;
-  if (std::sscanf(from, "%lu %lu", &next, &sub) == 2 && next <= s.script.size()) {
-    s.next = next;
-    s.sub = next < s.script.size() ? sub : 0;
-  }
-  unsetenv(kResumeEnv);
+  if (!(f >> next >> sub) || next > s.script.size()) return;
+  s.next = next;
+  s.sub = next < s.script.size() ? sub : 0;
+  my_pos_file = handoff_file(long(getppid()), ".pos");
+  pc::bench_log("script", "taken over from the parent program at action " + std::to_string(next));
 }
 
 void leave_position() {
   State& s = st();
-  const char* file = std::getenv(kPosFileEnv);
-  if (!file || s.script_name.empty()) return;
-  std::ofstream f(file, std::ios::trunc);
+  if (my_pos_file.empty() || s.script_name.empty()) return;
+  std::ofstream f(my_pos_file, std::ios::trunc);
   f << s.next << " " << s.sub << "\n";
 }
 
@@ -358,35 +365,33 @@ void leave_position() {
 void before_child() {
   State& s = st();
   if (s.script_name.empty()) return;
-  static unsigned counter = 0;
-  child_pos_file = (std::filesystem::temp_directory_path() /
-                    ("vorna-script-" + std::to_string(getpid()) + "-" + std::to_string(++counter)))
-                       .string();
   std::error_code ec;
-  std::filesystem::remove(child_pos_file, ec);
-  std::string from = std::to_string(s.next) + " " + std::to_string(s.sub);
-  setenv(kResumeEnv, from.c_str(), 1);
-  setenv(kPosFileEnv, child_pos_file.c_str(), 1);
+  std::filesystem::remove(handoff_file(long(getpid()), ".pos"), ec);
+  std::ofstream f(handoff_file(long(getpid()), ".from"), std::ios::trunc);
+  f << s.next << " " << s.sub << "\n";
+  ++s.generation;  // the parent's script stands still while the child runs
   pc::bench_log("script", "handed to the child program at action " + std::to_string(s.next));
 }
 
 void after_child() {
   State& s = st();
   if (s.script_name.empty()) return;
-  unsetenv(kResumeEnv);
-  unsetenv(kPosFileEnv);
+  std::string from = handoff_file(long(getpid()), ".from"),
+              pos = handoff_file(long(getpid()), ".pos");
   unsigned long next = 0, sub = 0;
-  std::ifstream f(child_pos_file);
+  std::ifstream f(pos);
   if (f >> next >> sub && next <= s.script.size() && next >= s.next) {
     s.next = next;
     s.sub = next < s.script.size() ? sub : 0;
-    ++s.generation;  // the pending event of the old place is void
+  }
+  if (s.next < s.script.size()) {
     pc::bench_log("script", "taken up again at action " + std::to_string(s.next));
     script_at(pc::now_ns());
   }
   f.close();
   std::error_code ec;
-  std::filesystem::remove(child_pos_file, ec);
+  std::filesystem::remove(from, ec);
+  std::filesystem::remove(pos, ec);
 }
 
 bool parse_start_time(const std::string& text, long long& seconds) {
