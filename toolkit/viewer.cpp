@@ -233,6 +233,11 @@ void print_text_file(FILE* file) {
     return;
   }
   FILE* printer = pc::dos_open_printer();
+  if (!printer) {
+    show_hint("提示：联机出错，文件打印被强行终止!");
+    if (was_shown) show_pointer();
+    return;
+  }
   std::rewind(file);
   char line[LINE_READ];
   for (;;) {
@@ -253,7 +258,7 @@ void print_text_file(FILE* file) {
   }
   std::clearerr(file);
   send_closing(printer);
-  if (printer) std::fclose(printer);
+  std::fclose(printer);
   if (was_shown) show_pointer();
 }
 
@@ -264,8 +269,13 @@ void print_screen_region(int x1, int y1, int x2, int y2, int c1, int c2, int c3)
     if (was_shown) show_pointer();
     return;
   }
-  show_hint("提示：正在打印，按 Esc 键中止...");
   FILE* printer = pc::dos_open_printer();
+  if (!printer) {
+    show_hint("提示：联机出错，文件打印被强行终止!");
+    if (was_shown) show_pointer();
+    return;
+  }
+  show_hint("提示：正在打印，按 Esc 键中止...");
   static const uint8_t start[] = {0x1B, 0x6C, 0x00, 0x1C, 0x26, 0x1B, 0x33, 0x18};
   send(printer, start, sizeof start);
 
@@ -304,6 +314,6 @@ void print_screen_region(int x1, int y1, int x2, int y2, int c1, int c2, int c3)
     send_closing(printer);
     show_hint("提示：图形打印完成!");
   }
-  if (printer) std::fclose(printer);
+  std::fclose(printer);
   if (was_shown) show_pointer();
 }
