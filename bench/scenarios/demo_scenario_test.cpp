@@ -75,3 +75,17 @@ TEST(DemoScenario, BadScriptOrRelayFileStopsTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoScenario, WallClockWatchdogEndsARunThatTakesTooLong) {
+  NEED_DEMO();
+  auto r = bench::run_scenario("pc-demo", "wait 100ms\ntype x\n", "",
+                               {"--time-limit=1000000", "--watchdog=1"});
+  EXPECT_EQ(r.exit_code, 124) << r.err;
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_NE(r.err.find("wall-clock watchdog"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(r.snapshot("last.png")));
+}
+
+}  // namespace
