@@ -315,11 +315,14 @@ void set_virtual_mode_for_test(bool on) {
 
 void clock_signal_stop() { timer_stop.store(true); }
 
-void advance_virtual_to(uint64_t t) {
-  if (!virtual_mode.load() || !may_step() || t <= vnow.load()) return;
-  DispatchGuard guard;
-  advance_to(t);
+// The child ran on its own clock from now to t: the session's clock jumps there. The
+// timer starts a new period at t; events that fell due meanwhile run at the next poll
+// point, late (the bench voids those of a script the child carried on).
+void jump_virtual_to(uint64_t t) {
+  if (!virtual_mode.load() || t <= vnow.load()) return;
+  vnow.store(t);
+  tick_base = t;
+  tick_k = 1;
 }
-
 }  // namespace core
 }  // namespace pc

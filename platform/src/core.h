@@ -101,7 +101,7 @@ bool dos_clock_init(const Config& cfg, std::string& err);
 double program_clock_offset_s();
 void speaker_off();          // a tone still sounding at exit is logged
 // Scripted: a child program ended at this virtual time; the session's clock goes on.
-void advance_virtual_to(uint64_t t);
+void jump_virtual_to(uint64_t t);
 
 // ---- options (config.cpp)
 // The program clock of a scripted run starts here unless --start-time says otherwise

@@ -258,7 +258,7 @@ int spawn_wait(const char* name, const char* const* args) {
   if (time_pipe[0] >= 0) {
     uint64_t child_end = 0;
     if (read(time_pipe[0], &child_end, sizeof child_end) == ssize_t(sizeof child_end))
-      core::advance_virtual_to(child_end);
+      core::jump_virtual_to(child_end);
     close(time_pipe[0]);
   }
   if (with_bench) ::bench::after_child();
