@@ -165,10 +165,12 @@ void pattern_line(int x1, int y1, int x2, int y2, int c, uint16_t pattern, int m
 }
 
 // Points of an ellipse outline (midpoint algorithm), each point once, in no fixed order.
+constexpr int MAX_RADIUS = 32767;   // larger radii are drawn at this radius
+
 template <typename F>
 void ellipse_points(int rx, int ry, F&& emit) {
-  if (rx < 0) rx = -rx;
-  if (ry < 0) ry = -ry;
+  rx = std::min(std::abs(rx), MAX_RADIUS);
+  ry = std::min(std::abs(ry), MAX_RADIUS);
   if (rx == 0 || ry == 0) {
     for (int x = -rx; x <= rx; ++x) emit(x, 0);
     for (int y = -ry; y <= ry; ++y)
@@ -228,8 +230,8 @@ double point_angle(int dx, int dy, int rx, int ry) {
 }
 
 void ellipse_arc(int cx, int cy, int start, int end, int rx, int ry) {
-  rx = std::abs(rx);
-  ry = std::abs(ry);
+  rx = std::min(std::abs(rx), MAX_RADIUS);
+  ry = std::min(std::abs(ry), MAX_RADIUS);
   int s = ((start % 360) + 360) % 360, e = ((end % 360) + 360) % 360;
   bool full = end - start >= 360 || start - end >= 360 || (s == e && start != end);
   // half a pixel of the outline, in degrees
@@ -390,8 +392,8 @@ void ellipse(int x, int y, int start_deg, int end_deg, int rx, int ry) {
   ellipse_arc(x, y, start_deg, end_deg, rx, ry);
 }
 void fill_ellipse(int x, int y, int rx, int ry) {
-  rx = std::abs(rx);
-  ry = std::abs(ry);
+  rx = std::min(std::abs(rx), MAX_RADIUS);
+  ry = std::min(std::abs(ry), MAX_RADIUS);
   // interior: for each row the span inside the outline
   std::vector<int> half(size_t(ry) + 1, -1);
   ellipse_points(rx, ry, [&](int dx, int dy) {
@@ -478,7 +480,9 @@ void flood_fill(int x, int y, int border) {
 // Images: 4-byte header (width, height as little-endian 16-bit words), then one byte per
 // pixel, row by row.
 size_t image_size(int x1, int y1, int x2, int y2) {
-  size_t w = size_t(std::abs(x2 - x1)) + 1, h = size_t(std::abs(y2 - y1)) + 1;
+  size_t w = size_t(std::llabs((long long)x2 - x1)) + 1;
+  size_t h = size_t(std::llabs((long long)y2 - y1)) + 1;
+  if (w > 0xFFFF || h > 0xFFFF) return 4;
   return 4 + w * h;
 }
 
@@ -486,9 +490,13 @@ void get_image(int x1, int y1, int x2, int y2, void* buf) {
   if (!buf) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  int w = x2 - x1 + 1, h = y2 - y1 + 1;
-  if (w > 0xFFFF || h > 0xFFFF) return;
+  long long lw = (long long)x2 - x1 + 1, lh = (long long)y2 - y1 + 1;
   auto* p = static_cast<uint8_t*>(buf);
+  if (lw > 0xFFFF || lh > 0xFFFF) {   // cannot be described: an empty image
+    p[0] = p[1] = p[2] = p[3] = 0;
+    return;
+  }
+  int w = int(lw), h = int(lh);
   p[0] = uint8_t(w & 0xFF); p[1] = uint8_t(w >> 8);
   p[2] = uint8_t(h & 0xFF); p[3] = uint8_t(h >> 8);
   uint8_t* d = p + 4;
