@@ -166,11 +166,12 @@ void pattern_line(int x1, int y1, int x2, int y2, int c, uint16_t pattern, int m
 
 // Points of an ellipse outline (midpoint algorithm), each point once, in no fixed order.
 constexpr int MAX_RADIUS = 32767;   // larger radii are drawn at this radius
+int radius(int r) { return int(std::min<long long>(std::llabs((long long)r), MAX_RADIUS)); }
 
 template <typename F>
 void ellipse_points(int rx, int ry, F&& emit) {
-  rx = std::min(std::abs(rx), MAX_RADIUS);
-  ry = std::min(std::abs(ry), MAX_RADIUS);
+  rx = radius(rx);
+  ry = radius(ry);
   if (rx == 0 || ry == 0) {
     for (int x = -rx; x <= rx; ++x) emit(x, 0);
     for (int y = -ry; y <= ry; ++y)
@@ -230,8 +231,8 @@ double point_angle(int dx, int dy, int rx, int ry) {
 }
 
 void ellipse_arc(int cx, int cy, int start, int end, int rx, int ry) {
-  rx = std::min(std::abs(rx), MAX_RADIUS);
-  ry = std::min(std::abs(ry), MAX_RADIUS);
+  rx = radius(rx);
+  ry = radius(ry);
   int s = ((start % 360) + 360) % 360, e = ((end % 360) + 360) % 360;
   bool full = end - start >= 360 || start - end >= 360 || (s == e && start != end);
   // half a pixel of the outline, in degrees
@@ -392,8 +393,8 @@ void ellipse(int x, int y, int start_deg, int end_deg, int rx, int ry) {
   ellipse_arc(x, y, start_deg, end_deg, rx, ry);
 }
 void fill_ellipse(int x, int y, int rx, int ry) {
-  rx = std::min(std::abs(rx), MAX_RADIUS);
-  ry = std::min(std::abs(ry), MAX_RADIUS);
+  rx = radius(rx);
+  ry = radius(ry);
   // interior: for each row the span inside the outline
   std::vector<int> half(size_t(ry) + 1, -1);
   ellipse_points(rx, ry, [&](int dx, int dy) {

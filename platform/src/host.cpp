@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx_internal.h"
+#include "host_keys.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "pc/gfx.h"
@@ -131,11 +132,12 @@ char shifted(char c) {
 
 uint16_t named(const char* name) { return key_value(name); }
 
-// The BIOS value of an SDL key press, 0 when the key gives none.
-uint16_t bios_key(const SDL_Keysym& k) {
-  bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
-  bool num = k.mod & KMOD_NUM, caps = k.mod & KMOD_CAPS;
-  SDL_Keycode s = k.sym;
+}  // namespace
+
+uint16_t host_bios_key(int32_t sym, uint16_t mod) {
+  bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+  bool num = mod & KMOD_NUM, caps = mod & KMOD_CAPS;
+  SDL_Keycode s = sym;
   switch (s) {
     case SDLK_RETURN: return named("Enter");
     case SDLK_KP_ENTER: return named("KpEnter");
@@ -194,6 +196,8 @@ uint16_t bios_key(const SDL_Keysym& k) {
   }
   return 0;
 }
+
+namespace {
 
 void present(bool force) {
   if (!up || !shown) return;
@@ -273,7 +277,7 @@ void host_pump() {
             std::fprintf(stderr, "snapshot %s\n", path.c_str());
           break;
         }
-        if (uint16_t v = bios_key(e.key.keysym)) push_key(v);
+        if (uint16_t v = host_bios_key(e.key.keysym.sym, e.key.keysym.mod)) push_key(v);
         break;
       case SDL_MOUSEMOTION:
         mouse_input_move(e.motion.x / scale, e.motion.y / scale);
