@@ -1,4 +1,5 @@
 // The scenario runner.
+#include <cctype>
 #include "scenario.h"
 
 #include <fcntl.h>
@@ -28,11 +29,21 @@ namespace bench {
 
 namespace {
 
-// Outputs of an earlier run in the bench directory that a scenario must not inherit.
+// Outputs of an earlier run in the bench directory (make run works there) that a
+// scenario must not inherit: logs, printer output, reports and, below, parameter files.
 // (The CMake names are build files an older build layout left there.)
 const std::set<std::string> kNotSeeded = {"bench.log",  "printer.out",        "last.png",
-                                          "snapshots",  "CMakeFiles",         "cmake_install.cmake",
-                                          "CTestTestfile.cmake"};
+                                          "snapshots",  "REPORT",             "CMakeFiles",
+                                          "cmake_install.cmake", "CTestTestfile.cmake"};
+
+bool left_by_a_run(const std::string& name) {
+  if (kNotSeeded.count(name)) return true;
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot);
+  for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".crc" || ext == ".png";
+}
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -45,6 +56,9 @@ std::string slurp(const fs::path& p) {
 bool spill(const fs::path& p, const std::string& text) {
   std::error_code ec;
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  // Programs are linked in from the bench directory: writing through such a link
+  // would overwrite the real program, so the link goes first.
+  if (fs::is_symlink(fs::symlink_status(p, ec))) fs::remove(p, ec);
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f << text;
   return bool(f);
@@ -208,7 +222,7 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
   }
   for (const auto& e : fs::directory_iterator(src, ec)) {
     std::string name = e.path().filename().string();
-    if (kNotSeeded.count(name)) continue;
+    if (left_by_a_run(name)) continue;
     fs::path to = r.dir / name;
     std::error_code e2;
     if (executable(e.path()))
