@@ -1,6 +1,7 @@
 #include "ws_scenario_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -176,6 +177,23 @@ bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2
 
 bool hint_shows(const std::filesystem::path& png, const char* text) {
   return area_shows(png, 0, 400, 639, 420, 0, [text] { show_hint(text); });
+}
+
+bool box_shows(const std::filesystem::path& png, const char* title, const char* text) {
+  const bool title_ok = area_shows(png, 183, 103, 477, 123, 1,
+                                   [title] { draw_text(302, 107, 0, 14, title, TEXT_NORMAL); });
+  const bool text_ok = area_shows(png, 183, 127, 477, 170, 7,
+                                  [text] { draw_text(207, 142, 0, 1, text, TEXT_NORMAL); });
+  return title_ok && text_ok;
+}
+
+long frames_clocked(const bench::ScenarioResult& r) {
+  for (const auto& l : r.log) {
+    if (l.source != "testset") continue;
+    const size_t p = l.text.find("frames ");
+    if (p == 0) return std::atol(l.text.c_str() + 7);
+  }
+  return -1;
 }
 
 }  // namespace ws_test

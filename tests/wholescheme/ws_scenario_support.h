@@ -48,5 +48,9 @@ bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2
                 int background, const std::function<void()>& draw, long* differing = nullptr);
 // The hint line shows `text` (GB2312).
 bool hint_shows(const std::filesystem::path& png, const char* text);
+// A yes/no box is open with this title and text.
+bool box_shows(const std::filesystem::path& png, const char* title, const char* text);
+// The bench's count of frames clocked into the test set (from its summary at exit).
+long frames_clocked(const bench::ScenarioResult& r);
 
 }  // namespace ws_test

@@ -94,6 +94,18 @@ TEST_F(DefaultTest, RelayTripsPhaseAInZoneOneAndRecloses) {
   EXPECT_TRUE(r.log_contains("tone", "500 10000")) << r.log_text;
 }
 
+TEST_F(DefaultTest, EndStateAsksBeforeEnding) {
+  const auto png = run_->snapshot("end-question.png");
+  EXPECT_TRUE(box_shows(png, "结束试验", "确认是否结束试验？"));
+  EXPECT_TRUE(hint_shows(png, "提示：试验结束时间到, 测试装置输出空载状态  (PT位于母线侧)..."));
+  // The long tone starts at the time limit (the bench logs a tone when it has ended).
+  const auto end_tone = log_times(*run_, "tone", "500 10000");
+  const auto start = log_times(*run_, "relay", "start cause=");
+  ASSERT_EQ(end_tone.size(), 1u);
+  ASSERT_FALSE(start.empty());
+  EXPECT_NEAR(end_tone[0] - start.front(), 5000.0 + 10000.0, 2.0);
+}
+
 TEST_F(DefaultTest, LoadAndFaultFramesMatchTheRunStates) {
   // The load state is the rated voltage and no current; the fault state of an A-E fault
   // at 0.95 Zd with 5 A: Ua = 5 x 0.95 x (1 + 0.67) V. The curve file keeps both states.
