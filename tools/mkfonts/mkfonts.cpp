@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,8 @@ Glyph own_glyph(unsigned char code) {
   return g;
 }
 
+using Stroke = std::vector<std::pair<double, double>>;   // pixel positions in the cell
+
 struct Style {
   const char* file;       // output name
   double nx, ny;          // font units per pixel at the toolkit's size
@@ -114,9 +117,57 @@ struct Style {
   double descent;         // pixels below the baseline row
   double merge;           // strokes lying within this many pixels of a longer one are dropped
   int dot;                // a tiny closed stroke (a dot) becomes a square of this many pixels
+  bool hint;              // shift each glyph across by under half a pixel for crisp stems
 };
 
-using Stroke = std::vector<std::pair<double, double>>;   // pixel positions in the cell
+// The pixels the kernel draws for a glyph at the toolkit's size (points rounded to the
+// nearest pixel, lines walked as the kernel walks them).
+std::set<std::pair<int, int>> raster(const std::vector<Stroke>& strokes, double shift) {
+  std::set<std::pair<int, int>> px;
+  for (const Stroke& st : strokes) {
+    for (size_t i = 0; i < st.size(); ++i) {
+      int x1 = int(std::floor(st[i].first + shift + 0.5)), y1 = int(std::floor(st[i].second + 0.5));
+      size_t j = i + 1 < st.size() ? i + 1 : i;
+      int x2 = int(std::floor(st[j].first + shift + 0.5)), y2 = int(std::floor(st[j].second + 0.5));
+      int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1), sx = x1 < x2 ? 1 : -1,
+          sy = y1 < y2 ? 1 : -1, err = dx + dy;
+      for (;;) {
+        px.insert({x1, y1});
+        if (x1 == x2 && y1 == y2) break;
+        int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x1 += sx; }
+        if (e2 <= dx) { err += dx; y1 += sy; }
+      }
+    }
+  }
+  return px;
+}
+
+// Heavy faces put two or three strokes a third of a pixel apart; where such a bundle
+// straddles a pixel boundary it draws two columns. Shift the glyph (by at most half a
+// pixel, keeping it inside the cell) to the position that draws the fewest pixels.
+void hint_glyph(std::vector<Stroke>& strokes, double cell_width) {
+  // first try to keep column 0 free (the gap to the previous character), then the cell
+  for (int first_col : {1, 0}) {
+    double best_shift = 0;
+    size_t best = SIZE_MAX;
+    for (int k = -5; k <= 5; ++k) {
+      double shift = k / 10.0;
+      auto px = raster(strokes, shift);
+      if (px.empty()) return;
+      int lo = px.begin()->first, hi = px.begin()->first;
+      for (auto& p : px) { lo = std::min(lo, p.first); hi = std::max(hi, p.first); }
+      if (lo < first_col || hi > int(cell_width) - 1) continue;
+      size_t score = px.size() * 10 + size_t(std::abs(k));
+      if (score < best) { best = score; best_shift = shift; }
+    }
+    if (best == SIZE_MAX) continue;
+    for (Stroke& st : strokes)
+      for (auto& p : st) p.first += best_shift;
+    return;
+  }
+}
+
 
 double seg_distance(double px, double py, double ax, double ay, double bx, double by) {
   double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -208,7 +259,9 @@ bool write_font(const std::string& path, const std::vector<Glyph>& face, const S
         st.push_back({cx + (r % 2 ? 0 : s.dot - 1), cy + r});
       }
     }
-    for (const Stroke& st : thin_strokes(strokes, s.merge)) {
+    strokes = thin_strokes(strokes, s.merge);
+    if (s.hint) hint_glyph(strokes, s.advance);
+    for (const Stroke& st : strokes) {
       out[size_t(code)].push_back({PEN_UP, 0});
       for (auto [px, py] : st)
         out[size_t(code)].push_back(
@@ -254,9 +307,15 @@ int main(int argc, char** argv) {
   // TRIPLEX is drawn at 2/6 across and 4/8 down: 3 font units a pixel across, 2 down.
   // SMALL is drawn at 6/5 and 7/5: 5/6 and 5/7 font units a pixel. Both fill a 7-pixel
   // advance with capitals 12 rows high, aligned with 14-pixel Chinese glyphs.
-  //                  file         units/px      denom cap   span  centre width
-  const Style trip = {"trip.vft", 3.0, 2.0, 42, 5, 11, 3, 5, 5.0 / 14, 7, 4, 0.45, 2};
-  const Style small = {"small.vft", 5.0 / 6, 5.0 / 7, 42, 2, 11, 3, 5, 5.0 / 14, 7, 4, 0, 1};
+  // Capitals start 5 rows (TRIPLEX, text top y-4 for glyph top y) or 2 rows (SMALL, text
+  // top y-9 for glyph top y-8) below the text top; ink stays in columns 0..6.
+  const Style trip = {.file = "trip.vft", .nx = 3.0, .ny = 2.0, .denom = 42, .cap_top = 5,
+                      .cap_span = 11, .centre = 3, .max_span = 5, .unit_x = 5.0 / 14,
+                      .advance = 7, .descent = 4, .merge = 0.45, .dot = 2, .hint = true};
+  const Style small = {.file = "small.vft", .nx = 5.0 / 6, .ny = 5.0 / 7, .denom = 42,
+                       .cap_top = 2, .cap_span = 11, .centre = 3, .max_span = 5,
+                       .unit_x = 5.0 / 14, .advance = 7, .descent = 4, .merge = 0,
+                       .dot = 1, .hint = false};
   if (!write_font(dir + "/" + trip.file, triplex, trip) ||
       !write_font(dir + "/" + small.file, simplex, small)) {
     std::fprintf(stderr, "mkfonts: cannot write the font files in %s\n", dir.c_str());
