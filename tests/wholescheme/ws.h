@@ -14,6 +14,8 @@ bool ws_load_parameters();
 // is reported to the operator and leaves both flags as they were.
 bool ws_save_parameters();
 void ws_update_input_enables();
+// The leave question (and the save question when parameters changed).
+void ws_ask_leave();
 void ws_install_hooks();
 
 void ws_timer_isr();

@@ -82,12 +82,18 @@ int remembered_x = 0, remembered_y = 0;
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-void ask_leave() {
+}  // namespace
+
+void ws_ask_leave() {
   if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1)
-    ws_save_parameters();
+  // A failed save keeps the program open, so the settings are not lost unnoticed.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !ws_save_parameters())
+    return;
   quit_requested = 1;
 }
+
+namespace {
 
 void panel_row_move(int delta) {
   hide_focus();
@@ -154,7 +160,7 @@ void handle_key(int key) {
       } else if (test_running) {
         if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) ws_end_test();
       } else {
-        ask_leave();
+        ws_ask_leave();
       }
       break;
     case KEY_F1:

@@ -37,10 +37,8 @@ void ws_activate_menu_item() {
     case 9:
       if (test_running) {
         if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) ws_end_test();
-      } else if (ask_yes_no("退出程序", "确认是否退出程序？", 1) == 1) {
-        if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1)
-          ws_save_parameters();
-        quit_requested = 1;
+      } else {
+        ws_ask_leave();
       }
       break;
     default:

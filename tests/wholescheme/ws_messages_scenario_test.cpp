@@ -42,7 +42,7 @@ TEST(Refusals, NoTestWithoutTripContactsOrBeyondTheLimits) {
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = bench::run_scenario("qa-ws", kStartAndLook, "", {}, {{"qa-ws.crc", crc(c.settings)}});
+    auto r = run_ws(kStartAndLook, crc(c.settings));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), c.hint));
     EXPECT_TRUE(r.log_contains("tone", "500 100"));
@@ -55,8 +55,8 @@ TEST(Refusals, NoTestWithoutTripContactsOrBeyondTheLimits) {
 TEST(Refusals, ConvertedFaultIsNotCheckedWithoutAConversion) {
   NEED_PROGRAM();
   // The same converted fault as above, with the conversion off: the test starts.
-  auto r = bench::run_scenario("qa-ws", "wait 1s\nkey F9\nwait 4s\nsnapshot load.png\nend 0\n", "",
-                               {}, {{"qa-ws.crc", crc({{15, "20.000000"}, {30, "20.000000"}})}});
+  auto r = run_ws("wait 1s\nkey F9\nwait 4s\nsnapshot load.png\nend 0\n",
+                crc({{15, "20.000000"}, {30, "20.000000"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("load.png"), "故障前状态", "确认是否开始试验？"));
   EXPECT_TRUE(hint_shows(r.snapshot("load.png"),
@@ -72,9 +72,7 @@ TEST(HighCurrentGuard, LongTestAtThirtyAmperesIsEnded) {
   const std::string script =
       "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2s\nkey Enter\n"
       "wait 6s\nsnapshot guard.png\nkey Enter\nwait 1s\nsnapshot after.png\nend 0\n";
-  auto r = bench::run_scenario("qa-ws", script,
-                               relay({{"distance.on", "off"}, {"zero_sequence.on", "off"}}), {},
-                               {{"qa-ws.crc", settings}});
+  auto r = run_ws(script, settings, relay({{"distance.on", "off"}, {"zero_sequence.on", "off"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(r.log_contains("relay", "trip"));
   EXPECT_TRUE(box_shows(r.snapshot("guard.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
@@ -108,7 +106,7 @@ TEST(StopRequest, EscOrTheRunningLampEndsTheTestAfterAsking) {
         s.action +
         "wait 500ms\nsnapshot stop.png\nkey Enter\nwait 2s\nsnapshot offer.png\nkey n\n"
         "wait 1s\nend 0\n";
-    auto r = bench::run_scenario("qa-ws", script);
+    auto r = run_ws(script);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(box_shows(r.snapshot("stop.png"), "结束试验", "确认是否结束试验？"));
     // The fault had started: its results are offered.
@@ -123,7 +121,7 @@ TEST(StopRequest, ClickAboveTheRunningLampIsNoStop) {
   const std::string script =
       "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2s\nkey Enter\nwait 1s\n"
       "click 565 309\nwait 500ms\nsnapshot running.png\nwait 16s\nsnapshot end.png\nend 0\n";
-  auto r = bench::run_scenario("qa-ws", script);
+  auto r = run_ws(script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(box_shows(r.snapshot("running.png"), "结束试验", "确认是否结束试验？"));
   // The test ran to its time limit: the long tone, then the question.
@@ -133,8 +131,8 @@ TEST(StopRequest, ClickAboveTheRunningLampIsNoStop) {
 
 TEST(StopRequest, NoAtTheFirstQuestionEndsWithoutResults) {
   NEED_PROGRAM();
-  auto r = bench::run_scenario(
-      "qa-ws", "wait 1s\nkey F9\nwait 4s\nkey n\nwait 2s\nsnapshot after.png\nend 0\n");
+  auto r = run_ws(
+      "wait 1s\nkey F9\nwait 4s\nkey n\nwait 2s\nsnapshot after.png\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(r.log_contains("relay", "start"));
   EXPECT_FALSE(box_shows(r.snapshot("after.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));

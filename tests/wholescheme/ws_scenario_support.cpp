@@ -31,6 +31,13 @@ std::string crc(const std::map<int, std::string>& lines) {
   return out;
 }
 
+bench::ScenarioResult run_ws(const std::string& script, const std::string& settings,
+                             const std::string& relay_text,
+                             std::map<std::string, std::string> files) {
+  if (!settings.empty()) files["qa-ws.crc"] = settings;
+  return bench::run_scenario("qa-ws", script, relay_text, {}, files);
+}
+
 std::string relay(const std::map<std::string, std::string>& keys) {
   std::ifstream f(bench::bench_dir() / "relay.ini");
   std::stringstream in;
@@ -93,7 +100,12 @@ std::string run_script(const RunScript& r) {
          "key Down\n"   // device number: to the confirm button
          "key Enter\n"
          "wait 1s\n";
-    for (const auto& k : r.save_keys) s << "key " << k << "\nwait 500ms\n";
+    for (const auto& k : r.save_keys) {
+      if (!k.empty() && k[0] == '!')
+        s << k.substr(1) << "\n";
+      else
+        s << "key " << k << "\nwait 500ms\n";
+    }
   }
   s << "wait 1s\n"
        "snapshot results.png\n"
@@ -170,6 +182,26 @@ bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2
       const uint8_t* p = &shot.rgba[size_t(y * 640 + x) * 4];
       if (p[0] != r || p[1] != g || p[2] != b) ++diff;
     }
+  }
+  if (differing) *differing = diff;
+  return diff == 0;
+}
+
+bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, int x1, int y1,
+               int x2, int y2, long* differing) {
+  bench::PngImage pa, pb;
+  long diff = 0;
+  if (!bench::read_png(a, pa) || !bench::read_png(b, pb) || pa.width != 640 || pb.width != 640 ||
+      pa.height != 480 || pb.height != 480) {
+    diff = -1;
+  } else {
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) {
+        const size_t i = size_t(y * 640 + x) * 4;
+        if (pa.rgba[i] != pb.rgba[i] || pa.rgba[i + 1] != pb.rgba[i + 1] ||
+            pa.rgba[i + 2] != pb.rgba[i + 2])
+          ++diff;
+      }
   }
   if (differing) *differing = diff;
   return diff == 0;

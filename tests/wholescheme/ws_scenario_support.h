@@ -19,12 +19,18 @@ std::string crc(const std::map<int, std::string>& lines = {});
 // The 50 default lines as the program writes them.
 std::vector<std::string> default_crc_lines();
 
+// Runs qa-ws with a script and the parameter file `settings` (none when empty).
+bench::ScenarioResult run_ws(const std::string& script, const std::string& settings = crc(),
+                             const std::string& relay_text = "",
+                             std::map<std::string, std::string> files = {});
+
 // Relay settings: the bench's relay.ini with keys replaced or added ("section.key" -> value).
 std::string relay(const std::map<std::string, std::string>& keys = {});
 
 // An operator script that runs one test to its end state and, when `save_keys` is not
 // empty, saves the result: `save_keys` are the keys after the device-number dialog (for
-// the report picker and the overwrite question). `seconds_in_fault` is the time limit.
+// the report picker and the overwrite question); an entry starting with '!' is a script
+// line as it stands. `seconds_in_fault` is the time limit.
 struct RunScript {
   double seconds_in_fault = 5.0;
   bool second_question = true;     // the manual start asks twice
@@ -46,6 +52,9 @@ std::vector<double> log_times(const bench::ScenarioResult& r, const std::string&
 // `background`. The drawing is made in this process with the toolkit and the bench's fonts.
 bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
                 int background, const std::function<void()>& draw, long* differing = nullptr);
+// Two snapshots show the same pixels in (x1, y1)-(x2, y2).
+bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, int x1, int y1,
+               int x2, int y2, long* differing = nullptr);
 // The hint line shows `text` (GB2312).
 bool hint_shows(const std::filesystem::path& png, const char* text);
 // A yes/no box is open with this title and text.

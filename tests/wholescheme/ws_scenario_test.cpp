@@ -68,7 +68,7 @@ class DefaultTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) return;
-    run_ = new bench::ScenarioResult(bench::run_scenario("qa-ws", run_script({})));
+    run_ = new bench::ScenarioResult(run_ws(run_script({})));
   }
   static void TearDownTestSuite() {
     delete run_;
