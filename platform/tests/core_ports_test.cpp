@@ -1,4 +1,7 @@
 // The port bus, its capture log, and the safe exit's writes to the test set.
+#include <fcntl.h>
+#include <signal.h>
+
 #include "core_test_support.h"
 
 namespace {
@@ -107,6 +110,46 @@ TEST_F(Ports, SafeExitStopsTheTimerAndLeavesTheTestSetSafe) {
   EXPECT_EQ(ticks, before);   // the sample timer is stopped
   EXPECT_NE(core_test::read_file(core_test::work_dir() + "/bench.log").find("layer test set safe"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Appends each write to a file: what a crashing program left on the port.
+struct FileLogger : pc::PortDevice {
+  int fd;
+  explicit FileLogger(int f) : fd(f) {}
+  uint8_t read(uint16_t) override { return 0xFF; }
+  void write(uint16_t port, uint8_t v) override {
+    uint8_t rec[3] = {uint8_t(port & 0xFF), uint8_t(port >> 8), v};
+    ssize_t w = ::write(fd, rec, 3);
+    (void)w;
+  }
+};
+
+TEST_F(Ports, CrashSignalStillLeavesTheTestSetSafe) {
+  // Forked, so the child writes where this process reads.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string path = core_test::work_dir() + "/crash-ports.bin";
+  std::remove(path.c_str());
+  uint16_t base = pc::config().lpt_base;
+  EXPECT_EXIT(
+      {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        static FileLogger* logger = new FileLogger(fd);
+        pc::register_device(base, uint16_t(base + 2), logger);
+        raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  std::string got = core_test::read_file(path);
+  Log want = safe_sequence(base);
+  ASSERT_EQ(got.size(), 3 * want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    uint16_t port = uint16_t(uint8_t(got[3 * i]) | uint8_t(got[3 * i + 1]) << 8);
+    EXPECT_EQ(port, want[i].port) << i;
+    EXPECT_EQ(uint8_t(got[3 * i + 2]), want[i].value) << i;
+  }
 }
 
 }  // namespace
