@@ -49,7 +49,7 @@ uint64_t mono_start = 0;
 uint64_t tick_base = 0;
 uint64_t tick_k = 1;
 uint32_t tick_div = 65536;
-bool timer_enabled = true;
+std::atomic<bool> timer_enabled{true};
 
 // Bench events.
 struct Event {
@@ -104,7 +104,7 @@ bool take_due_event(uint64_t limit, Event& out) {
 void advance_to(uint64_t target) {
   for (;;) {
     if (core::irq0_held_deliverable()) core::irq0_deliver_held();
-    uint64_t next_tick = timer_enabled ? tick_base + core::tick_offset_ns(tick_k, tick_div)
+    uint64_t next_tick = timer_enabled.load(std::memory_order_relaxed) ? tick_base + core::tick_offset_ns(tick_k, tick_div)
                                        : UINT64_MAX;
     uint64_t next_ev = next_event_at.load(std::memory_order_relaxed);
     uint64_t t = std::min(next_tick, next_ev);

@@ -105,6 +105,9 @@ void signal_thread(sigset_t set) {
 
 void make_test_set_safe() {
   if (made_safe.exchange(true)) return;
+  // From here on only this path writes to the ports (a program still running on
+  // another thread cannot break into the frame below).
+  core::seal_bus();
   // The sample timer: thread stopped, PIT back to divisor 65535, vector restored.
   core::clock_stop_timer();
   core::bus_write_direct(0x43, 0x36, true);
@@ -112,7 +115,6 @@ void make_test_set_safe() {
   core::bus_write_direct(0x40, 0xFF, true);
   set_vector(8, &bios_tick_handler);
   write_safe_sequence(core::initialised() ? config().lpt_base : safe_base, true);
-  core::seal_bus();
   bench_log("layer", "test set safe: zero frame and outputs open");
 }
 
