@@ -100,6 +100,7 @@ double program_clock_s();
 bool dos_clock_init(const Config& cfg, std::string& err);
 double program_clock_offset_s();
 void speaker_off();          // a tone still sounding at exit is logged
+void restore_terminal();     // after a key wait that a signal ended
 // Scripted: a child program ended at this virtual time; the session's clock goes on.
 void jump_virtual_to(uint64_t t);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -309,24 +310,31 @@ void text_print(const char* text) {
   std::fflush(stdout);
 }
 
+// The terminal's settings while text_wait_key has it in single-key mode, so that the
+// exit path can give them back when a signal ends the wait.
+namespace {
+std::atomic<bool> terminal_raw{false};
+termios terminal_saved{};
+}  // namespace
+
 void text_wait_key() {
   std::fflush(stdout);
   if (core::take_buffered_key()) return;
   if (core::virtual_clock() && text_key_hook && text_key_hook()) return;
   // From the terminal, one byte without waiting for a line; end of input counts.
-  termios saved{};
-  bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
+  bool tty = isatty(0) && tcgetattr(0, &terminal_saved) == 0;
   if (tty) {
-    termios raw = saved;
+    termios raw = terminal_saved;
     raw.c_lflag &= ~(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    terminal_raw.store(true);
     tcsetattr(0, TCSANOW, &raw);
   }
   char c;
   while (read(0, &c, 1) < 0 && errno == EINTR) {
   }
-  if (tty) tcsetattr(0, TCSANOW, &saved);
+  if (tty) core::restore_terminal();
 }
 
 void set_text_key_hook(std::function<bool()> h) { text_key_hook = std::move(h); }
@@ -375,6 +383,10 @@ bool dos_clock_init(const Config& cfg, std::string& err) {
 }
 
 void speaker_off() { end_tone(); }
+
+void restore_terminal() {
+  if (terminal_raw.exchange(false)) tcsetattr(0, TCSANOW, &terminal_saved);
+}
 
 }  // namespace core
 }  // namespace pc

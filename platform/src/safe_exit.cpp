@@ -66,6 +66,7 @@ void report_time() {
 // The rest of the exit path after the test set is safe.
 void finish(int exit_code) {
   if (exiting.exchange(true)) return;
+  core::restore_terminal();
   core::speaker_off();
   host_sound(0);
   core::printer_flush_and_close();
