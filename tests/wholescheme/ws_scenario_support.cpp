@@ -207,8 +207,9 @@ bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, i
   return diff == 0;
 }
 
-bool hint_shows(const std::filesystem::path& png, const char* text) {
-  return area_shows(png, 0, 400, 639, 420, 0, [text] { show_hint(text); });
+bool hint_shows(const std::filesystem::path& png, const char* text, long* differing) {
+  // Rows 400 and 420 are shared with the areas above and below (the viewer fills them).
+  return area_shows(png, 0, 401, 639, 419, 0, [text] { show_hint(text); }, differing);
 }
 
 bool box_shows(const std::filesystem::path& png, const char* title, const char* text) {

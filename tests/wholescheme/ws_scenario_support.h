@@ -56,7 +56,7 @@ bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2
 bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, int x1, int y1,
                int x2, int y2, long* differing = nullptr);
 // The hint line shows `text` (GB2312).
-bool hint_shows(const std::filesystem::path& png, const char* text);
+bool hint_shows(const std::filesystem::path& png, const char* text, long* differing = nullptr);
 // A yes/no box is open with this title and text.
 bool box_shows(const std::filesystem::path& png, const char* title, const char* text);
 // The bench's count of frames clocked into the test set (from its summary at exit).
