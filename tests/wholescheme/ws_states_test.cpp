@@ -147,11 +147,8 @@ class LimitCheck : public ::testing::Test {
     static FILE* font = std::fopen((bench::bench_dir() / "cclib.dat").c_str(), "rb");
     if (!font) GTEST_SKIP() << "no cclib.dat in " << bench::bench_dir();
     font_file = font;
-    for (const char* name : {"trip.vft", "small.vft"}) {
-      std::error_code ec;
-      std::filesystem::copy_file(bench::bench_dir() / name, name,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
+    // Stroked fonts from where the build made them (tests run side by side here).
+    pc::gfx::set_font_dir(bench::bench_dir().c_str());
     pc::gfx::open_graphics();
     default_settings();
     update_scheme_input_enables();
