@@ -195,8 +195,8 @@ void draw_model_diagram(int x1, int y1, int x2, int y2) {
   // The bus at the relay.
   line(x, yc - 15, x, yc + 15);
   line(x + 3, yc - 15, x + 3, yc + 15);
-  draw_text(x - 24, yc - 36, 0, 0, "短路电压", TEXT_SMALL);
-  draw_text(x - 24, yc - 22, 0, 0, "短路电流", TEXT_SMALL);
+  draw_text(x - 24, yc - 42, 0, 0, "短路电压", TEXT_SMALL);
+  draw_text(x - 24, yc - 28, 0, 0, "短路电流", TEXT_SMALL);
   draw_text(x - 20, yc + 30, 0, 0, " 保 护", TEXT_SMALL);
   x += 3;
   set_color(8);

@@ -142,3 +142,15 @@ TEST(StopRequest, NoAtTheFirstQuestionEndsWithoutResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUp, NoParallelPortEndsWithTheMessage) {
+  NEED_PROGRAM();
+  auto r = bench::run_scenario("qa-ws", "wait 1s\nkey Enter\nwait 1s\nend 0\n", "", {"--lpt=none"});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.out.find("No LPT is Available! Press any key to exit..."), std::string::npos) << r.out;
+  EXPECT_FALSE(r.has_file("qa-ws.crc"));
+}
+
+}  // namespace

@@ -391,7 +391,7 @@ void ws_draw_page() {
       draw_text(15, 240, 0, 0, "注：此处故障“转换时刻”为相对时刻，可", TEXT_NORMAL);
       draw_text(15, 260, 0, 0, "   根据需要选择“故障后”或“重合后”！", TEXT_NORMAL);
     } else if (p == 5) {
-      draw_model_diagram(20, 262, 285, 345);
+      draw_model_diagram(12, 262, 290, 345);
     }
   }
   if (was_shown) show_pointer();

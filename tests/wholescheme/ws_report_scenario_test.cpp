@@ -92,6 +92,22 @@ TEST(Reports, FailedReportWriteIsReported) {
                          "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
 }
 
+TEST(Reports, F10SavesResultsThatWereNotSavedAtTheEnd) {
+  NEED_PROGRAM();
+  RunScript s;
+  s.save_keys = {};   // no at the end of the test
+  s.after =
+      "key F10\nwait 500ms\nmove 600 470\nsnapshot f10.png\nkey Enter\nwait 1s\n"
+      "key Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n";
+  auto r = run_ws(run_script(s));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
+                         "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
+  EXPECT_EQ(count_of(lines_of(r.read_file("REPORT/qa-ws-1.rpt")), "  测试菜单：整组试验"), 1);
+  EXPECT_EQ(lines_of(r.read_file("REPORT/qa-ws-1.dfg")).size(), 200u);
+}
+
 // Menu item 7 from the start: six steps right along the menu bar.
 const char* kToReportItem =
     "wait 1s\n"
