@@ -6,7 +6,7 @@
 //
 // Every key must stand in a section; an unknown section or key, a value that is not of the
 // key's kind or lies outside its range is refused with "FILE:LINE: message". Keys not in
-// the file keep their defaults. The keys are listed in SETTINGS.md.
+// the file keep their defaults. The keys are listed in docs/relay.md.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
