@@ -1,0 +1,355 @@
+// qa-ds: start-up, the main loop, the menu actions and the parameter file qa-ds.crc.
+#include <vector>
+
+#include "ds.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-ds.crc";
+
+const char* const dist_picker_rows[REPORT_SLOTS] = {
+    " 距离保护专用报告 1", " 距离保护专用报告 2", " 距离保护专用报告 3",
+    " 距离保护专用报告 4", " 距离保护专用报告 5", " 公用报告 1",
+    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
+    " 公用报告 5",
+};
+
+constexpr float DEFAULT_Z[ZONE_COUNT] = {1.0f, 3.0f, 11.0f, 11.0f};
+constexpr float DEFAULT_T[ZONE_COUNT] = {0.0f, 0.8f, 1.5f, 10.0f};
+constexpr float DEFAULT_MULTIPLES[4] = {0.70f, 0.95f, 1.10f, 1.05f};
+constexpr int16_t DEFAULT_POINT_ON[ZONE_COUNT][4] = {
+    {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}};
+constexpr int16_t DEFAULT_FAULT_ON[ITEM_FAULT_COUNT] = {1, 0, 0, 1, 0, 0, 1};
+constexpr float DEFAULT_ZONE_VOLTAGES[ZONE_COUNT] = {10.0f, 15.0f, 22.0f, 22.0f};
+constexpr float DEFAULT_ZONE_CURRENTS[ZONE_COUNT] = {10.0f, 5.0f, 2.0f, 2.0f};
+
+// The parameter file, line by line (104 lines).
+std::vector<ParamField> parameter_fields() {
+  ItemSettings& s = item_settings;
+  std::vector<ParamField> f;
+  f.reserve(104);
+  for (int z = 0; z < ZONE_COUNT; ++z) {
+    f.push_back(param_float(&s.zones.phase[size_t(z)].mag, 0, 500, DEFAULT_Z[z]));
+    f.push_back(param_float(&s.zones.phase[size_t(z)].ang, -360, 360, 90.0));
+  }
+  for (int z = 0; z < ZONE_COUNT; ++z) {
+    f.push_back(param_float(&s.zones.earth[size_t(z)].mag, 0, 500, DEFAULT_Z[z]));
+    f.push_back(param_float(&s.zones.earth[size_t(z)].ang, -360, 360, 90.0));
+  }
+  for (int k = 0; k < TEST_POINT_COUNT; ++k) {
+    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
+  }
+  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
+    f.push_back(param_int(&s.fault_choices[size_t(t)].direction, 0, 1, 0));
+    f.push_back(param_int(&s.fault_choices[size_t(t)].selected, 0, 1, DEFAULT_FAULT_ON[t]));
+  }
+  FaultControlSettings& c = s.control;
+  f.push_back(param_int(&c.start_mode, 0, 1, 0));
+  f.push_back(param_int(&c.permanent, 0, 1, 1));
+  f.push_back(param_int(&c.pt_position, 0, 1, 0));
+  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
+  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
+  f.push_back(param_float(&c.time_limit, 0.01, 20, 5.0));
+  f.push_back(param_float(&c.trip_delay, 0, 10, 0.0));
+  f.push_back(param_float(&c.close_delay, 0, 10, 0.0));
+  ContactSettings& k = s.contacts;
+  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
+  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
+  f.push_back(param_int(&k.output_mode, 0, 1, 1));
+  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  ModelSettings& m = s.model;
+  f.push_back(param_int(&m.fault_model, 0, 2, 2));
+  f.push_back(param_float(&m.rated_voltage, 0, 75, 57.735));
+  f.push_back(param_float(&m.frequency, 25, 75, 50.0));
+  f.push_back(param_float(&m.zs.mag, 0, 500, 0.0));
+  f.push_back(param_float(&m.zs.ang, -360, 360, 0.0));
+  f.push_back(param_float(&m.ks.re, -10, 10, 0.67));
+  f.push_back(param_float(&m.ks.im, -10, 10, 0.0));
+  f.push_back(param_float(&m.kl.re, -10, 10, 0.67));
+  f.push_back(param_float(&m.kl.im, -10, 10, 0.0));
+  for (int z = 0; z < ZONE_COUNT; ++z) {
+    f.push_back(param_float(&s.zone_voltages[size_t(z)], 0, 75, DEFAULT_ZONE_VOLTAGES[z]));
+    f.push_back(param_float(&s.zone_currents[size_t(z)], 0, 30, DEFAULT_ZONE_CURRENTS[z]));
+  }
+  f.push_back(param_int(&s.ux_source, 0, ITEM_UX_SOURCE_COUNT - 1, 0));
+  f.push_back(param_float(&s.ux_magnitude, 0, 75, 0.0));
+  f.push_back(param_float(&s.ux_angle, -360, 360, 0.0));
+  for (int z = 0; z < ZONE_COUNT; ++z)
+    f.push_back(param_float(&s.zones.phase_times[size_t(z)], 0, 500, DEFAULT_T[z]));
+  for (int z = 0; z < ZONE_COUNT; ++z)
+    f.push_back(param_float(&s.zones.earth_times[size_t(z)], 0, 500, DEFAULT_T[z]));
+  return f;
+}
+
+// Pointer position last seen by the main loop.
+int remembered_x = 0, remembered_y = 0;
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void menu_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  place_menu_focus_of_eleven();
+  if (focus_column >= 1 && focus_column <= 7 && focus_column != current_page) {
+    current_page = focus_column;
+    dist_draw_page();
+  }
+}
+
+void handle_key(int key) {
+  const bool menu = focus_mode == FOCUS_MENU;
+  switch (key) {
+    case KEY_ENTER:
+      if (menu) {
+        dist_activate_menu_item();
+      } else if (focus_column == 1) {
+        dist_edit_field();
+      } else {
+        hide_focus();
+        dist_edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (!menu) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        place_menu_focus_of_eleven();
+      } else if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+      } else {
+        dist_ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) dist_start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        dist_write_report();
+      break;
+    case KEY_UP:
+      if (menu) step_shown_item(-1);
+      else move_field_focus(MOVE_UP);
+      break;
+    case KEY_DOWN:
+      if (menu) step_shown_item(1);
+      else move_field_focus(MOVE_DOWN);
+      break;
+    case KEY_LEFT:
+      if (menu) menu_column_move(-1);
+      else move_field_focus(MOVE_LEFT);
+      break;
+    case KEY_RIGHT:
+      if (menu) menu_column_move(1);
+      else move_field_focus(MOVE_RIGHT);
+      break;
+    case KEY_PGUP: previous_page(); break;
+    case KEY_PGDN: next_page_of_seven(); break;
+    default: break;
+  }
+}
+
+void main_loop_pass() {
+  update_clock();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_item_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_item_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+}  // namespace
+
+const ReportNames dist_report_names = {
+    "REPORT\\qa-ds-%1d.rpt", "REPORT\\qa-ds-%1d.dfg", dist_picker_rows, "距离保护", nullptr,
+};
+
+const ItemScreen dist_screen = {
+    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  距离保护定值校验",
+    5.70f,
+    {"定值１", "定值２", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
+     "试验 F9", "退出ESC"},
+};
+
+void dist_default_settings() {
+  const auto fields = parameter_fields();
+  for (const ParamField& f : fields) apply_param_default(f);
+  item_settings.contacts.start_mode = 0;
+}
+
+bool dist_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  ItemSettings& s = item_settings;
+  s.contacts.start_mode = 0;
+  // Only one of A, B, C can be the three-phase trip contact: the first one read wins.
+  int three = -1;
+  for (int p = 0; p < 3; ++p)
+    if (s.contacts.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three) s.contacts.contact_mode[size_t(p)] = CONTACT_OFF;
+  return n == int(fields.size());
+}
+
+bool dist_save_parameters() {
+  const auto fields = parameter_fields();
+  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
+    report_write_failure("参数保存", PARAMETER_FILE);
+    return false;
+  }
+  params_changed = 0;
+  results_unsaved = 0;
+  return true;
+}
+
+void dist_ask_leave() {
+  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1)
+    dist_save_parameters();
+  quit_requested = 1;
+}
+
+void dist_activate_menu_item() {
+  const int16_t item = focus_column;
+  if (item >= 1 && item <= 7) {
+    hide_focus();
+    focus_mode = FOCUS_FIELD;
+    if (item == current_page) {
+      focus_row = 1;
+      focus_column = 1;
+      dist_place_field_focus(1, 1, current_page);
+    } else {
+      current_page = item;
+      open_page();
+    }
+    return;
+  }
+  switch (item) {
+    case 8:
+      if (completed_items > 0)
+        dist_show_results(1);
+      else
+        show_hint("提示：没有找到试验结果！");
+      break;
+    case 9:
+      if (!test_running) view_text_report(dist_report_names);
+      break;
+    case 10:
+      if (!test_running) dist_start_test();
+      break;
+    case 11:
+      if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+      } else {
+        dist_ask_leave();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void dist_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = dist_main;
+  program_hooks.draw_screen = draw_screen_with_item_panel;
+  program_hooks.draw_page = dist_draw_page;
+  program_hooks.place_menu_focus = place_menu_focus_of_eleven;
+  program_hooks.activate_menu_item = dist_activate_menu_item;
+  program_hooks.next_page = next_page_of_seven;
+  program_hooks.adjust_field_move = dist_adjust_field_move;
+  program_hooks.page_row_count = dist_page_row_count;
+  program_hooks.page_column_count = dist_page_column_count;
+  program_hooks.place_field_focus = dist_place_field_focus;
+  program_hooks.edit_field = dist_edit_field;
+  program_hooks.hit_page_field = dist_hit_page_field;
+  program_hooks.hit_menu_button = hit_menu_button_of_eleven;
+  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
+  program_hooks.timer_isr = item_timer_isr;
+  item_hooks = {};
+  item_hooks.start_test = dist_start_test;
+  item_hooks.draw_item_panel = dist_draw_item_panel;
+  item_hooks.open_phase = open_item_phase;
+  item_hooks.write_report = dist_write_report;
+  item_hooks.draw_result_rows = dist_draw_result_rows;
+  item_hooks.show_results = dist_show_results;
+  item_screen = &dist_screen;
+  help_file_path = "HELP\\qa-ds.hlp";
+  lamp_layout = ITEM_LAMP_LAYOUT;
+}
+
+int dist_main(int, char**) {
+  dist_install_hooks();
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = dist_load_parameters() ? 0 : 1;
+  build_prefault_set();
+  item_trip_times.fill(NOT_MEASURED);
+  second_trip_times.fill(NOT_MEASURED);
+  build_item_list();
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
+
+  shown_item = 1;
+  completed_items = 0;
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[size_t(i)] = 0;
+    shown_input_states[size_t(i)] = 0;
+    input_snapshot[size_t(i)] = 0;
+  }
+  update_item_input_enables();
+  compute_tick_period_ms();
+  draw_screen_with_item_panel();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  place_menu_focus_of_eleven();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[size_t(i)];
+
+  while (!quit_requested) main_loop_pass();
+
+  close_graphics();
+  return 0;
+}

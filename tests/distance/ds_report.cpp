@@ -1,0 +1,262 @@
+// qa-ds: the results table with the zone judgement, the modal results list and the
+// text report.
+#include <cstdio>
+#include <cstring>
+
+#include "ds.h"
+#include "pc/gfx.h"
+#include "pc/pc.h"
+
+namespace {
+
+const char* const roman[ZONE_COUNT] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
+
+void write_rule(FILE* fp) {
+  char rule[128] = " ";
+  for (int i = 0; i < 38; ++i) std::snprintf(rule + std::strlen(rule), sizeof rule - std::strlen(rule), "─");
+  std::fprintf(fp, "%s \n", rule);
+}
+
+bool inside(int x, int y, int x1, int y1, int x2, int y2) {
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+constexpr int LIST_BUTTON_Y1 = 330, LIST_BUTTON_Y2 = 349;
+const char* const list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
+
+int list_button_at(int x, int y) {
+  for (int i = 0; i < 5; ++i)
+    if (inside(x, y, 135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2)) return i;
+  return -1;
+}
+
+}  // namespace
+
+int dist_judged_zone(int16_t n) {
+  if (n < 1 || n >= ITEM_RESULT_ROWS || !item_number_valid(n)) return 0;
+  const auto& v = item_results[size_t(n)].values;
+  float t = NOT_MEASURED;
+  if (v[ITEM_TRIP_C] >= 0.0f) t = v[ITEM_TRIP_C];
+  else if (v[ITEM_TRIP_B] >= 0.0f) t = v[ITEM_TRIP_B];
+  else if (v[ITEM_TRIP_A] >= 0.0f) t = v[ITEM_TRIP_A];
+  if (t < 0.0f) return 0;
+  const auto& times = item_is_earth_fault(n) ? item_settings.zones.earth_times
+                                              : item_settings.zones.phase_times;
+  const float T2 = times[1] * 1000.0f, T3 = times[2] * 1000.0f, T4 = times[3] * 1000.0f;
+  if (t < T2) return 1;
+  if (t < T3) return 2;
+  if (t < T4) return 3;
+  return 4;
+}
+
+void dist_draw_result_rows(int16_t last) {
+  if (completed_items <= 0) return;
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  const int colour = pc::gfx::get_color();
+  fill_rect(7, 60, 633, 268, 9);
+  pc::gfx::set_color(8);
+  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+  if (last > ITEM_RESULT_ROWS - 1) last = ITEM_RESULT_ROWS - 1;
+  const int first = last <= 10 ? 1 : last - 9;
+  for (int n = first; n <= last; ++n) {
+    if (!item_number_valid(n)) continue;
+    const int y = 68 + 21 * (n - first);
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d", n);
+    draw_text(11, y, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
+    draw_text(55, y, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%7.3f", double(item_impedance(n)));
+    draw_text(124, y, 0, 0, text, TEXT_SMALL);
+    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
+    const auto& v = item_results[size_t(n)].values;
+    static const int x[5] = {270, 342, 414, 486, 558};
+    for (int k = 0; k < 5; ++k) {
+      if (v[size_t(k)] >= 0.0f)
+        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
+      else
+        std::snprintf(text, sizeof text, " -------");
+      draw_text(x[k], y, 0, 0, text, TEXT_SMALL);
+    }
+    const int zone = dist_judged_zone(int16_t(n));
+    if (zone > 0) {
+      std::snprintf(text, sizeof text, "(%1d)", zone);
+      draw_text(249, y, 0, 4, text, TEXT_SMALL);
+    }
+  }
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
+}
+
+void dist_show_results(int16_t first) {
+  const bool was_shown = pointer_shown != 0;
+  hide_pointer();
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 8;
+  place_menu_focus_of_eleven();
+  fill_rect(0, 30, 635, 390, 7);
+  draw_item_result_header();
+  int last = first + 9;
+  if (last > completed_items) last = completed_items;
+  dist_draw_result_rows(int16_t(last));
+
+  show_hint("提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，ESC 键返回 ...");
+  for (int i = 0; i < 5; ++i)
+    draw_button(135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2, 7, list_buttons[i], 1);
+  set_arrow_pointer();
+  show_pointer();
+
+  bool hand = false;
+  bool armed = false;
+  for (;;) {
+    update_clock();
+    read_pointer_state();
+    const int over = list_button_at(pointer_x, pointer_y);
+    if ((over >= 0) != hand) {
+      hand = over >= 0;
+      if (hand)
+        set_hand_pointer();
+      else
+        set_arrow_pointer();
+    }
+    int action = -1;
+    if (left_button) {
+      if (armed && over >= 0) action = over;
+      armed = false;
+    } else if (!right_button) {
+      armed = true;
+    }
+    while (action < 0 && key_waiting()) {
+      switch (read_key_code()) {
+        case KEY_UP: action = 0; break;
+        case KEY_DOWN: action = 1; break;
+        case KEY_PGUP: action = 2; break;
+        case KEY_PGDN: action = 3; break;
+        case KEY_ESC: action = 4; break;
+        default: break;
+      }
+    }
+    if (action < 0) continue;
+    if (action == 4) break;
+    switch (action) {
+      case 0: last = last > 10 ? last - 1 : 10; break;
+      case 1: ++last; break;
+      case 2: last = last >= 20 ? last - 10 : 10; break;
+      case 3: last += 10; break;
+      default: break;
+    }
+    if (last > completed_items) last = completed_items;
+    dist_draw_result_rows(int16_t(last));
+  }
+
+  hide_pointer();
+  unhighlight_rect(&focus_rect);
+  draw_screen_with_item_panel();
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 8;
+  place_menu_focus_of_eleven();
+  set_hand_pointer();
+  if (was_shown) show_pointer();
+}
+
+void dist_write_report_record(FILE* fp) {
+  const ItemSettings& s = item_settings;
+  const ZoneSettings& z = s.zones;
+  for (int k = 0; k < ZONE_COUNT; ++k) {
+    std::fprintf(fp,
+                 k == 0 ? "     整定阻抗：相间%s段 %8.3f∠%-7.2f 欧 ， 接地%s段 %8.3f∠%-7.2f 欧\n"
+                        : "               相间%s段 %8.3f∠%-7.2f 欧 ， 接地%s段 %8.3f∠%-7.2f 欧\n",
+                 roman[k], double(z.phase[size_t(k)].mag), double(z.phase[size_t(k)].ang), roman[k],
+                 double(z.earth[size_t(k)].mag), double(z.earth[size_t(k)].ang));
+  }
+  for (int k = 0; k < ZONE_COUNT; ++k) {
+    std::fprintf(fp,
+                 k == 0 ? "     时间定值：相间%s段 %8.3f 秒 ，         接地%s段 %8.3f 秒\n"
+                        : "               相间%s段 %8.3f 秒 ，         接地%s段 %8.3f 秒\n",
+                 roman[k], double(z.phase_times[size_t(k)]), roman[k],
+                 double(z.earth_times[size_t(k)]));
+  }
+  const ModelSettings& m = s.model;
+  if (m.fault_model == FAULT_MODEL_ZS) {
+    std::fprintf(fp, "     计算模型：Ｚｓ恒定，  Ｚｓ＝ %-.3f∠%-.3f 欧 ", double(m.zs.mag),
+                 double(m.zs.ang));
+    std::fputs("\n", fp);
+  } else if (m.fault_model == FAULT_MODEL_VOLTAGE) {
+    for (int k = 0; k < ZONE_COUNT; ++k)
+      std::fprintf(fp,
+                   k == 0 ? "     计算模型：电压恒定， %s段电压 %-.3f V \n"
+                          : "                          %s段电压 %-.3f V \n",
+                   roman[k], double(s.zone_voltages[size_t(k)]));
+  } else if (m.fault_model == FAULT_MODEL_CURRENT) {
+    for (int k = 0; k < ZONE_COUNT; ++k)
+      std::fprintf(fp,
+                   k == 0 ? "     计算模型：电流恒定， %s段电流 %-.3f A \n"
+                          : "                          %s段电流 %-.3f A \n",
+                   roman[k], double(s.zone_currents[size_t(k)]));
+  }
+  std::fputs("     故障选择：", fp);
+  bool first = true;
+  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
+    const FaultChoice& c = s.fault_choices[size_t(t)];
+    if (c.selected != 1) continue;
+    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
+    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
+    std::fputs("\n", fp);
+    first = false;
+  }
+  if (first) std::fputs("\n", fp);
+  std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
+  write_rule(fp);
+  std::fprintf(fp, "%s\n",
+               "   项 目  短路阻抗   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
+  write_rule(fp);
+  for (int n = 1; n <= completed_items && item_number_valid(n); ++n) {
+    std::fprintf(fp, "  %-4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
+    std::fprintf(fp, "  %-7.3f", double(item_impedance(n)));
+    std::fprintf(fp, "%s", fault_name_table[test_items[size_t(n)].fault]);
+    for (float v : item_results[size_t(n)].values) {
+      if (v < 0.0f)
+        std::fputs("  --------", fp);
+      else
+        std::fprintf(fp, "  %-8.2f", double(v));
+    }
+    std::fputs("\n", fp);
+  }
+  write_rule(fp);
+  std::fputs("\n", fp);
+  std::fputs("\n", fp);
+}
+
+void dist_write_report() {
+  ReportTarget target{};
+  if (edit_device_number(device_number) != 1) return;
+  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, dist_report_names.picker_rows, 0,
+                            report_slot, "请选择报告的文件名：");
+  if (slot < 0 || slot >= REPORT_SLOTS) slot = 0;
+  report_path(dist_report_names, slot, target.path, sizeof target.path);
+  if (dos_file_exists(target.path)) {
+    beep(0);
+    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！");
+    target.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
+    show_hint("");
+  }
+  report_slot = int16_t(slot);
+  target.slot = slot;
+  target.chosen = true;
+
+  FILE* fp = open_report(target, dist_report_names.test_name);
+  bool ok = fp != nullptr;
+  if (fp) {
+    dist_write_report_record(fp);
+    ok = close_checked(fp);
+  }
+  if (!ok) {
+    report_write_failure("报告保存", target.path);
+    return;
+  }
+  dist_save_parameters();
+}

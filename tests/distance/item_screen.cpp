@@ -1,0 +1,296 @@
+// The screen of the item tests: title bar, parameter page, item panel, lamps, hint line,
+// the eleven-item menu bar and the status line; the distance test's item panel with its
+// phasor diagram; the results-table frame; menu focus, page step and the hit tests.
+#include <cmath>
+#include <cstdio>
+
+#include "items.h"
+#include "pc/gfx.h"
+
+ItemHooks item_hooks = {};
+const ItemScreen* item_screen = nullptr;
+
+namespace {
+
+constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 160, DIAGRAM_R = 35;
+const char* const row_labels[7] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ", " Ｕｘ"};
+const int phase_colours[3] = {14, 3, 4};
+
+bool inside(int x, int y, int x1, int y1, int x2, int y2) {
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+// Drawing with the pointer hidden, fill and colour given back afterwards.
+struct DrawScope {
+  bool was_shown;
+  pc::gfx::FillSettings fill;
+  int colour;
+  DrawScope() : was_shown(pointer_shown != 0) {
+    if (was_shown) hide_pointer();
+    fill = pc::gfx::get_fill_settings();
+    colour = pc::gfx::get_color();
+  }
+  ~DrawScope() {
+    pc::gfx::set_fill_style(fill.style, fill.colour);
+    pc::gfx::set_color(colour);
+    if (was_shown) show_pointer();
+  }
+  DrawScope(const DrawScope&) = delete;
+  DrawScope& operator=(const DrawScope&) = delete;
+};
+
+void draw_phasor(const Phasor& p, float full_scale, int colour) {
+  int length = int(p.mag / full_scale * DIAGRAM_R);
+  if (!(p.mag / full_scale * DIAGRAM_R <= DIAGRAM_R)) length = DIAGRAM_R + 2;
+  if (length < 0) length = 0;
+  const double a = p.ang * 3.1415926 / 180.0;
+  const int x = DIAGRAM_X + int(std::cos(a) * length);
+  const int y = DIAGRAM_Y - int(std::sin(a) * length);
+  pc::gfx::set_color(colour);
+  pc::gfx::line(DIAGRAM_X, DIAGRAM_Y, x, y);
+  pc::gfx::circle(x, y, 1);
+}
+
+void draw_menu_buttons() {
+  for (int item = 1; item <= 11; ++item) {
+    const Rect r = menu_button_rect_of_eleven(item);
+    const char* label = item_screen ? item_screen->menu_labels[size_t(item - 1)] : "";
+    draw_button(r.x1, r.y1, r.x2, r.y2, 11, label, 1);
+  }
+}
+
+}  // namespace
+
+void redraw_item_panel() {
+  if (item_hooks.draw_item_panel) item_hooks.draw_item_panel(shown_item);
+}
+
+void step_shown_item(int delta) {
+  int n = shown_item + delta;
+  if (n > item_count) n = item_count;
+  if (n < 1) n = 1;
+  shown_item = int16_t(n);
+  if (shown_item <= item_count) redraw_item_panel();
+}
+
+void draw_screen_with_item_panel() {
+  DrawScope scope;
+  fill_rect(0, 0, 639, 24, 3);
+  fill_rect(0, 25, 639, 26, 15);
+  const char* title = item_screen ? item_screen->title : "";
+  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
+  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
+  char version[16];
+  std::snprintf(version, sizeof version, " V%.2f", item_screen ? item_screen->version : 0.0f);
+  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
+  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
+
+  fill_rect(0, 27, 639, 399, 7);
+  fill_rect(0, 400, 639, 420, 11);
+  fill_rect(0, 421, 639, 455, 3);
+  fill_rect(0, 456, 639, 479, 0);
+
+  char limits[32];
+  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
+  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+
+  draw_menu_buttons();
+  if (program_hooks.draw_page) program_hooks.draw_page();
+  redraw_item_panel();
+  // During a test the timer routine reads the inputs; the lamps show what it read.
+  if (test_running)
+    redraw_item_input_lamps();
+  else
+    draw_input_lamps();
+  show_outputs();
+  draw_running_lamp();
+
+  fill_rect(560, 465, 584, 482, 0);
+  fill_rect(584, 465, 608, 482, 0);
+  fill_rect(608, 465, 624, 482, 0);
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+}
+
+void dist_draw_item_panel(int16_t n) {
+  DrawScope scope;
+  const bool shown = n >= 1 && n <= item_count;
+  char title[128];
+  if (item_count >= 1 && shown)
+    std::snprintf(title, sizeof title, " (%3d/%-3d) 测试项目：Z =%4.2f＊Z(%1d)，%s", int(shown_item),
+                  int(item_count), double(item_multiple(n)), item_zone(n) + 1,
+                  fault_name_table[test_items[size_t(n)].fault]);
+  else
+    std::snprintf(title, sizeof title, " ( 尚未选择测试项目或故障! )");
+  fill_rect(308, 31, 632, 262, 7);
+  draw_titled_panel(310, 33, 630, 260, 9, 11, title);
+  fill_rect(312, 240, 628, 258, 3);
+  draw_text(315, 245, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);
+  if (!shown) return;
+
+  compute_zone_item_fault(n);
+  const OutputSet& set = computed_set;
+  const Phasor values[7] = {set.voltages[0], set.voltages[1], set.voltages[2], set.currents[0],
+                            set.currents[1], set.currents[2], set.ux};
+  for (int r = 0; r < 7; ++r) {
+    const int y = 68 + 24 * r;
+    draw_button(316, y, 356, y + 19, 11, row_labels[r], 1);
+    draw_etched_line(366, 451, y + 18);
+    draw_etched_line(466, 551, y + 18);
+    char text[32];
+    const bool current = r >= 3 && r <= 5;
+    std::snprintf(text, sizeof text, current ? "%8.3f A" : "%8.3f V", double(values[r].mag));
+    draw_text(366, y + 10, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%8.3f \xF8", double(values[r].ang));
+    draw_text(466, y + 10, 0, 0, text, TEXT_SMALL);
+  }
+
+  pc::gfx::set_color(8);
+  pc::gfx::set_fill_style(pc::gfx::SOLID_FILL, 1);
+  pc::gfx::fill_ellipse(DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R, DIAGRAM_R);
+  pc::gfx::line(DIAGRAM_X - DIAGRAM_R, DIAGRAM_Y, DIAGRAM_X + DIAGRAM_R, DIAGRAM_Y);
+  pc::gfx::line(DIAGRAM_X, DIAGRAM_Y - DIAGRAM_R, DIAGRAM_X, DIAGRAM_Y + DIAGRAM_R);
+  for (int p = 0; p < 3; ++p) draw_phasor(set.voltages[p], 75.0f, phase_colours[p]);
+  for (int p = 0; p < 3; ++p) draw_phasor(set.currents[p], 30.0f, phase_colours[p]);
+
+  const int16_t fault = test_items[size_t(n)].fault;
+  if (fault >= 3 && fault <= 5) {
+    static const char* const loop_names[3] = {"Uab=", "Ubc=", "Uca="};
+    const int a = fault - 3, b = (a + 1) % 3;
+    Phasor d{};
+    phasor_sub(set.voltages[a].mag, set.voltages[a].ang, set.voltages[b].mag, set.voltages[b].ang,
+               &d.mag, &d.ang);
+    char text[32];
+    std::snprintf(text, sizeof text, "%-.2f V", double(d.mag));
+    draw_text(560, 74, 0, 0, "故障电压", TEXT_SMALL);
+    draw_text(560, 99, 0, 0, loop_names[a], TEXT_SMALL);
+    draw_text(560, 114, 0, 0, text, TEXT_SMALL);
+  }
+}
+
+Rect menu_button_rect_of_eleven(int item) {
+  if (item >= 1 && item <= 9)
+    return Rect{int16_t(5 + 55 * (item - 1)), 428, int16_t(55 * item), 447};
+  const int k = item == 10 ? 0 : 1;
+  return Rect{int16_t(510 + 65 * k), 428, int16_t(570 + 65 * k), 447};
+}
+
+void place_menu_focus_of_eleven() {
+  if (focus_column > 11) focus_column = 1;
+  if (focus_column < 1) focus_column = 11;
+  focus_rect = menu_button_rect_of_eleven(focus_column);
+  show_focus();
+}
+
+void next_page_of_seven() {
+  int16_t page = int16_t(current_page + 1);
+  if (page > 7) page = 7;
+  if (page == current_page) return;
+  current_page = page;
+  hide_focus();
+  if (focus_mode == FOCUS_MENU) {
+    focus_column = current_page;
+    place_menu_focus_of_eleven();
+    if (program_hooks.draw_page) program_hooks.draw_page();
+  } else {
+    open_page();
+  }
+}
+
+int16_t hit_menu_button_of_eleven(int16_t act) {
+  const int x = pointer_x, y = pointer_y;
+  if (y < 428 || y > 447) return 0;
+  int item = 0;
+  for (int k = 1; k <= 9 && !item; ++k)
+    if (x >= 5 + 55 * (k - 1) && x <= 55 * k) item = k;
+  for (int j = 0; j < 2 && !item; ++j)
+    if (x >= 510 + 65 * j && x <= 570 + 65 * j) item = 10 + j;
+  if (!item) return 0;
+  if (act) {
+    focus_row = 1;
+    focus_column = int16_t(item);
+    focus_mode = FOCUS_MENU;
+    hide_focus();
+    place_menu_focus_of_eleven();
+  }
+  return 1;
+}
+
+int16_t hit_lamps_and_item_arrows(int16_t act) {
+  const int x = pointer_x, y = pointer_y;
+  for (int i = 0; i < 4; ++i) {
+    if (inside(x, y, 325 + 35 * i, 340, 350 + 35 * i, 360)) {
+      if (!act) return 1;
+      outputs_on = outputs_on ? 0 : 1;
+      show_outputs();
+      return 0;
+    }
+  }
+  if (inside(x, y, 535, 315, 595, 340)) {
+    if (!act) return 1;
+    if (!test_running) {
+      if (item_hooks.start_test) item_hooks.start_test();
+    } else if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) {
+      end_item_test();
+    }
+    return 0;
+  }
+  if (inside(x, y, 310, 245, 355, 264)) {
+    if (!act) return 1;
+    step_shown_item(-1);
+    return 0;
+  }
+  if (inside(x, y, 580, 245, 625, 264)) {
+    if (!act) return 1;
+    step_shown_item(1);
+    return 0;
+  }
+  return 0;
+}
+
+void draw_item_result_header() {
+  DrawScope scope;
+  fill_rect(0, 30, 300, 390, 7);
+  draw_titled_panel(5, 30, 635, 270, 9, 11, "");
+  static const struct {
+    int x;
+    const char* text;
+  } columns[] = {{12, "序 号"},   {63, "项  目"},  {132, "阻  抗"}, {194, "故障类型"},
+                 {285, "跳  Ａ"}, {358, "跳  Ｂ"}, {431, "跳  Ｃ"}, {504, "重  合"},
+                 {577, "永  跳"}};
+  for (const auto& c : columns) draw_text(c.x, 33, 0, 0, c.text, TEXT_NORMAL);
+  pc::gfx::set_color(8);
+  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+}
+
+void track_item_mouse_hover() {
+  bool hit = false;
+  if (program_hooks.hit_page_field && program_hooks.hit_page_field(0)) hit = true;
+  if (!hit && program_hooks.hit_menu_button && program_hooks.hit_menu_button(0)) hit = true;
+  if (!hit && hit_lamps_and_item_arrows(0)) hit = true;
+  if (hit)
+    set_pointer_shape(&hand_pointer, 5, 0);
+  else
+    set_pointer_shape(&arrow_pointer, 0, 0);
+}
+
+void dispatch_item_mouse_click() {
+  bool hit = false;
+  if (program_hooks.hit_page_field && program_hooks.hit_page_field(1)) hit = true;
+  if (!hit && program_hooks.hit_menu_button && program_hooks.hit_menu_button(1)) hit = true;
+  if (!hit) {
+    hit_lamps_and_item_arrows(1);
+    return;
+  }
+  if (focus_mode == FOCUS_MENU) {
+    if (program_hooks.activate_menu_item) program_hooks.activate_menu_item();
+    return;
+  }
+  const bool framed = focus_column != 1;
+  if (framed) hide_focus();
+  if (program_hooks.edit_field) program_hooks.edit_field();
+  if (framed) show_focus();
+}

@@ -1,0 +1,197 @@
+// The item machinery of the item-based tests (distance, Z/t, zero-sequence, variation
+// impedance): test items from test points and fault choices with their fault quantities
+// and the Ux rule, the item timer routine, the item run engine of the distance test with
+// its checks and end routine, and the item-panel screen with its menu bar and hit tests.
+//
+// The routines work on the globals below. What differs from one program to the next is
+// given by the program at start-up: the frame's `program_hooks`, `item_hooks` (start,
+// item panel, tripped-phase routine, report, result rows and list) and `item_screen`
+// (title, version, menu labels). Run variables that the whole-scheme family already has
+// (fault_requested, inception_ticks, inception_ref_angle, watch_stage, breaker_event_time,
+// input_snapshot, the delay counters, params_changed, results_unsaved, quit_requested) are
+// those of scheme.h, so a program that carries both families has one of each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "faultcalc.h"
+#include "frame.h"
+#include "scheme.h"
+#include "toolkit.h"
+
+// ---- settings ----------------------------------------------------------------------------
+
+constexpr int ZONE_COUNT = 4;
+constexpr int TEST_POINT_COUNT = 16;
+constexpr int ITEM_FAULT_COUNT = 7;          // A-E, B-E, C-E, AB, BC, CA, ABC
+constexpr int MAX_ITEMS = TEST_POINT_COUNT * ITEM_FAULT_COUNT;   // 112
+constexpr int ITEM_RESULT_ROWS = 115;        // rows 0..114, row n for item n (0 unused)
+
+// A multiple of a setting with an on/off flag; only an `enabled` of exactly 1 counts.
+struct TestPoint {
+  float multiple;
+  int16_t enabled;
+};
+
+// A selectable fault with its direction; only a `selected` of exactly 1 counts.
+struct FaultChoice {
+  int16_t direction;   // FaultDirection
+  int16_t selected;
+};
+
+// One test: a test point (0..15) with a fault (0..6).
+struct TestItem {
+  int16_t point;
+  int16_t fault;
+};
+
+// The values measured for one item: trips A, B, C, reclose and the latest second trip
+// (in the Z/t test the tested impedance), ms since inception; NOT_MEASURED = none.
+struct ItemResult {
+  std::array<float, 5> values;
+};
+enum ItemResultValue : int {
+  ITEM_TRIP_A = 0, ITEM_TRIP_B = 1, ITEM_TRIP_C = 2, ITEM_RECLOSE = 3, ITEM_PERMANENT = 4,
+};
+
+// How the Ux channel is formed.
+enum ItemUxSource : int16_t {
+  UX_PLUS_3U0 = 0, UX_MINUS_3U0 = 1, UX_PLUS_3U0_SQRT3 = 2, UX_MINUS_3U0_SQRT3 = 3,
+  UX_PHASE_A = 4, UX_PHASE_B = 5, UX_PHASE_C = 6, UX_ARBITRARY = 7,
+};
+constexpr int ITEM_UX_SOURCE_COUNT = 8;
+
+enum ItemStartMode : int16_t { ITEM_START_AUTO = 0, ITEM_START_KEY = 1 };
+
+struct FaultControlSettings {
+  int16_t start_mode;        // ItemStartMode
+  int16_t permanent;         // 1 permanent, 0 transient
+  int16_t pt_position;       // 0 bus side, 1 line side
+  float inception_angle;     // degrees
+  float prefault_time;       // s
+  float time_limit;          // s of fault
+  float trip_delay;          // s
+  float close_delay;         // s
+};
+
+struct ZoneSettings {
+  std::array<Impedance, ZONE_COUNT> phase;   // phase-phase zones I..IV
+  std::array<Impedance, ZONE_COUNT> earth;   // earth zones I..IV
+  std::array<float, ZONE_COUNT> phase_times; // s
+  std::array<float, ZONE_COUNT> earth_times; // s
+};
+
+// Everything the item machinery reads. `contacts.start_mode` is not used by the item
+// tests (their start mode is `control.start_mode`).
+struct ItemSettings {
+  ZoneSettings zones;
+  std::array<float, ZONE_COUNT> zone_voltages;   // V, constant-voltage model
+  std::array<float, ZONE_COUNT> zone_currents;   // A, constant-current model
+  ModelSettings model;
+  std::array<TestPoint, TEST_POINT_COUNT> test_points;
+  std::array<FaultChoice, ITEM_FAULT_COUNT> fault_choices;
+  FaultControlSettings control;
+  ContactSettings contacts;
+  int16_t ux_source;         // ItemUxSource
+  float ux_magnitude;        // V
+  float ux_angle;            // degrees
+};
+
+extern ItemSettings item_settings;
+extern const char* const fault_name_table[ITEM_FAULT_COUNT];
+
+// ---- items and output sets ------------------------------------------------------------------
+
+extern std::array<TestItem, MAX_ITEMS + 1> test_items;   // 1..item_count
+extern int16_t item_count;
+extern std::array<ItemResult, ITEM_RESULT_ROWS> item_results;
+extern OutputSet computed_set;
+extern OutputSet prefault_set;
+extern OutputSet fault_output_set;   // written by the timer routine during an item
+extern int16_t shown_item;
+extern int16_t completed_items;
+
+void build_item_list();
+// Sets every value of result rows first..last (within 1..114) to NOT_MEASURED.
+void clear_item_results(int first, int last);
+// True for 1..item_count.
+bool item_number_valid(int n);
+// The zone (0..3) of an item's point, its multiple and the impedance it tests.
+int item_zone(int n);
+float item_multiple(int n);
+float item_impedance(int n);
+bool item_is_earth_fault(int n);
+void compute_zone_item_fault(int16_t n);
+void compute_item_ux();
+// Ux of a voltage set by the source rule (3U0 sources clamped; sources 4..6 that phase;
+// 7 the entered value; any other source: `unchanged`).
+Phasor item_ux_of(const PhaseSet& voltages, const Phasor& unchanged);
+void build_prefault_set();
+// The angle of the faulted loop's voltage in computed_set.
+float item_reference_angle(int16_t fault);
+
+// ---- the item timer routine ------------------------------------------------------------------
+
+enum ItemState : int16_t { ITEM_PREFAULT = 0, ITEM_FAULT = 1, ITEM_RECLOSED = 2, ITEM_END = 5 };
+
+extern Shared<int16_t> item_state;
+extern Shared<int16_t> sequence_enabled;
+extern std::array<float, 4> item_trip_times;     // trips A, B, C, reclose
+extern std::array<float, 3> second_trip_times;   // second trips A, B, C
+extern Shared<uint32_t> prefault_ticks;
+
+void item_timer_isr();
+void open_item_phase(int phase);
+// The fault-output set as the timer routine left it, read between disable and enable.
+OutputSet read_fault_output_set();
+// The input enables from the contact modes of item_settings (on when not off).
+void update_item_input_enables();
+
+// ---- the item run engine -----------------------------------------------------------------------
+
+void dist_start_test();
+int16_t dist_check_settings();
+void dist_run_items();
+void end_item_test();
+// Redraws every input lamp from the live states (no scan: safe while a test runs).
+void redraw_item_input_lamps();
+
+// ---- screen, menu bar and hit tests ----------------------------------------------------------------
+
+// What differs from one program of the item family to the next.
+struct ItemHooks {
+  void (*start_test)();                    // the running lamp while no test runs
+  void (*draw_item_panel)(int16_t item);   // the item panel of the program
+  void (*open_phase)(int phase);           // a tripped phase in item_timer_isr
+  void (*write_report)();                  // the save that end_item_test offers
+  void (*draw_result_rows)(int16_t last);  // result rows ending with `last`
+  void (*show_results)(int16_t first);     // the modal results list
+};
+extern ItemHooks item_hooks;
+
+struct ItemScreen {
+  const char* title;
+  float version;
+  std::array<const char*, 11> menu_labels;
+};
+extern const ItemScreen* item_screen;
+
+// The lamp layout of this screen.
+constexpr LampLayout ITEM_LAMP_LAYOUT = {325, 290, 315, 325, 340, 315};
+
+void draw_screen_with_item_panel();
+void dist_draw_item_panel(int16_t n);
+Rect menu_button_rect_of_eleven(int item);
+void place_menu_focus_of_eleven();
+void next_page_of_seven();
+int16_t hit_menu_button_of_eleven(int16_t act);
+int16_t hit_lamps_and_item_arrows(int16_t act);
+void draw_item_result_header();
+void track_item_mouse_hover();
+void dispatch_item_mouse_click();
+// The item panel for shown_item through the program's hook.
+void redraw_item_panel();
+// shown_item one up or down (not below 1, not above item_count); the panel is redrawn
+// when the item is on the list.
+void step_shown_item(int delta);
