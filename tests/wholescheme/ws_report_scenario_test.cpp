@@ -172,3 +172,29 @@ TEST(ReportViews, MissingCurveFileIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Help, F1ShowsTheManual) {
+  NEED_PROGRAM();
+  if (!std::filesystem::exists(bench::bench_dir() / "HELP" / "qa-ws.hlp"))
+    GTEST_SKIP() << "no HELP/qa-ws.hlp in " << bench::bench_dir();
+  auto r = run_ws("wait 1s\nsnapshot before.png\nkey F1\nwait 500ms\nmove 600 470\n"
+                  "snapshot help.png\nkey Esc\nwait 500ms\nmove 30 440\nwait 300ms\n"
+                  "snapshot back.png\nend 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(hint_shows(r.snapshot("help.png"),
+                         "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
+  // The manual is GB2312 with DOS line ends; its first line is on the screen.
+  const std::string manual = r.read_file("HELP/qa-ws.hlp");
+  const auto lines = lines_of(manual);
+  ASSERT_FALSE(lines.empty());
+  long diff = 0;
+  EXPECT_TRUE(area_shows(r.snapshot("help.png"), 0, 30, 639, 50, 1,
+                         [&] { draw_text_line(0, 40, lines[0].c_str()); }, &diff))
+      << diff << " pixels differ";
+  EXPECT_TRUE(same_area(r.snapshot("before.png"), r.snapshot("back.png"), 0, 0, 639, 455, &diff))
+      << diff << " pixels differ";
+}
+
+}  // namespace
