@@ -1,0 +1,220 @@
+// The item rules where a whole run on the bench would not show a fault clearly: the
+// item list and its order, the Ux rule over its sources, the fault quantities of an item,
+// and the tick at which the timer routine starts the fault.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ds.h"
+
+namespace {
+
+void defaults() {
+  item_settings = ItemSettings{};
+  dist_default_settings();
+  build_prefault_set();
+  build_item_list();
+}
+
+TEST(ItemList, DefaultsGiveTwentyOneItemsInPointOrder) {
+  defaults();
+  ASSERT_EQ(item_count, 21);
+  // Zone I points 0.70, 0.95, 1.05; zones II and III 0.95, 1.05; each with A-E, AB, ABC.
+  const TestItem expected[] = {{0, 0}, {0, 3}, {0, 6}, {1, 0}, {1, 3}, {1, 6}, {3, 0},
+                               {3, 3}, {3, 6}, {5, 0}, {5, 3}, {5, 6}, {7, 0}, {7, 3},
+                               {7, 6}, {9, 0}, {9, 3}, {9, 6}, {11, 0}, {11, 3}, {11, 6}};
+  for (int n = 1; n <= 21; ++n) {
+    EXPECT_EQ(test_items[size_t(n)].point, expected[n - 1].point) << n;
+    EXPECT_EQ(test_items[size_t(n)].fault, expected[n - 1].fault) << n;
+  }
+}
+
+TEST(ItemList, AllPointsAndFaultsAndFlagsOtherThanOne) {
+  defaults();
+  for (auto& p : item_settings.test_points) p.enabled = 1;
+  for (auto& f : item_settings.fault_choices) f.selected = 1;
+  item_results[114].values.fill(5.0f);
+  build_item_list();
+  EXPECT_EQ(item_count, 112);
+  EXPECT_EQ(test_items[1].point, 0);
+  EXPECT_EQ(test_items[1].fault, 0);
+  EXPECT_EQ(test_items[7].fault, 6);
+  EXPECT_EQ(test_items[8].point, 1);
+  EXPECT_EQ(test_items[8].fault, 0);
+  EXPECT_EQ(test_items[112].point, 15);
+  EXPECT_EQ(item_results[114].values[0], NOT_MEASURED);
+  // Only a flag of exactly 1 counts.
+  item_settings.test_points[0].enabled = 2;
+  item_settings.fault_choices[6].selected = -1;
+  build_item_list();
+  EXPECT_EQ(item_count, 15 * 6);
+  EXPECT_EQ(test_items[1].point, 1);
+  for (auto& p : item_settings.test_points) p.enabled = 0;
+  build_item_list();
+  EXPECT_EQ(item_count, 0);
+}
+
+TEST(ItemFault, ZoneImpedanceByFaultKind) {
+  defaults();
+  ItemSettings& s = item_settings;
+  s.zones.earth[0] = {2.0f, 80.0f};
+  s.zones.phase[0] = {4.0f, 70.0f};
+  s.test_points[1] = {0.95f, 1};
+  for (auto& f : s.fault_choices) f.selected = 0;
+  s.fault_choices[1].selected = 1;   // B-E
+  s.fault_choices[5].selected = 1;   // C-A
+  for (auto& p : s.test_points) p.enabled = 0;
+  s.test_points[1].enabled = 1;
+  build_item_list();
+  ASSERT_EQ(item_count, 2);
+  EXPECT_NEAR(item_impedance(1), 1.9f, 1e-5);
+  EXPECT_NEAR(item_impedance(2), 3.8f, 1e-5);
+
+  // The constant-current model at 10 A: the faulted phase carries the zone current.
+  compute_zone_item_fault(1);
+  PhaseSet u = prefault_set.voltages, i = prefault_set.currents;
+  fault_phase_earth_current(1, 0, s.model.rated_voltage, 10.0f, 1.9f, 80.0f, 0.67f, 0.0f, &u, &i);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_NEAR(computed_set.voltages[p].mag, u[p].mag, 1e-4) << p;
+    EXPECT_NEAR(computed_set.currents[p].mag, i[p].mag, 1e-4) << p;
+  }
+  compute_zone_item_fault(2);
+  u = prefault_set.voltages;
+  i = prefault_set.currents;
+  fault_phase_phase_current(2, 0, s.model.rated_voltage, 10.0f, 3.8f, 70.0f, 0.67f, 0.0f, &u, &i);
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(computed_set.currents[p].ang, i[p].ang, 1e-3) << p;
+}
+
+TEST(ItemUx, EverySource) {
+  defaults();
+  struct Row {
+    int16_t source;
+    float mag, ang;
+  } table[] = {
+      {UX_PLUS_3U0, 22.3607f, -63.4349f},        {UX_MINUS_3U0, 22.3607f, 116.5651f},
+      {UX_PLUS_3U0_SQRT3, 38.7298f, -63.4349f},  {UX_MINUS_3U0_SQRT3, 38.7298f, 116.5651f},
+      {UX_PHASE_A, 10.0f, 0.0f},                 {UX_PHASE_B, 20.0f, -90.0f},
+      {UX_PHASE_C, 0.0f, 0.0f},                  {UX_ARBITRARY, 12.5f, 33.0f},
+      {9, 1.0f, 2.0f},   // an unknown source leaves Ux as it was
+  };
+  item_settings.ux_magnitude = 12.5f;
+  item_settings.ux_angle = 33.0f;
+  for (const Row& r : table) {
+    item_settings.ux_source = r.source;
+    computed_set.voltages[0] = {10.0f, 0.0f};
+    computed_set.voltages[1] = {20.0f, -90.0f};
+    computed_set.voltages[2] = {0.0f, 0.0f};
+    computed_set.ux = {1.0f, 2.0f};
+    compute_item_ux();
+    EXPECT_NEAR(computed_set.ux.mag, r.mag, 1e-3) << r.source;
+    EXPECT_NEAR(computed_set.ux.ang, r.ang, 1e-3) << r.source;
+  }
+}
+
+TEST(ItemUx, ClampOnlyForTheZeroSequenceSources) {
+  defaults();
+  // |3U0| = 50 V: times sqrt 3 is 86.6 V, clamped to 75 V.
+  computed_set.voltages[0] = {50.0f, 30.0f};
+  computed_set.voltages[1] = {0.0f, 0.0f};
+  computed_set.voltages[2] = {0.0f, 0.0f};
+  item_settings.ux_source = UX_PLUS_3U0_SQRT3;
+  compute_item_ux();
+  EXPECT_FLOAT_EQ(computed_set.ux.mag, 75.0f);
+  EXPECT_NEAR(computed_set.ux.ang, 30.0f, 1e-3);
+  computed_set.voltages[0] = {80.0f, 30.0f};
+  item_settings.ux_source = UX_PHASE_A;
+  compute_item_ux();
+  EXPECT_FLOAT_EQ(computed_set.ux.mag, 80.0f);
+  // Balanced rated voltages: the pre-fault 3U0 is practically 0, a phase source the phase.
+  item_settings.ux_source = UX_PLUS_3U0;
+  build_prefault_set();
+  EXPECT_LT(prefault_set.ux.mag, 1e-3);
+  item_settings.ux_source = UX_PHASE_C;
+  build_prefault_set();
+  EXPECT_NEAR(prefault_set.ux.mag, 57.735f, 1e-3);
+  EXPECT_NEAR(prefault_set.ux.ang, 120.0f, 1e-3);
+}
+
+// ---- the fault start in the timer routine ------------------------------------------------
+
+class Inception : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    defaults();
+    dist_install_hooks();
+    compute_tick_period_ms();
+    output_seconds = 0;
+    output_ticks = 0;
+    item_state = ITEM_PREFAULT;
+    fault_requested = 0;
+    inception_ticks = 0;
+    output_enabled = 1;
+    sequence_enabled = 1;
+  }
+  void TearDown() override {
+    output_enabled = 0;
+    sequence_enabled = 0;
+    fault_requested = 0;
+  }
+  // The wave angle (reference + sine phase) of the tick in progress, in -180..180.
+  static double wave_angle(float ref, uint32_t tick) {
+    double a = ref + double(tick) * 50.0 * 360.0 * tick_period_ms / 1000.0;
+    a = std::fmod(a, 360.0);
+    if (a > 180.0) a -= 360.0;
+    return a;
+  }
+};
+
+TEST_F(Inception, FaultStartsAtTheFirstTickWithinOneSampleOfTheAngle) {
+  struct Row {
+    float ref, angle;
+  } table[] = {{0.0f, 0.0f}, {0.0f, 90.0f}, {-120.0f, 0.0f}, {30.0f, -90.0f}, {0.0f, 270.0f},
+               {150.0f, 359.0f}};
+  for (const Row& r : table) {
+    SetUp();
+    item_settings.control.inception_angle = r.angle;
+    fault_output_set = prefault_set;
+    fault_output_set.currents[0] = {10.0f, 0.0f};
+    inception_ref_angle = r.ref;
+    // Ten ticks before the request run no fault.
+    for (int k = 0; k < 10; ++k) item_timer_isr();
+    ASSERT_EQ(int(item_state), ITEM_PREFAULT);
+    fault_requested = 1;
+    uint32_t tick = 0;
+    for (int k = 0; k < 200 && item_state == ITEM_PREFAULT; ++k) {
+      tick = read_output_tick_count();
+      item_timer_isr();
+    }
+    ASSERT_EQ(int(item_state), ITEM_FAULT) << r.ref << " " << r.angle;
+    double target = std::fmod(double(r.angle), 360.0);
+    if (target > 180.0) target -= 360.0;
+    auto off = [&](uint32_t t) {
+      double d = wave_angle(r.ref, t) - target;
+      d = std::fmod(d + 540.0, 360.0) - 180.0;
+      return std::fabs(d);
+    };
+    EXPECT_LE(off(tick), 4.7368421 + 1e-6) << r.ref << " " << r.angle;
+    EXPECT_GT(off(tick - 1), 4.7368421) << "a tick earlier was already close enough";
+    // The starting tick counts as fault time but its sample still carries the pre-fault set.
+    EXPECT_EQ(uint32_t(inception_ticks), 1u);
+    EXPECT_EQ(sample_frame[CH_IA], ZERO_WORD);
+  }
+}
+
+TEST(ResultZone, JudgedFromTheLastTrippedPhaseAgainstTheZoneTimes) {
+  defaults();
+  completed_items = 0;
+  // Item 2 is AB at 0.70 x Z1 (phase-phase times 0, 0.8, 1.5, 10 s).
+  struct Row {
+    float a, b, c;
+    int zone;
+  } table[] = {{25.0f, 900.0f, NOT_MEASURED, 2}, {25.0f, NOT_MEASURED, NOT_MEASURED, 1},
+               {1500.0f, 1500.0f, 1500.0f, 3},  {10000.0f, NOT_MEASURED, NOT_MEASURED, 4},
+               {NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, 0}, {799.9f, 0.0f, 0.0f, 1}};
+  for (const Row& r : table) {
+    item_results[2].values = {r.a, r.b, r.c, 600.0f, NOT_MEASURED};
+    EXPECT_EQ(dist_judged_zone(2), r.zone) << r.a << " " << r.b << " " << r.c;
+  }
+}
+
+}  // namespace
