@@ -228,8 +228,10 @@ bool dist_save_parameters() {
 
 void dist_ask_leave() {
   if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1)
-    dist_save_parameters();
+  // A save that failed keeps the program open, so the settings are not lost unasked.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !dist_save_parameters())
+    return;
   quit_requested = 1;
 }
 

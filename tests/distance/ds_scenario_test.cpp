@@ -363,6 +363,27 @@ TEST(ParameterFile, DamagedFileFallsBackFieldByField) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 }
 
+TEST(ParameterFile, FailedWriteIsToldAndTheSaveOfferedAgain) {
+  NEED_PROGRAM();
+  // A directory where the parameter file should be: nothing can be read or written.
+  const std::string script =
+      "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
+      "snapshot failed.png\nkey Enter\nwait 300ms\n"
+      // Still running: leaving again offers the save again; no leaves without it.
+      "key Esc\nwait 300ms\nkey Enter\nwait 300ms\nsnapshot again.png\nkey n\nwait 300ms\n"
+      "snapshot late.png\n";
+  const auto r = bench::run_scenario("qa-ds", script, "", {}, {{"qa-ds.crc/keep", ""}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const long diff = colour_mask_difference(r.snapshot("failed.png"), 183, 127, 477, 170, 7, 1,
+                                           [] { draw_text(207, 142, 0, 1, "文件 qa-ds.crc 写入失败！", TEXT_NORMAL); });
+  EXPECT_EQ(diff, 0);
+  const long again = colour_mask_difference(r.snapshot("again.png"), 183, 127, 477, 170, 7, 1,
+                                            [] { draw_text(207, 142, 0, 1, "是否保存当前参数设置？", TEXT_NORMAL); });
+  EXPECT_EQ(again, 0);
+  // The program ended by itself after the second answer.
+  EXPECT_FALSE(r.has_file("snapshots/late.png"));
+}
+
 // ---- refusals before a run -------------------------------------------------------------------
 
 struct Refusal {
