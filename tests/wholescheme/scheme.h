@@ -183,6 +183,9 @@ float inception_reference_angle(int16_t fault_type);
 struct SchemeHooks {
   void (*start_test)();
   void (*end_test)();
+  // The question of run_test_loop when the end state is reached (null: the stop
+  // question "确认是否结束试验？").
+  const char* end_state_question;
 };
 extern SchemeHooks scheme_hooks;
 

@@ -119,7 +119,9 @@ void run_test_loop() {
       else
         show_hint("提示：试验结束时间到, 测试装置输出空载状态  (PT位于母线侧)...");
       beep(test_running);
-      while (!confirm_end()) {
+      const char* question =
+          scheme_hooks.end_state_question ? scheme_hooks.end_state_question : "确认是否结束试验？";
+      while (ask_yes_no("结束试验", question, 1) != 1) {
       }
       end_test();
     }
