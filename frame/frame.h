@@ -158,9 +158,14 @@ double compute_tick_period_ms();
 // A delay of `seconds` in ticks: trunc(seconds * 1000 / tick_period_ms) + 1. Negative
 // delays give 1 (reached at once); the result never wraps.
 uint32_t delay_ticks(double seconds);
-// A delay counter of the timer routine: advanced by 1 each tick while nonzero.
+// A delay counter of the timer routine: advanced by 1 each tick while nonzero. The test
+// and the step are one atomic update, so a stop (0) that the foreground stores while the
+// timer routine runs on its own thread is never turned back into a running count.
 inline void advance_delay_counter(Shared<uint32_t>& counter) {
-  if (counter != 0) ++counter;
+  uint32_t c = counter.value.load(std::memory_order_relaxed);
+  while (c != 0 &&
+         !counter.value.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+  }
 }
 
 // ---- the timer-routine skeleton ---------------------------------------------------------

@@ -2,7 +2,9 @@
 // of both groups, the latch of show_outputs, the sample timer and the BIOS chaining.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "frame.h"
@@ -305,6 +307,35 @@ TEST(FrameTimer, OutputAndHighCurrentCounters) {
   output_enabled = 0;
   advance_output_counters(20.0f, 20.0f, 20.0f);
   EXPECT_EQ(output_ticks, 0);
+}
+
+// In the real-time modes the timer routine runs on its own thread while the foreground
+// starts and stops a delay counter (the output delay). A stop must hold: the routine may
+// never step a counter that the foreground has just set to 0.
+TEST(FrameTimer, StoppedDelayCounterStaysStoppedWhileTheTimerRuns) {
+  Shared<uint32_t> counter{0};
+  std::atomic<uint64_t> passes{0};
+  std::atomic<bool> done{false};
+  std::thread timer([&] {
+    while (!done.load()) {
+      advance_delay_counter(counter);
+      passes.fetch_add(1);
+    }
+  });
+  int restarted = 0;
+  for (int i = 0; i < 2000; ++i) {
+    counter = 1;
+    while (counter < 3) {
+    }
+    counter = 0;
+    const uint64_t seen = passes.load();
+    while (passes.load() < seen + 2) {
+    }
+    if (counter != 0) ++restarted;
+  }
+  done = true;
+  timer.join();
+  EXPECT_EQ(restarted, 0);
 }
 
 TEST(FrameTimer, InstantWordsNeverWrap) {
