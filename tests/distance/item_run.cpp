@@ -84,9 +84,15 @@ bool run_one_item(int16_t n) {
   const ItemSettings& s = item_settings;
   reset_item_variables();
   set_outputs(true);
-  compute_zone_item_fault(n);
+  if (item_hooks.compute_item_fault)
+    item_hooks.compute_item_fault(n);
+  else
+    compute_zone_item_fault(n);
   fault_output_set = computed_set;
-  show_item_hint(n);
+  if (item_hooks.show_item_hint)
+    item_hooks.show_item_hint(n);
+  else
+    show_item_hint(n);
   inception_ref_angle = item_reference_angle(test_items[size_t(n)].fault);
 
   if (s.control.start_mode == ITEM_START_KEY) {
@@ -132,7 +138,9 @@ bool run_one_item(int16_t n) {
 
     const OutputSet live = read_fault_output_set();
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-    if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
+    const bool at = item_hooks.high_current_at_level;
+    auto high = [at](float i) { return at ? i >= HIGH_CURRENT_LEVEL : i > HIGH_CURRENT_LEVEL; };
+    if ((high(ia) || high(ib) || high(ic)) &&
         int(high_current_seconds) >= int(high_current_time_limit(ia, ib, ic))) {
       end_item_test();
       beep(test_running);

@@ -137,7 +137,7 @@ void item_timer_isr() {
 
   if (output_enabled == 1 && sequence_enabled == 1) run_item_state_machine(theta);
 
-  advance_output_counters(set_being_output());
+  advance_output_counters(set_being_output(), item_hooks.high_current_at_level);
   timer_tick_end();
 }
 

@@ -167,6 +167,13 @@ struct ItemHooks {
   void (*write_report)();                  // the save that end_item_test offers
   void (*draw_result_rows)(int16_t last);  // result rows ending with `last`
   void (*show_results)(int16_t first);     // the modal results list
+  // The fault of item n into computed_set for its run (null: compute_zone_item_fault).
+  void (*compute_item_fault)(int16_t n);
+  // The hint line while item n runs (null: the distance test's item hint).
+  void (*show_item_hint)(int16_t n);
+  // A current of exactly HIGH_CURRENT_LEVEL already counts as high (the timer routine's
+  // high-current seconds and the run loop's guard); false: only a current above it.
+  bool high_current_at_level;
 };
 extern ItemHooks item_hooks;
 
