@@ -1,0 +1,405 @@
+// qa-sat: start-up, the main loop, the main screen and the parameter file qa-sat.crc.
+#include <cstdio>
+
+#include "pc/pc.h"
+#include "sat.h"
+
+std::array<std::array<char, INPUT_NAME_LENGTH + 1>, 4> sat_input_names;
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-sat.crc";
+
+const char* const sat_picker_rows[REPORT_SLOTS] = {
+    " 同步对调专用报告 1", " 同步对调专用报告 2", " 同步对调专用报告 3",
+    " 同步对调专用报告 4", " 同步对调专用报告 5", " 公用报告 1",
+    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
+    " 公用报告 5",
+};
+
+const char* const menu_labels[10] = {
+    "设置①", "设置②", " 转 换", "开关量", " 模 型", "ＧＰＳ", " 结 果", " 报 告",
+    "试验 F9", "退出ESC",
+};
+
+// The parameter file, line by line.
+std::array<ParamField, 52> parameter_fields() {
+  WholeSchemeSettings& s = scheme_settings;
+  ConversionSettings& c = s.conversion;
+  ContactSettings& k = s.contacts;
+  ModelSettings& m = s.model;
+  SerialPortSettings& g = gps_serial_settings;
+  return {{
+      param_float(&s.zd.mag, 0, 500, 1.0),
+      param_float(&s.zd.ang, -360, 360, 90.0),
+      param_float(&s.multiple, 0, 2, 0.95),
+      param_float(&s.zl.mag, 0, 1000, 0.95),
+      param_float(&s.zl.ang, -360, 360, 90.0),
+      param_int(&s.fault_type, 0, 10, 1),
+      param_int(&s.direction, 0, 1, 0),
+      param_float(&s.fault_current, 0, 30, 5.0),
+      param_float(&s.fault_voltage, 0, 75, 25.0),
+      param_int(&s.permanent, 0, 1, 1),
+      param_int(&s.pt_position, 0, 1, 0),
+      param_int(&s.dc_offset_on, 0, 1, 0),
+      param_float(&s.tau, 0.02, 20, 0.1),
+      param_float(&s.closing_angle, -360, 360, 0.0),
+      param_float(&s.load_current, 0, 30, 0.0),
+      param_float(&s.load_angle, -360, 360, 30.0),
+      param_float(&s.time_limit, 0.01, 20, 5.0),
+      param_float(&s.trip_delay, 0, 10, 0.0),
+      param_float(&s.close_delay, 0, 10, 0.0),
+      param_int(&c.conversion_on, 0, 1, 0),
+      param_int(&c.reference, 0, 1, 1),
+      param_float(&c.conversion_time, 0, 20, 0.1),
+      param_float_from(&c.zl.mag, 0, 500, &s.zl.mag),
+      param_float_from(&c.zl.ang, -360, 360, &s.zl.ang),
+      param_int_from(&c.fault_type, 0, 10, &s.fault_type),
+      param_int_from(&c.direction, 0, 1, &s.direction),
+      param_float_from(&c.fault_current, 0, 30, &s.fault_current),
+      param_float_from(&c.fault_voltage, 0, 75, &s.fault_voltage),
+      param_int(&k.contact_mode[0], 0, 2, 1),
+      param_int(&k.contact_mode[1], 0, 2, 1),
+      param_int(&k.contact_mode[2], 0, 2, 1),
+      param_int(&k.contact_mode[3], 0, 1, 1),
+      param_int(&k.output_mode, 0, 1, 1),
+      param_float(&k.output_delay, 0, 20, 0.0),
+      param_word(sat_input_names[0].data(), INPUT_NAME_LENGTH, "a"),
+      param_word(sat_input_names[1].data(), INPUT_NAME_LENGTH, "b"),
+      param_word(sat_input_names[2].data(), INPUT_NAME_LENGTH, "c"),
+      param_word(sat_input_names[3].data(), INPUT_NAME_LENGTH, "r"),
+      param_int(&m.fault_model, 0, 2, 2),
+      param_float(&m.rated_voltage, 0, 75, 57.735),
+      param_float(&m.frequency, 25, 75, 50.0),
+      param_float(&m.zs.mag, 0, 500, 0.0),
+      param_float(&m.zs.ang, -360, 360, 0.0),
+      param_float(&m.ks.re, -10, 10, 0.67),
+      param_float(&m.ks.im, -10, 10, 0.0),
+      param_float(&m.kl.re, -10, 10, 0.67),
+      param_float(&m.kl.im, -10, 10, 0.0),
+      param_int(&g.port, 0, 1, 0),
+      param_int(&g.baud, 0, BAUD_CHOICES - 1, 0),
+      param_int(&g.parity, 0, PARITY_CHOICES - 1, 0),
+      param_int(&g.stop_bits, 0, 1, 0),
+      param_int(&g.data_bits, 0, 1, 0),
+  }};
+}
+
+int remembered_x = 0, remembered_y = 0;
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void panel_row_move(int delta) {
+  hide_focus();
+  focus_row = int16_t(focus_row + delta);
+  if (focus_row < 1) focus_row = PANEL_ROWS_OF_SIX;
+  if (focus_row > PANEL_ROWS_OF_SIX) focus_row = 1;
+  focus_rect = panel_cell_rect_of_six(focus_row, focus_column);
+  show_focus();
+}
+
+void panel_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  if (focus_column < 1) focus_column = 3;
+  if (focus_column > 3) focus_column = 1;
+  focus_rect = panel_cell_rect_of_six(focus_row, focus_column);
+  show_focus();
+}
+
+void menu_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  place_menu_focus_of_ten();
+  if (focus_column >= 1 && focus_column <= 6 && focus_column != current_page) {
+    current_page = focus_column;
+    sat_draw_page();
+  }
+}
+
+void panel_step_redraw(int delta) {
+  step_panel_state(delta);
+  hide_focus();
+  sat_draw_state_panel();
+  show_focus();
+}
+
+void handle_key(int key) {
+  const int mode = focus_mode;
+  switch (key) {
+    case KEY_TAB:
+      if (!test_running) enter_panel_focus();
+      break;
+    case KEY_ENTER:
+      if (mode == FOCUS_MENU) {
+        sat_activate_menu_item();
+      } else if (focus_column == 1) {
+        sat_edit_field();
+      } else {
+        hide_focus();
+        sat_edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (mode != FOCUS_MENU) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        place_menu_focus_of_ten();
+      } else if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) sat_end_test();
+      } else {
+        sat_ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) sat_start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        sat_write_report();
+      break;
+    case KEY_UP:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
+      else if (mode == FOCUS_MENU) panel_step_redraw(-1);
+      else panel_row_move(-1);
+      break;
+    case KEY_DOWN:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
+      else if (mode == FOCUS_MENU) panel_step_redraw(1);
+      else panel_row_move(1);
+      break;
+    case KEY_LEFT:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
+      else if (mode == FOCUS_MENU) menu_column_move(-1);
+      else panel_column_move(-1);
+      break;
+    case KEY_RIGHT:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
+      else if (mode == FOCUS_MENU) menu_column_move(1);
+      else panel_column_move(1);
+      break;
+    case KEY_PGUP:
+      if (mode == FOCUS_PANEL) panel_step_redraw(-1);
+      else previous_page();
+      break;
+    case KEY_PGDN:
+      if (mode == FOCUS_PANEL) panel_step_redraw(1);
+      else next_page_of_six();
+      break;
+    default:
+      break;
+  }
+}
+
+void main_loop_pass() {
+  update_clock();
+  sat_keep_trigger_time();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+}  // namespace
+
+const ReportNames sat_report_names = {
+    "REPORT\\qa-sat-%1d.rpt", "REPORT\\qa-sat-%1d.dfg", sat_picker_rows, "同步对调", "plyr",
+};
+
+void sat_ask_leave() {
+  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+  // A failed save keeps the program open, so the settings are not lost unnoticed.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !sat_save_parameters())
+    return;
+  quit_requested = 1;
+}
+
+bool sat_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  const bool complete = n == int(fields.size());
+  WholeSchemeSettings& s = scheme_settings;
+  // Zl is derived from Zd and the multiple; the file's copy of it is not trusted.
+  s.zl.mag = s.zd.mag * s.multiple;
+  s.zl.ang = s.zd.ang;
+  if (s.conversion.reference == 0 && s.conversion.conversion_time < 0.001f)
+    s.conversion.conversion_time = 0.1f;
+  // Only one of A, B, C can be the three-phase trip contact.
+  int three = -1;
+  for (int p = 0; p < 3; ++p) {
+    if (s.contacts.contact_mode[p] != CONTACT_THREE_PHASE) continue;
+    if (three < 0) three = p;
+    else s.contacts.contact_mode[p] = CONTACT_OFF;
+  }
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three) s.contacts.contact_mode[p] = CONTACT_OFF;
+  // This program has no fault start mode and no Ux output.
+  s.contacts.start_mode = START_MANUAL;
+  s.ux_source = 0;
+  s.sync_voltage = {0.0f, 0.0f};
+  return complete;
+}
+
+bool sat_save_parameters() {
+  const auto fields = parameter_fields();
+  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
+    report_write_failure("参数保存", PARAMETER_FILE);
+    return false;
+  }
+  params_changed = 0;
+  results_unsaved = 0;
+  return true;
+}
+
+void sat_keep_trigger_time() {
+  if (!keep_trigger_time() || current_page != 6) return;
+  hide_focus();
+  sat_draw_trigger_fields();
+  show_focus();
+}
+
+int sat_sync_time() { return gps_sync_time(); }
+
+void sat_draw_screen() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  fill_rect(0, 0, 639, 24, 3);
+  fill_rect(0, 25, 639, 26, 15);
+  const char* title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  ＧＰＳ同步对调";
+  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
+  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
+  char version[16];
+  std::snprintf(version, sizeof version, " V%.2f", 5.70);
+  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
+  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
+
+  fill_rect(0, 27, 639, 399, 7);
+  fill_rect(0, 400, 639, 420, 11);
+  fill_rect(0, 421, 639, 455, 3);
+  fill_rect(0, 456, 639, 479, 0);
+
+  char limits[32];
+  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
+  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+
+  for (int item = 1; item <= 10; ++item) {
+    const Rect r = menu_button_rect_of_ten(item);
+    draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
+  }
+  sat_draw_page();
+  sat_draw_state_panel();
+  draw_button(550, 242, 630, 261, 11, " 状态 Tab", 1);
+  draw_input_lamps();
+  show_outputs();
+  draw_running_lamp();
+
+  fill_rect(560, 465, 584, 482, 0);
+  fill_rect(584, 465, 608, 482, 0);
+  fill_rect(608, 465, 624, 482, 0);
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+  if (was_shown) show_pointer();
+}
+
+void sat_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = sat_main;
+  program_hooks.draw_screen = sat_draw_screen;
+  program_hooks.draw_page = sat_draw_page;
+  program_hooks.place_menu_focus = place_menu_focus_of_ten;
+  program_hooks.activate_menu_item = sat_activate_menu_item;
+  program_hooks.next_page = next_page_of_six;
+  program_hooks.adjust_field_move = sat_adjust_field_move;
+  program_hooks.page_row_count = sat_page_row_count;
+  program_hooks.page_column_count = sat_page_column_count;
+  program_hooks.place_field_focus = sat_place_field_focus;
+  program_hooks.edit_field = sat_edit_field;
+  program_hooks.hit_page_field = sat_hit_page_field;
+  program_hooks.hit_menu_button = hit_menu_button_of_ten;
+  program_hooks.hit_panel_button = sat_hit_panel_button;
+  program_hooks.hit_panel_cell = hit_panel_cell_of_six;
+  program_hooks.timer_isr = sat_timer_isr;
+  scheme_hooks = {};
+  scheme_hooks.start_test = sat_start_test;
+  scheme_hooks.end_test = sat_end_test;
+  scheme_hooks.end_state_question = "确认结束试验？";
+  enable_contacts = &scheme_settings.contacts;
+  help_file_path = "HELP\\qa-sat.hlp";
+  lamp_layout = LampLayout{345, 280, 305, 345, 330, 305};
+}
+
+int sat_main(int, char**) {
+  sat_install_hooks();
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = sat_load_parameters() ? 0 : 1;
+  gps_sync_state = GPS_NOT_SYNCED;
+  default_trigger_time();
+  test_duration = 0.0f;
+  init_run_states();
+  compute_all_states_without_ux();
+  trip_results.times.fill(NOT_MEASURED);
+  for (auto& track : input_tracks) track.fill(InputChange{0, NOT_MEASURED});
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  panel_state = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[i] = 0;
+    shown_input_states[i] = 0;
+    input_snapshot[i] = 0;
+  }
+  update_input_enables();
+  compute_tick_period_ms();
+  sat_draw_screen();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  place_menu_focus_of_ten();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
+
+  while (!quit_requested) main_loop_pass();
+
+  close_graphics();
+  return 0;
+}

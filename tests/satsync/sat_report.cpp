@@ -1,0 +1,189 @@
+// qa-sat: the text report record of a run and its curve file for the waveform display.
+#include <cstdio>
+
+#include "pc/pc.h"
+#include "sat.h"
+
+namespace {
+
+const char* type_name(int16_t type) {
+  return type >= 0 && type < FAULT_TYPE_COUNT ? fault_type_names[type] : "";
+}
+
+void write_rule(FILE* fp) {
+  std::fputs(" ", fp);
+  for (int i = 0; i < 38; ++i) std::fputs("─", fp);
+  std::fputs(" ", fp);
+  std::fputs("\n", fp);
+}
+
+void write_model_line(FILE* fp, float voltage, float current) {
+  const ModelSettings& m = scheme_settings.model;
+  const int model = m.fault_model >= 0 && m.fault_model <= 2 ? m.fault_model : 0;
+  std::fprintf(fp, "     计算模型：%s，", fault_model_names[model]);
+  char text[96];
+  if (model == FAULT_MODEL_ZS)
+    std::snprintf(text, sizeof text, "系统阻抗：%-.3f∠%-.3f \xEA", double(m.zs.mag),
+                  double(m.zs.ang));
+  else if (model == FAULT_MODEL_VOLTAGE)
+    std::snprintf(text, sizeof text, "短路电压：%-.3f V", double(voltage));
+  else
+    std::snprintf(text, sizeof text, "短路电流：%-.3f A", double(current));
+  std::fprintf(fp, "%s \n", text);
+}
+
+void write_time_cell(FILE* fp, float ms) {
+  if (ms < 0.0f)
+    std::fputs("  --------", fp);
+  else
+    std::fprintf(fp, "  %-8.2f", double(ms));
+}
+
+// Device number, slot, and overwrite or append of an existing report.
+ReportTarget choose_target() {
+  ReportTarget t{};
+  if (edit_device_number(device_number) != 1) return t;
+  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, sat_report_names.picker_rows, 0,
+                            report_slot, "请选择报告的文件名：");
+  if (slot < 0 || slot >= REPORT_SLOTS) slot = 0;
+  report_path(sat_report_names, slot, t.path, sizeof t.path);
+  if (dos_file_exists(t.path)) {
+    beep(0);
+    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！");
+    t.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
+    show_hint("");
+  }
+  report_slot = int16_t(slot);
+  t.slot = slot;
+  t.chosen = true;
+  return t;
+}
+
+}  // namespace
+
+void sat_write_report_record(FILE* fp) {
+  const WholeSchemeSettings& s = scheme_settings;
+  const auto& r = trip_results.times;
+  std::fprintf(fp, "     整定阻抗：%-.3f∠%-.3f \xEA\n", double(s.zd.mag), double(s.zd.ang));
+  std::fprintf(fp, "         倍数：%-.3f 倍\n", double(s.multiple));
+  std::fprintf(fp, "     负荷电流：%-.3f A ，负荷功角：%-.3f \xF8\n", double(s.load_current),
+               double(s.load_angle));
+  std::fprintf(fp, "   **故障类型：%s，", type_name(s.fault_type));
+  std::fputs(s.direction ? "反向故障，" : "正向故障，", fp);
+  std::fputs(s.permanent ? "永久故障" : "瞬时故障", fp);
+  std::fputs("\n", fp);
+
+  if (!s.dc_offset_on)
+    std::fputs("     直流分量： 不考虑直流分量", fp);
+  else
+    std::fprintf(fp, "     直流分量： 叠加直流分量，合闸角 %-.3f \xF8", double(s.closing_angle));
+  std::fputs("\n", fp);
+
+  write_model_line(fp, s.fault_voltage, s.fault_current);
+
+  const ConversionSettings& c = s.conversion;
+  if (!c.conversion_on) {
+    std::fputs("   **故障转换： 无", fp);
+    std::fputs("\n", fp);
+  } else {
+    std::fprintf(fp, "   **故障转换： 有，%s %6.2f s 故障转换为 %s ",
+                 c.reference ? " 重合闸后" : " 故障开始后", double(c.conversion_time),
+                 type_name(c.fault_type));
+    std::fputs(c.direction ? "（反向故障）" : "（正向故障）", fp);
+    std::fputs("\n", fp);
+    std::fprintf(fp, "     转换阻抗： %-.3f∠%-.3f \xEA", double(c.zl.mag), double(c.zl.ang));
+    std::fputs("\n", fp);
+    write_model_line(fp, c.fault_voltage, c.fault_current);
+  }
+
+  write_rule(fp);
+  std::fprintf(fp, "%s\n", "  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
+  write_rule(fp);
+  char zl[32];
+  std::snprintf(zl, sizeof zl, "  %-.3f \xEA", double(s.zl.mag));
+  std::fprintf(fp, "%-14s", zl);
+  std::fprintf(fp, "%s   ", type_name(s.fault_type));
+  write_time_cell(fp, r[RESULT_TRIP_A]);
+  write_time_cell(fp, r[RESULT_TRIP_B]);
+  write_time_cell(fp, r[RESULT_TRIP_C]);
+  write_time_cell(fp, r[RESULT_RECLOSE]);
+  write_time_cell(fp, r[RESULT_PERMANENT]);
+  std::fputs("\n", fp);
+  write_rule(fp);
+  std::fputs("\n", fp);
+}
+
+bool sat_write_waveform_file(const char* dos_path) {
+  ensure_report_directory();
+  FILE* fp = pc::dos_fopen(dos_path, "w+");
+  if (!fp) return false;
+  const WholeSchemeSettings& s = scheme_settings;
+  const auto& r = trip_results.times;
+  const pc::DosDate d = pc::get_date();
+  const pc::DosTime t = pc::get_time();
+  auto f = [fp](double v) { std::fprintf(fp, "%f\n", v); };
+  auto i = [fp](int v) { std::fprintf(fp, "%d\n", v); };
+  std::fputs("plyr\n", fp);
+  std::fprintf(fp, "设备编号：%s \n", device_number);
+  std::fprintf(fp, "测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour, t.minute);
+  f(test_duration);
+  f(s.trip_delay);
+  f(s.close_delay);
+  i(s.fault_type);
+  i(s.dc_offset_on);
+  i(s.permanent);
+  i(s.pt_position);
+  i(s.conversion.conversion_on);
+  i(s.conversion.reference);
+  f(s.conversion.conversion_time);
+  for (int k = 0; k < 4; ++k) i(s.contacts.contact_mode[k]);
+  i(s.model.fault_model);
+  f(s.model.rated_voltage);
+  for (int state = 0; state <= 5; ++state) {
+    for (int p = 0; p < 3; ++p) {
+      const OutputSet& o = state_table[state];
+      f(o.voltages[p].mag);
+      f(o.voltages[p].ang);
+      f(o.currents[p].mag);
+      f(o.currents[p].ang);
+    }
+  }
+  f(s.model.frequency);
+  f(inception_time_ms);
+  for (int p = 0; p < 3; ++p) f(dc_offsets[p]);
+  f(s.tau);
+  for (int k = RESULT_TRIP_A; k <= RESULT_PERMANENT; ++k) f(r[k]);
+  for (int k = RESULT_SECOND_A; k <= RESULT_SECOND_C; ++k) f(r[k]);
+  for (const InputTrack& track : input_tracks) {
+    for (const InputChange& e : track) {
+      i(e.state);
+      f(e.time_ms);
+    }
+  }
+  for (int k = 0; k < 4; ++k) i(input_enables[k]);
+  return close_checked(fp);
+}
+
+void sat_write_report() {
+  const ReportTarget target = choose_target();
+  if (!target.chosen) return;
+  FILE* fp = open_report(target, sat_report_names.test_name);
+  bool ok = fp != nullptr;
+  if (fp) {
+    sat_write_report_record(fp);
+    ok = close_checked(fp);
+  }
+  if (!ok) {
+    report_write_failure("报告保存", target.path);
+    return;
+  }
+  sat_save_parameters();
+  if (target.slot < PROGRAM_REPORT_SLOTS) {
+    char path[64];
+    waveform_path(sat_report_names, target.slot, path, sizeof path);
+    if (!sat_write_waveform_file(path)) {
+      report_write_failure("波形保存", path);
+      results_unsaved = 1;
+    }
+  }
+}
