@@ -51,7 +51,9 @@ void watch_trips(int first_result, float t_ms) {
   for (int p = 0; p < 3; ++p) {
     if (times[p] < 0.0f && input_enables[p] && input_states[p] != input_snapshot[p]) {
       if (s.contacts.contact_mode[p] == CONTACT_THREE_PHASE) {
+        // A phase that its own contact tripped earlier keeps its time and its delay.
         for (int q = 0; q < 3; ++q) {
+          if (times[q] >= 0.0f) continue;
           times[q] = t_ms;
           trip_delay_ticks[q] = 1;
         }

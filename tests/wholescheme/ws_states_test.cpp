@@ -253,6 +253,34 @@ TEST_F(Tick, ThreePhaseContactStampsAllAndOpensAtOnce) {
   for (int p = 0; p < 3; ++p) EXPECT_EQ(live_set.currents[p].mag, 0.0f) << p;
 }
 
+TEST_F(Tick, ThreePhaseContactKeepsAnEarlierOwnPhaseTrip) {
+  // A trips its own phase; B, set to three-phase trip, comes later and trips B and C.
+  scheme_settings.contacts.contact_mode = {1, 2, 1, 1};
+  scheme_settings.trip_delay = 0.04f;
+  scheme_settings.pt_position = 1;
+  update_scheme_input_enables();
+  input_states[INPUT_A] = 1;
+  step();
+  const float t_a = float(1 * tick_period_ms);
+  steps(9);
+  input_states[INPUT_B] = 1;
+  step();
+  const float t_b = float(11 * tick_period_ms);
+  EXPECT_NEAR(trip_results.times[RESULT_TRIP_A], t_a, 1e-3);
+  EXPECT_NEAR(trip_results.times[RESULT_TRIP_B], t_b, 1e-3);
+  EXPECT_NEAR(trip_results.times[RESULT_TRIP_C], t_b, 1e-3);
+  // A opens after its own delay from its own trip, B and C ten ticks later.
+  steps(int(delay_ticks(0.04)) - 12);
+  EXPECT_GT(live_set.currents[0].mag, 1.0f);
+  step();
+  EXPECT_EQ(live_set.currents[0].mag, 0.0f);
+  steps(9);
+  EXPECT_GT(live_set.voltages[1].mag, 1.0f);   // PT on the line side: an open phase has 0 V
+  step();
+  EXPECT_EQ(live_set.voltages[1].mag, 0.0f);
+  EXPECT_EQ(live_set.voltages[2].mag, 0.0f);
+}
+
 TEST_F(Tick, TripDelayHoldsThePhase) {
   scheme_settings.trip_delay = 0.04f;
   input_states[INPUT_A] = 1;
