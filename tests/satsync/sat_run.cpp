@@ -32,7 +32,11 @@ void sat_channel_words(double t, double theta) {
   }
 }
 
+// Before the run is armed the test set outputs no current, so none counts as high.
+bool currents_held() { return run_state == STATE_LOAD && gps_armed == 0; }
+
 bool high_current_expired() {
+  if (currents_held()) return false;
   const OutputSet live = read_live_set();
   const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
   return (ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
@@ -58,7 +62,10 @@ void sat_timer_isr() {
   clock_out_frame();
   if (output_enabled && state_machine_enabled && run_state == STATE_LOAD) gps_pulse_step();
   scheme_after_frame(t, theta);
-  advance_output_counters(live_set);
+  if (currents_held())
+    advance_output_counters(0.0f, 0.0f, 0.0f);
+  else
+    advance_output_counters(live_set);
   timer_tick_end();
 }
 

@@ -6,20 +6,11 @@
 
 #include "pc/pc.h"
 #include "sat.h"
+#include "sat_test_support.h"
 
 namespace {
 
-void start_pc() {
-  static const bool started = [] {
-    static char arg0[] = "sat_test", arg1[] = "--mode=scripted", arg2[] = "--lpt=none",
-                arg3[] = "--com1=none";
-    static char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
-    int argc = 4;
-    pc::init(argc, argv);
-    return true;
-  }();
-  (void)started;
-}
+using sat_test::start_pc;
 
 class SatTimer : public ::testing::Test {
  protected:
@@ -70,6 +61,18 @@ TEST_F(SatTimer, CurrentsStayZeroUntilArmed) {
   for (int p = 0; p < 3; ++p) nonzero += sample_frame[CH_IA + p] != ZERO_WORD;
   EXPECT_EQ(nonzero, 3);
   EXPECT_EQ(sample_frame[CH_UX], ZERO_WORD);
+}
+
+TEST_F(SatTimer, HeldCurrentsDoNotCountAsHigh) {
+  // 25 A of load current: no high-current seconds while the currents are held at zero.
+  scheme_settings.load_current = 25.0f;
+  compute_all_states_without_ux();
+  live_set = state_table[STATE_LOAD];
+  tick(2 * TICKS_PER_SECOND);
+  EXPECT_EQ(high_current_seconds, 0);
+  gps_armed = 1;
+  tick(2 * TICKS_PER_SECOND);
+  EXPECT_GE(high_current_seconds, 1);
 }
 
 TEST_F(SatTimer, SecondPulseRealignsThePhaseOncePerEdge) {
