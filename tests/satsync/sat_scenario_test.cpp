@@ -65,7 +65,9 @@ const char* const SYNC =
 
 // After the sync at 08:00:0x, F9 arms for 08:02; the fault starts at the minute pulse
 // (virtual 120 s) and the 5 s time limit, the 10 s end tone and the question follow.
-std::string default_run_script(const std::string& after_sync = "", bool save = true) {
+// `save_keys`: the keys at the report picker and after it ("!" lines as they stand).
+std::string default_run_script(const std::string& after_sync = "", bool save = true,
+                               const std::vector<std::string>& save_keys = {"Enter"}) {
   std::ostringstream s;
   s << SYNC << "snapshot synced.png\n" << after_sync
     << "key Esc\n"
@@ -83,9 +85,13 @@ std::string default_run_script(const std::string& after_sync = "", bool save = t
          "wait 1s\n"
          "key Down\n"    // device number: to the confirm button
          "key Enter\n"
-         "wait 1s\n"
-         "key Enter\n"   // the first program report
          "wait 1s\n";
+    for (const auto& k : save_keys) {   // the first program report by default
+      if (!k.empty() && k[0] == '!')
+        s << k.substr(1) << "\n";
+      else
+        s << "key " << k << "\nwait 500ms\n";
+    }
   } else {
     s << "key n\n";
   }
@@ -255,6 +261,42 @@ TEST_F(DefaultRun, ResultsPageAndReportHoldTheTimes) {
                 "  0.950 \xEA", " Ａ相接地", t[0], t[3], t[7]);
   EXPECT_EQ(rpt[17], row);
   EXPECT_EQ(rpt[18], rule);
+}
+
+// ---- reports -------------------------------------------------------------------------------------
+
+TEST(Reports, CommonSlotAppendsWithoutACurveFile) {
+  NEED_PROGRAM();
+  const std::string before = "\r\n earlier record\r\n";
+  auto r = run_sat(default_run_script("", true,
+                                      {"Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                                       "Enter", "!wait 500ms", "!move 600 470",
+                                       "!snapshot overwrite.png", "Enter"}),
+                   sat_crc(), {}, "", {{"REPORT/comm3.rpt", before}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto png = r.snapshot("overwrite.png");
+  EXPECT_TRUE(box_shows(png, "报告保存", "此报告已经存在，是否覆盖？"));
+  EXPECT_TRUE(hint_shows(png, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！"));
+  const std::string text = r.read_file("REPORT/comm3.rpt");
+  EXPECT_EQ(text.substr(0, before.size()), before);   // no: appended
+  EXPECT_NE(text.find("  测试菜单：同步对调\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("ＶＯＲＮＡ"), std::string::npos);   // no new title lines
+  for (const auto& f : r.new_files()) EXPECT_EQ(f.find(".dfg"), std::string::npos) << f;
+  // The parameters were saved with the report.
+  EXPECT_EQ(r.read_file("qa-sat.crc"), sat_crc());
+}
+
+TEST(Reports, FailedReportWriteIsReported) {
+  NEED_PROGRAM();
+  auto r = run_sat(default_run_script("", true,
+                                      {"Enter", "!wait 500ms", "!move 600 470",
+                                       "!snapshot failed.png", "Enter"}),
+                   sat_crc(), {}, "", {{"REPORT/qa-sat-1.rpt/keep", "x"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-sat-1.rpt 写入失败！"));
+  EXPECT_FALSE(r.has_file("REPORT/qa-sat-1.dfg"));
+  EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
+                         "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
 }
 
 // ---- refusals and failures ---------------------------------------------------------------------
