@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "toolkit.h"
@@ -184,6 +185,11 @@ TEST_F(DefaultRun, WaitsArmedAndStartsAtTheMinutePulse) {
   ASSERT_FALSE(start.empty());
   EXPECT_GT(start.front(), pulse[0]);
   EXPECT_LE(start.front() - pulse[0], 20.0 + 3 * TICK_MS);
+  // Output mode 1: the output contacts close with the fault start (delay 0), not before.
+  const auto closed = log_times(r, "testset", "outputs F");
+  ASSERT_FALSE(closed.empty());
+  EXPECT_GE(closed.front(), pulse[0]);
+  EXPECT_LE(closed.front(), start.front() + 2 * TICK_MS);
 }
 
 TEST_F(DefaultRun, TripAndRecloseAgreeWithTheBench) {
@@ -324,6 +330,21 @@ TEST(Refusals, NoReceiverFailsTheSyncAndTheStart) {
   EXPECT_LE(frames_clocked(r), 1);
 }
 
+TEST(Refusals, AllTripContactsOff) {
+  NEED_PROGRAM();
+  const std::string script = std::string(SYNC) +
+                             "key Esc\n"
+                             "key F9\n"
+                             "wait 1s\n"
+                             "snapshot refused.png\n"
+                             "end 0\n";
+  auto r = run_sat(script, sat_crc({{29, "0"}, {30, "0"}, {31, "0"}}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"));
+  EXPECT_EQ(log_times(r, "tone", "500 100").size(), 1u);
+  EXPECT_LE(frames_clocked(r), 1);
+}
+
 TEST(Refusals, WrongPortSettingsGiveNoTime) {
   NEED_PROGRAM();
   struct Case {
@@ -461,6 +482,38 @@ TEST(StopRequest, StopWhileWaitingOffersNoSave) {
   EXPECT_FALSE(r.log_contains("relay", "start cause="));
   EXPECT_GT(frames_clocked(r), 3000);
   EXPECT_FALSE(r.has_file("REPORT/qa-sat-1.rpt"));
+}
+
+// ---- pages ---------------------------------------------------------------------------------------
+
+TEST(Pages, PgDnStopsAtTheGpsPage) {
+  NEED_PROGRAM();
+  // Menu item 5 (the model page), PgDn: menu item 6 and the GPS page; PgDn again: nothing.
+  auto r = run_sat("wait 1s\nkey Right 4\nkey PgDn\nwait 300ms\nsnapshot p6.png\n"
+                   "key PgDn\nwait 300ms\nsnapshot again.png\nend 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto p6 = r.snapshot("p6.png");
+  EXPECT_TRUE(area_shows(p6, 5, 33, 295, 58, 7, [] {
+    draw_titled_panel(5, 33, 295, 233, 9, 11, "   ＧＰＳ同步对调 -- 通讯设置    ( 6/ 6 )");
+  }));
+  EXPECT_TRUE(area_shows(p6, 280, 428, 330, 447, 3, [] {
+    draw_button(280, 428, 330, 447, 11, "ＧＰＳ", 1);
+    const Rect item{280, 428, 330, 447};
+    highlight_rect(&item);
+  }));
+  EXPECT_TRUE(same_area(p6, r.snapshot("again.png"), 0, 0, 639, 455));
+}
+
+TEST(Help, ManualIsGb2312WithDosLineEnds) {
+  std::ifstream f(bench::bench_dir() / "HELP" / "qa-sat.hlp", std::ios::binary);
+  if (!f) GTEST_SKIP() << "no HELP/qa-sat.hlp in " << bench::bench_dir();
+  std::stringstream text;
+  text << f.rdbuf();
+  bool crlf = false;
+  const auto lines = lines_of(text.str(), &crlf);
+  EXPECT_TRUE(crlf);
+  EXPECT_GT(lines.size(), 40u);
+  EXPECT_NE(text.str().find("ＧＰＳ对时"), std::string::npos);   // GB2312 bytes
 }
 
 // ---- parameter file --------------------------------------------------------------------------
