@@ -1,0 +1,345 @@
+// qa-dlz: start-up, the main screen, the main loop and the parameter file qa-dlz.crc.
+#include <vector>
+
+#include "dlz.h"
+#include "pc/pc.h"
+#include "swing_lib.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-dlz.crc";
+constexpr const char* TITLE = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验";
+constexpr float VERSION = 5.70f;
+// The lamps of the item-panel screen, with this program's running lamp 5 px higher.
+constexpr LampLayout DELTAZ_LAMP_LAYOUT = {325, 290, 315, 325, 340, 310};
+
+const char* const deltaz_picker_rows[REPORT_SLOTS] = {
+    " 工频变化量阻抗专用报告 1", " 工频变化量阻抗专用报告 2", " 工频变化量阻抗专用报告 3",
+    " 工频变化量阻抗专用报告 4", " 工频变化量阻抗专用报告 5", " 公用报告 1",
+    " 公用报告 2",               " 公用报告 3",               " 公用报告 4",
+    " 公用报告 5",
+};
+
+constexpr float DEFAULT_M[DELTAZ_POINT_COUNT] = {0.9f, 1.0f, 1.1f, 1.2f};
+constexpr int16_t DEFAULT_M_ON[DELTAZ_POINT_COUNT] = {1, 0, 1, 1};
+constexpr int16_t DEFAULT_FAULT_ON[ITEM_FAULT_COUNT] = {1, 0, 0, 1, 0, 0, 1};
+
+// The parameter file, line by line (43 lines), with each value's range and default.
+std::vector<ParamField> parameter_fields() {
+  ItemSettings& s = item_settings;
+  DeltaZSettings& d = deltaz_settings;
+  std::vector<ParamField> f;
+  f.reserve(DELTAZ_PARAMETER_LINES);
+  f.push_back(param_float(&d.dzset.mag, 0, 500, 4.3));
+  f.push_back(param_float(&d.dzset.ang, -360, 360, 78.0));
+  f.push_back(param_float(&d.k, -10, 10, 0.67));
+  f.push_back(param_float(&d.reserved, -3.0e38, 3.0e38, 0.0));
+  f.push_back(param_float(&d.current, 0, 30, 5.0));
+  f.push_back(param_float(&s.model.rated_voltage, 0, 75, 57.735));
+  f.push_back(param_float(&s.model.frequency, 25, 75, 50.0));
+  for (int i = 0; i < DELTAZ_POINT_COUNT; ++i) {
+    f.push_back(param_float(&s.test_points[size_t(i)].multiple, 0.01, 2.0, DEFAULT_M[i]));
+    f.push_back(param_int(&s.test_points[size_t(i)].enabled, 0, 1, DEFAULT_M_ON[i]));
+  }
+  for (int j = 0; j < ITEM_FAULT_COUNT; ++j) {
+    f.push_back(param_int(&s.fault_choices[size_t(j)].direction, 0, 1, 0));
+    f.push_back(param_int(&s.fault_choices[size_t(j)].selected, 0, 1, DEFAULT_FAULT_ON[j]));
+  }
+  FaultControlSettings& c = s.control;
+  f.push_back(param_int(&c.start_mode, 0, 1, 0));
+  f.push_back(param_int(&c.permanent, 0, 1, 1));
+  f.push_back(param_int(&c.pt_position, 0, 1, 0));
+  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
+  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
+  f.push_back(param_float(&c.time_limit, 0.01, 20, 0.1));
+  f.push_back(param_float(&c.trip_delay, 0, 10, 0.02));
+  f.push_back(param_float(&c.close_delay, 0, 10, 0.02));
+  ContactSettings& k = s.contacts;
+  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
+  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
+  f.push_back(param_int(&k.output_mode, 0, 1, 1));
+  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  return f;
+}
+
+// The parts of item_settings that this program has no field for.
+void set_fixed_item_settings() {
+  ItemSettings& s = item_settings;
+  for (int k = DELTAZ_POINT_COUNT; k < TEST_POINT_COUNT; ++k) s.test_points[size_t(k)] = {0.0f, 0};
+  s.contacts.start_mode = 0;
+  s.model.fault_model = FAULT_MODEL_CURRENT;
+  s.ux_source = UX_PLUS_3U0;
+  s.ux_magnitude = 0.0f;
+  s.ux_angle = 0.0f;
+}
+
+int remembered_x = 0, remembered_y = 0;
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void menu_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  deltaz_place_menu_focus();
+  if (focus_column >= 1 && focus_column <= 4 && focus_column != current_page) {
+    current_page = focus_column;
+    deltaz_draw_page();
+  }
+}
+
+void end_test_on_request() {
+  if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+}
+
+void handle_key(int key) {
+  const bool menu = focus_mode == FOCUS_MENU;
+  switch (key) {
+    case KEY_ENTER:
+      if (menu) {
+        deltaz_activate_menu_item();
+      } else if (focus_column == 1) {
+        deltaz_edit_field();
+      } else {
+        hide_focus();
+        deltaz_edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (!menu) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        deltaz_place_menu_focus();
+      } else if (test_running) {
+        end_test_on_request();
+      } else {
+        deltaz_ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) deltaz_start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        deltaz_write_report();
+      break;
+    case KEY_UP:
+      if (menu) step_shown_item(-1);
+      else move_field_focus(MOVE_UP);
+      break;
+    case KEY_DOWN:
+      if (menu) step_shown_item(1);
+      else move_field_focus(MOVE_DOWN);
+      break;
+    case KEY_LEFT:
+      if (menu) menu_column_move(-1);
+      else move_field_focus(MOVE_LEFT);
+      break;
+    case KEY_RIGHT:
+      if (menu) menu_column_move(1);
+      else move_field_focus(MOVE_RIGHT);
+      break;
+    case KEY_PGUP: previous_page(); break;
+    case KEY_PGDN: next_page_of_four(); break;
+    default: break;
+  }
+}
+
+void main_loop_pass() {
+  update_clock();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_item_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_item_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+}  // namespace
+
+const ReportNames deltaz_report_names = {
+    "REPORT\\qa-dlz-%1d.rpt", "REPORT\\qa-dlz-%1d.dfg", deltaz_picker_rows, "工频变化量阻抗继电器",
+    nullptr,
+};
+
+void deltaz_default_settings() {
+  const auto fields = parameter_fields();
+  for (const ParamField& f : fields) apply_param_default(f);
+  set_fixed_item_settings();
+}
+
+bool deltaz_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  set_fixed_item_settings();
+  // Only one of A, B, C can be the three-phase trip contact: the first one read wins.
+  ContactSettings& k = item_settings.contacts;
+  int three = -1;
+  for (int p = 0; p < 3; ++p)
+    if (k.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three) k.contact_mode[size_t(p)] = CONTACT_OFF;
+  return n == int(fields.size());
+}
+
+bool deltaz_save_parameters() {
+  const auto fields = parameter_fields();
+  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
+    report_write_failure("参数保存", PARAMETER_FILE);
+    return false;
+  }
+  params_changed = 0;
+  results_unsaved = 0;
+  return true;
+}
+
+void deltaz_ask_leave() {
+  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+  // A save that failed keeps the program open, so the settings are not lost unasked.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !deltaz_save_parameters())
+    return;
+  quit_requested = 1;
+}
+
+void deltaz_draw_running_lamp() { draw_running_lamp(); }
+
+void deltaz_draw_screen() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  fill_rect(0, 0, 639, 24, 3);
+  fill_rect(0, 25, 639, 26, 15);
+  draw_text(10, 7, 0, 0, TITLE, TEXT_NORMAL);
+  draw_text(11, 8, 0, 15, TITLE, TEXT_NORMAL);
+  char version[16];
+  std::snprintf(version, sizeof version, " V%.2f", double(VERSION));
+  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
+  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
+
+  fill_rect(0, 27, 639, 399, 7);
+  fill_rect(0, 400, 639, 420, 11);
+  fill_rect(0, 421, 639, 455, 3);
+  fill_rect(0, 456, 639, 479, 0);
+
+  char limits[32];
+  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
+  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+
+  deltaz_draw_menu_bar();
+  deltaz_draw_page();
+  deltaz_draw_item_panel(shown_item);
+  // During a test the timer routine reads the inputs; the lamps show what it read.
+  if (test_running)
+    redraw_item_input_lamps();
+  else
+    draw_input_lamps();
+  show_outputs();
+  deltaz_draw_running_lamp();
+
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+  if (was_shown) show_pointer();
+}
+
+void deltaz_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = deltaz_main;
+  program_hooks.draw_screen = deltaz_draw_screen;
+  program_hooks.draw_page = deltaz_draw_page;
+  program_hooks.place_menu_focus = deltaz_place_menu_focus;
+  program_hooks.activate_menu_item = deltaz_activate_menu_item;
+  program_hooks.next_page = next_page_of_four;
+  program_hooks.adjust_field_move = deltaz_adjust_field_move;
+  program_hooks.page_row_count = deltaz_page_row_count;
+  program_hooks.page_column_count = deltaz_page_column_count;
+  program_hooks.place_field_focus = deltaz_place_field_focus;
+  program_hooks.edit_field = deltaz_edit_field;
+  program_hooks.hit_page_field = deltaz_hit_page_field;
+  program_hooks.hit_menu_button = deltaz_hit_menu_button;
+  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
+  program_hooks.timer_isr = deltaz_timer_isr;
+  item_hooks = {};
+  item_hooks.start_test = deltaz_start_test;
+  item_hooks.draw_item_panel = deltaz_draw_item_panel;
+  item_hooks.open_phase = deltaz_open_phase;
+  item_hooks.write_report = deltaz_write_report;
+  item_hooks.draw_result_rows = deltaz_draw_result_rows;
+  item_hooks.show_results = deltaz_show_results;
+  item_hooks.compute_item_fault = deltaz_compute_item_fault;
+  item_hooks.show_item_hint = deltaz_show_item_hint;
+  item_hooks.high_current_at_level = true;
+  item_screen = nullptr;
+  help_file_path = "HELP\\qa-dlz.hlp";
+  lamp_layout = DELTAZ_LAMP_LAYOUT;
+}
+
+int deltaz_main(int, char**) {
+  deltaz_install_hooks();
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = deltaz_load_parameters() ? 0 : 1;
+  deltaz_build_prefault_set();
+  item_trip_times.fill(NOT_MEASURED);
+  second_trip_times.fill(NOT_MEASURED);
+  deltaz_build_item_list();
+
+  shown_item = 1;
+  completed_items = 0;
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[size_t(i)] = 0;
+    shown_input_states[size_t(i)] = 0;
+    input_snapshot[size_t(i)] = 0;
+  }
+  update_item_input_enables();
+  compute_tick_period_ms();
+  deltaz_draw_screen();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  deltaz_place_menu_focus();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[size_t(i)];
+
+  while (!quit_requested) main_loop_pass();
+
+  close_graphics();
+  return 0;
+}

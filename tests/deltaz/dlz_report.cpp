@@ -1,0 +1,293 @@
+// qa-dlz: the item panel with the computed voltage, the results table and list, and the
+// text report.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dlz.h"
+#include "pc/gfx.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 160, DIAGRAM_R = 35;
+const char* const row_labels[7] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ", "３Ｕｏ"};
+const int phase_colours[3] = {14, 3, 4};
+
+constexpr int LIST_BUTTON_Y1 = 330, LIST_BUTTON_Y2 = 349;
+const char* const list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
+constexpr int16_t RESULTS_MENU_ITEM = 5;
+
+// Drawing with the pointer hidden, fill and colour given back afterwards.
+struct DrawScope {
+  bool was_shown;
+  pc::gfx::FillSettings fill;
+  int colour;
+  DrawScope() : was_shown(pointer_shown != 0) {
+    if (was_shown) hide_pointer();
+    fill = pc::gfx::get_fill_settings();
+    colour = pc::gfx::get_color();
+  }
+  ~DrawScope() {
+    pc::gfx::set_fill_style(fill.style, fill.colour);
+    pc::gfx::set_color(colour);
+    if (was_shown) show_pointer();
+  }
+  DrawScope(const DrawScope&) = delete;
+  DrawScope& operator=(const DrawScope&) = delete;
+};
+
+void draw_phasor(const Phasor& p, float full_scale, int colour) {
+  const double scaled = std::fabs(p.mag) / full_scale * DIAGRAM_R;
+  int length = scaled <= DIAGRAM_R ? int(scaled) : DIAGRAM_R + 2;
+  // A negative magnitude points the other way.
+  if (p.mag < 0.0f) length = -length;
+  const double a = p.ang * 3.1415926 / 180.0;
+  const int x = DIAGRAM_X + int(std::cos(a) * length);
+  const int y = DIAGRAM_Y - int(std::sin(a) * length);
+  pc::gfx::set_color(colour);
+  pc::gfx::line(DIAGRAM_X, DIAGRAM_Y, x, y);
+  pc::gfx::circle(x, y, 1);
+}
+
+bool inside(int x, int y, int x1, int y1, int x2, int y2) {
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+int list_button_at(int x, int y) {
+  for (int i = 0; i < 5; ++i)
+    if (inside(x, y, 135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2)) return i;
+  return -1;
+}
+
+void write_rule(FILE* fp) {
+  char rule[160] = " ";
+  for (int i = 0; i < 38; ++i) std::strncat(rule, "─", sizeof rule - std::strlen(rule) - 1);
+  std::strncat(rule, " ", sizeof rule - std::strlen(rule) - 1);
+  std::fprintf(fp, "%s\n", rule);
+}
+
+void focus_results_item() {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = RESULTS_MENU_ITEM;
+  deltaz_place_menu_focus();
+}
+
+}  // namespace
+
+void deltaz_draw_item_panel(int16_t n) {
+  DrawScope scope;
+  const bool shown = item_number_valid(n);
+  char title[128];
+  if (shown)
+    std::snprintf(title, sizeof title, " (%3d/%-3d) 测试项目：m = %4.2f，%s", int(shown_item),
+                  int(item_count), double(deltaz_item_m(n)),
+                  fault_name_table[test_items[size_t(n)].fault]);
+  else
+    std::snprintf(title, sizeof title, " ( 尚未选择测试项目或故障! )");
+  fill_rect(310, 33, 630, 260, 7);
+  draw_titled_panel(310, 33, 630, 260, 9, 11, title);
+  fill_rect(312, 240, 628, 258, 3);
+  draw_text(315, 245, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);
+  if (!shown) return;
+
+  deltaz_compute_item_fault(n);
+  const OutputSet& set = computed_set;
+  const Phasor values[7] = {set.voltages[0], set.voltages[1], set.voltages[2], set.currents[0],
+                            set.currents[1], set.currents[2], set.ux};
+  for (int r = 0; r < 7; ++r) {
+    const int y = 68 + 24 * r;
+    draw_button(316, y, 356, y + 19, 11, row_labels[r], 1);
+    draw_etched_line(366, 451, y + 18);
+    draw_etched_line(466, 551, y + 18);
+    char text[32];
+    const bool current = r >= 3 && r <= 5;
+    std::snprintf(text, sizeof text, current ? "%8.3f A" : "%8.3f V", double(values[r].mag));
+    draw_text(366, y + 10, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%8.3f \xF8", double(values[r].ang));
+    draw_text(466, y + 10, 0, 0, text, TEXT_SMALL);
+  }
+
+  pc::gfx::set_color(8);
+  pc::gfx::set_fill_style(pc::gfx::SOLID_FILL, 1);
+  pc::gfx::fill_ellipse(DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R, DIAGRAM_R);
+  pc::gfx::line(DIAGRAM_X - DIAGRAM_R, DIAGRAM_Y, DIAGRAM_X + DIAGRAM_R, DIAGRAM_Y);
+  pc::gfx::line(DIAGRAM_X, DIAGRAM_Y - DIAGRAM_R, DIAGRAM_X, DIAGRAM_Y + DIAGRAM_R);
+  for (int p = 0; p < 3; ++p) draw_phasor(set.voltages[p], 75.0f, phase_colours[p]);
+  for (int p = 0; p < 3; ++p) draw_phasor(set.currents[p], 30.0f, phase_colours[p]);
+
+  const bool single = test_items[size_t(n)].fault <= 2;
+  char text[32];
+  std::snprintf(text, sizeof text, "%-.2f V", double(deltaz_ucalc));
+  draw_text(560, 104, 0, 0, "计算电压", TEXT_SMALL);
+  draw_text(560, 129, 0, 0, single ? "Up=" : "Upp=", TEXT_SMALL);
+  draw_text(560, 144, 0, 0, text, TEXT_SMALL);
+}
+
+void deltaz_draw_result_rows(int16_t last) {
+  if (completed_items <= 0) return;
+  DrawScope scope;
+  fill_rect(7, 60, 633, 268, 9);
+  pc::gfx::set_color(8);
+  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+  if (last > ITEM_RESULT_ROWS - 1) last = ITEM_RESULT_ROWS - 1;
+  const int first = last <= 10 ? 1 : last - 9;
+  for (int n = first; n <= last; ++n) {
+    if (!item_number_valid(n)) continue;
+    const int y = 68 + 21 * (n - first);
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d", n);
+    draw_text(11, y, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, " m=%4.2f", double(deltaz_item_m(int16_t(n))));
+    draw_text(55, y, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%7.3f", double(deltaz_settings.dzset.mag));
+    draw_text(124, y, 0, 0, text, TEXT_SMALL);
+    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
+    const auto& v = item_results[size_t(n)].values;
+    for (int k = 0; k < 5; ++k) {
+      if (v[size_t(k)] >= 0.0f)
+        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
+      else
+        std::snprintf(text, sizeof text, " -------");
+      draw_text(270 + 72 * k, y, 0, 0, text, TEXT_SMALL);
+    }
+  }
+}
+
+void deltaz_show_results(int16_t first) {
+  const bool was_shown = pointer_shown != 0;
+  hide_pointer();
+  focus_results_item();
+  fill_rect(0, 30, 635, 390, 7);
+  draw_item_result_header();
+  int last = first + 9;
+  if (last > completed_items) last = completed_items;
+  deltaz_draw_result_rows(int16_t(last));
+
+  show_hint("提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，ESC 键返回 ...");
+  for (int i = 0; i < 5; ++i)
+    draw_button(135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2, 7, list_buttons[i], 1);
+  set_arrow_pointer();
+  show_pointer();
+
+  bool hand = false;
+  bool armed = false;
+  for (;;) {
+    update_clock();
+    read_pointer_state();
+    const int over = list_button_at(pointer_x, pointer_y);
+    if ((over >= 0) != hand) {
+      hand = over >= 0;
+      if (hand)
+        set_hand_pointer();
+      else
+        set_arrow_pointer();
+    }
+    int action = -1;
+    if (left_button) {
+      if (armed && over >= 0) action = over;
+      armed = false;
+    } else if (!right_button) {
+      armed = true;
+    }
+    while (action < 0 && key_waiting()) {
+      switch (read_key_code()) {
+        case KEY_UP: action = 0; break;
+        case KEY_DOWN: action = 1; break;
+        case KEY_PGUP: action = 2; break;
+        case KEY_PGDN: action = 3; break;
+        case KEY_ESC: action = 4; break;
+        default: break;
+      }
+    }
+    if (action < 0) continue;
+    if (action == 4) break;
+    switch (action) {
+      case 0: last = last > 10 ? last - 1 : 10; break;
+      case 1: ++last; break;
+      case 2: last = last >= 20 ? last - 10 : 10; break;
+      case 3: last += 10; break;
+      default: break;
+    }
+    if (last > completed_items) last = completed_items;
+    deltaz_draw_result_rows(int16_t(last));
+  }
+
+  hide_pointer();
+  unhighlight_rect(&focus_rect);
+  deltaz_draw_screen();
+  focus_results_item();
+  set_hand_pointer();
+  if (was_shown) show_pointer();
+}
+
+void deltaz_write_report_record(FILE* fp) {
+  const ItemSettings& s = item_settings;
+  const DeltaZSettings& d = deltaz_settings;
+  std::fprintf(fp, "     工频变化量阻抗定值：%8.3f∠%-7.2f 欧 \n", double(d.dzset.mag),
+               double(d.dzset.ang));
+  std::fputs("     故障选择：", fp);
+  bool first = true;
+  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
+    const FaultChoice& c = s.fault_choices[size_t(t)];
+    if (c.selected != 1) continue;
+    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
+    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
+    std::fputs("\n", fp);
+    first = false;
+  }
+  if (first) std::fputs("\n", fp);
+  std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
+  std::fprintf(fp, "     短路电流：%8.3f A \n", double(d.current));
+  write_rule(fp);
+  std::fprintf(fp, "%s\n",
+               "   项 目  阻抗定值   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
+  write_rule(fp);
+  for (int n = 1; n <= completed_items && item_number_valid(n); ++n) {
+    std::fprintf(fp, "  m=%-4.2f ", double(deltaz_item_m(int16_t(n))));
+    std::fprintf(fp, "  %-7.3f", double(d.dzset.mag));
+    std::fprintf(fp, "%s", fault_name_table[test_items[size_t(n)].fault]);
+    for (float v : item_results[size_t(n)].values) {
+      if (v < 0.0f)
+        std::fputs("  --------", fp);
+      else
+        std::fprintf(fp, "  %-8.2f", double(v));
+    }
+    std::fputs("\n", fp);
+  }
+  write_rule(fp);
+  std::fputs("\n", fp);
+  std::fputs("\n", fp);
+}
+
+void deltaz_write_report() {
+  ReportTarget target{};
+  if (edit_device_number(device_number) != 1) return;
+  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, deltaz_report_names.picker_rows, 0,
+                            report_slot, "请选择报告的文件名：");
+  if (slot < 0 || slot >= REPORT_SLOTS) slot = 0;
+  report_path(deltaz_report_names, slot, target.path, sizeof target.path);
+  if (dos_file_exists(target.path)) {
+    beep(0);
+    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !");
+    target.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
+    show_hint("");
+  }
+  report_slot = int16_t(slot);
+  target.slot = slot;
+  target.chosen = true;
+
+  FILE* fp = open_report(target, deltaz_report_names.test_name);
+  bool ok = fp != nullptr;
+  if (fp) {
+    deltaz_write_report_record(fp);
+    ok = close_checked(fp);
+  }
+  if (!ok) {
+    report_write_failure("报告保存", target.path);
+    return;
+  }
+  deltaz_save_parameters();
+}

@@ -1,0 +1,133 @@
+// qa-dlz: the start of a test with its settings check and the relay-type confirmation,
+// the item run on the item machinery, and the timer routine's tripped-phase step.
+#include <cstdio>
+
+#include "dlz.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr float CURRENT_LIMIT = 30.0f;
+
+}  // namespace
+
+int16_t deltaz_check_settings() {
+  if (input_enables[INPUT_A] == 0 && input_enables[INPUT_B] == 0 && input_enables[INPUT_C] == 0) {
+    show_hint("提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行 !");
+    return 1;
+  }
+  const float un = item_settings.model.rated_voltage;
+  for (int16_t n = 1; n <= item_count; ++n) {
+    deltaz_compute_item_fault(n);
+    int mark = 0;
+    if (deltaz_ucalc < 0.0f) mark = -1;
+    for (int p = 0; p < 3; ++p) {
+      if (!(computed_set.voltages[p].mag <= un)) mark = 1;
+      if (!(computed_set.currents[p].mag <= CURRENT_LIMIT)) mark = 2;
+    }
+    if (mark == 0) continue;
+    const char* format = mark < 0   ? "提示: 项目 %d 的计算电压 Up(Upp) < 0, 请增大短路电流 !"
+                         : mark == 1 ? "提示: 项目 %d 的短路电压 U > Un, 请减小短路电流 !"
+                                     : "提示: 项目 %d 的短路电流太大, 请减小短路电流 !";
+    char hint[128];
+    std::snprintf(hint, sizeof hint, format, int(n));
+    show_hint(hint);
+    return 2;
+  }
+  return 0;
+}
+
+void deltaz_show_item_hint(int16_t n) {
+  if (!item_number_valid(n)) return;
+  const TestItem item = test_items[size_t(n)];
+  const bool reverse = item_settings.fault_choices[size_t(item.fault)].direction == FAULT_REVERSE;
+  char hint[128];
+  std::snprintf(hint, sizeof hint,
+                reverse ? "（%3d/%3d）测试项目：m = %4.2f， %s，反向故障"
+                        : "（%3d/%3d）测试项目：m = %4.2f， %s，正向故障",
+                int(n), int(item_count), double(deltaz_item_m(n)), fault_name_table[item.fault]);
+  show_hint(hint);
+}
+
+void deltaz_start_test() {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = current_page >= 1 && current_page <= 4 ? current_page : 1;
+  deltaz_place_menu_focus();
+
+  test_running = 0;
+  show_hint("提示：请稍候, ...");
+  set_wait_pointer();
+  if (deltaz_check_settings() != 0) {
+    beep(0);
+    set_arrow_pointer();
+    ask_yes_no("警 告", "参数设置有误 !", 1);
+    return;
+  }
+  // The operator confirms that the test voltage over the test current stays inside the
+  // relay's additional impedance element.
+  set_arrow_pointer();
+  show_hint("提示：LFP-901 型的附加全阻抗 = ( Un/1.05*In )，LFP-902 型的附加四边形阻抗 = Zzdf。");
+  if (ask_yes_no("提 示", "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?", 1) != 1) return;
+  show_hint("");
+  set_wait_pointer();
+
+  results_unsaved = 0;
+  high_current_seconds = 0;
+  current_check_ticks = 0;
+  output_seconds = 0;
+  output_ticks = 0;
+  inception_ticks = 0;
+  prefault_ticks = 0;
+  clear_item_results(1, item_count);
+  completed_items = 0;
+  deltaz_build_prefault_set();
+
+  sequence_enabled = 0;
+  item_state = ITEM_PREFAULT;
+  fault_requested = 0;
+  test_running = 1;
+  deltaz_draw_running_lamp();
+  output_enabled = 0;
+  start_sample_timer();
+  pc::delay(3000);
+  item_state = ITEM_PREFAULT;
+  fault_requested = 0;
+  output_enabled = 1;
+
+  redraw_item_input_lamps();
+  set_arrow_pointer();
+
+  show_hint("提示: 当前输出为故障前状态，确认后正式开始试验，否则退出试验...");
+  const int go = ask_yes_no("故障前状态", "确认是否开始试验？", 1);
+  show_hint("");
+  if (go != 1) {
+    end_item_test();
+    return;
+  }
+  sequence_enabled = 1;
+  item_state = ITEM_PREFAULT;
+  fault_requested = 0;
+  output_enabled = 1;
+  draw_item_result_header();
+  deltaz_run_items();
+}
+
+// The item run of the item machinery with this program's fault computation, item hint
+// and high-current level (installed in item_hooks at start-up).
+void deltaz_run_items() { dist_run_items(); }
+
+// The item timer routine with deltaz_open_phase for a tripped phase and a current of
+// 10 A counting as high (both through item_hooks).
+void deltaz_timer_isr() { item_timer_isr(); }
+
+void deltaz_open_phase(int phase) {
+  if (phase < 0 || phase > 2) return;
+  fault_output_set.currents[phase].mag = 0.0f;
+  if (item_settings.control.pt_position == 1)
+    fault_output_set.voltages[phase] = Phasor{0.0f, 0.0f};
+  else
+    fault_output_set.voltages[phase] = prefault_set.voltages[phase];
+  fault_output_set.ux = deltaz_3u0_of(fault_output_set.voltages);
+}
