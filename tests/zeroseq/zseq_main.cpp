@@ -1,0 +1,435 @@
+// qa-zsq: start-up, the main screen, the main loop, the menu actions, the hooks and the
+// parameter file qa-zsq.crc.
+#include <cstdio>
+#include <vector>
+
+#include "pc/gfx.h"
+#include "pc/pc.h"
+#include "satsync.h"
+#include "zseq.h"
+#include "zstep_lib.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-zsq.crc";
+
+const char* const zseq_picker_rows[REPORT_SLOTS] = {
+    " 零序保护专用报告 1", " 零序保护专用报告 2", " 零序保护专用报告 3",
+    " 零序保护专用报告 4", " 零序保护专用报告 5", " 公用报告 1",
+    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
+    " 公用报告 5",
+};
+
+const char* const menu_labels[10] = {
+    " 定 值", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
+    "试验 F9", "退出ESC",
+};
+
+constexpr float DEFAULT_STAGE_CURRENTS[STAGE_COUNT] = {15.0f, 10.0f, 5.0f, 5.0f};
+constexpr float DEFAULT_STAGE_TIMES[STAGE_COUNT] = {0.0f, 0.9f, 1.6f, 10.0f};
+constexpr float DEFAULT_MULTIPLES[4] = {1.10f, 1.05f, 0.70f, 0.95f};
+constexpr int16_t DEFAULT_POINT_ON[STAGE_COUNT][4] = {
+    {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}};
+
+// The parameter file, line by line (70 lines).
+std::vector<ParamField> parameter_fields() {
+  ItemSettings& s = item_settings;
+  ZeroSeqSettings& z = zseq_settings;
+  std::vector<ParamField> f;
+  f.reserve(70);
+  // The editor's limit of a stage current follows the output mode; the reader checks it
+  // against the largest mode and zseq_load_parameters against the mode read.
+  for (int k = 0; k < STAGE_COUNT; ++k)
+    f.push_back(param_float(&z.stage_currents[size_t(k)], 0, 90, DEFAULT_STAGE_CURRENTS[k]));
+  f.push_back(param_float(&s.model.rated_voltage, 0, 75, 57.735));
+  f.push_back(param_float(&s.model.frequency, 25, 75, 50.0));
+  f.push_back(param_int(&z.output_mode, 0, CURRENT_OUTPUT_MODE_COUNT - 1, 0));
+  f.push_back(param_int(&s.ux_source, 0, ITEM_UX_SOURCE_COUNT - 1, 0));
+  f.push_back(param_float(&s.ux_magnitude, 0, 75, 0.0));
+  f.push_back(param_float(&s.ux_angle, -360, 360, 0.0));
+  for (int k = 0; k < TEST_POINT_COUNT; ++k) {
+    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
+  }
+  for (int t = 0; t < ZSEQ_FAULT_COUNT; ++t) {
+    f.push_back(param_int(&s.fault_choices[size_t(t)].direction, 0, 1, 0));
+    f.push_back(param_int(&s.fault_choices[size_t(t)].selected, 0, 1, 1));
+  }
+  f.push_back(param_float(&z.zl.mag, 0, 500, 1.0));
+  f.push_back(param_float(&z.zl.ang, -360, 360, 90.0));
+  f.push_back(param_float(&s.model.kl.re, -10, 10, 0.67));
+  f.push_back(param_float(&s.model.kl.im, -10, 10, 0.0));
+  FaultControlSettings& c = s.control;
+  f.push_back(param_int(&c.start_mode, 0, 1, 0));
+  f.push_back(param_int(&c.permanent, 0, 1, 1));
+  f.push_back(param_int(&c.pt_position, 0, 1, 0));
+  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
+  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
+  f.push_back(param_float(&c.time_limit, 0.01, 20, 5.0));
+  f.push_back(param_float(&c.trip_delay, 0, 10, 0.0));
+  f.push_back(param_float(&c.close_delay, 0, 10, 0.0));
+  ContactSettings& k = s.contacts;
+  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
+  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
+  f.push_back(param_int(&k.output_mode, 0, 1, 1));
+  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  for (int t = 0; t < STAGE_COUNT; ++t)
+    f.push_back(param_float(&z.stage_times[size_t(t)], 0, 500, DEFAULT_STAGE_TIMES[t]));
+  return f;
+}
+
+// What the file does not hold: the fault model is always constant current, the faults
+// beyond C-E are never selected.
+void fixed_settings() {
+  ItemSettings& s = item_settings;
+  s.model.fault_model = FAULT_MODEL_CURRENT;
+  s.contacts.start_mode = 0;
+  for (int t = ZSEQ_FAULT_COUNT; t < ITEM_FAULT_COUNT; ++t)
+    s.fault_choices[size_t(t)] = FaultChoice{0, 0};
+}
+
+// Pointer position last seen by the main loop.
+int remembered_x = 0, remembered_y = 0;
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void menu_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  place_menu_focus_of_ten();
+  if (focus_column >= 1 && focus_column <= 6 && focus_column != current_page) {
+    current_page = focus_column;
+    zseq_draw_page();
+  }
+}
+
+void panel_title(int16_t n, char* title, size_t size) {
+  std::snprintf(title, size, " (%2d/%-2d) 测试项目：3I0=%4.2f＊I(%1d)， %s", int(n),
+                int(item_count), double(item_multiple(n)), zseq_item_stage(n) + 1,
+                fault_name_table[test_items[size_t(n)].fault % ZSEQ_FAULT_COUNT]);
+}
+
+void handle_key(int key) {
+  const bool menu = focus_mode == FOCUS_MENU;
+  switch (key) {
+    case KEY_ENTER:
+      if (menu) {
+        zseq_activate_menu_item();
+      } else if (focus_column == 1) {
+        zseq_edit_field();
+      } else {
+        hide_focus();
+        zseq_edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (!menu) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        place_menu_focus_of_ten();
+      } else if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+      } else {
+        zseq_ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) zseq_start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        zseq_write_report();
+      break;
+    case KEY_UP:
+      if (menu) step_shown_item(-1);
+      else move_field_focus(MOVE_UP);
+      break;
+    case KEY_DOWN:
+      if (menu) step_shown_item(1);
+      else move_field_focus(MOVE_DOWN);
+      break;
+    case KEY_LEFT:
+      if (menu) menu_column_move(-1);
+      else move_field_focus(MOVE_LEFT);
+      break;
+    case KEY_RIGHT:
+      if (menu) menu_column_move(1);
+      else move_field_focus(MOVE_RIGHT);
+      break;
+    case KEY_PGUP: previous_page(); break;
+    case KEY_PGDN: next_page_of_six(); break;
+    default: break;
+  }
+}
+
+void main_loop_pass() {
+  update_clock();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_item_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_item_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+}  // namespace
+
+const ReportNames zseq_report_names = {
+    "REPORT\\qa-zsq-%1d.rpt", "", zseq_picker_rows, "零序保护", nullptr,
+};
+
+void zseq_default_settings() {
+  const auto fields = parameter_fields();
+  for (const ParamField& f : fields) apply_param_default(f);
+  fixed_settings();
+}
+
+bool zseq_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  fixed_settings();
+  bool valid = n == int(fields.size());
+  ZeroSeqSettings& z = zseq_settings;
+  // A stage current beyond what the output mode can drive takes its default.
+  const float limit = output_mode_current_limit(z.output_mode);
+  for (int k = 0; k < STAGE_COUNT; ++k) {
+    if (z.stage_currents[size_t(k)] > limit) {
+      z.stage_currents[size_t(k)] = DEFAULT_STAGE_CURRENTS[k];
+      valid = false;
+    }
+  }
+  // Only one of A, B, C can be the three-phase trip contact: the first one read wins.
+  ContactSettings& c = item_settings.contacts;
+  int three = -1;
+  for (int p = 0; p < 3; ++p)
+    if (c.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three && c.contact_mode[size_t(p)] != CONTACT_OFF) {
+        c.contact_mode[size_t(p)] = CONTACT_OFF;
+        valid = false;
+      }
+  return valid;
+}
+
+bool zseq_save_parameters() {
+  const auto fields = parameter_fields();
+  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
+    report_write_failure("参数保存", PARAMETER_FILE);
+    return false;
+  }
+  params_changed = 0;
+  results_unsaved = 0;
+  return true;
+}
+
+void zseq_draw_screen() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  const pc::gfx::FillSettings fill = pc::gfx::get_fill_settings();
+  const int colour = pc::gfx::get_color();
+
+  fill_rect(0, 0, 639, 24, 3);
+  fill_rect(0, 25, 639, 26, 15);
+  const char* title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  零序保护定值校验";
+  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
+  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
+  char version[16];
+  std::snprintf(version, sizeof version, " V%.2f", 5.70);
+  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
+  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
+
+  fill_rect(0, 27, 639, 399, 7);
+  fill_rect(0, 400, 639, 420, 11);
+  fill_rect(0, 421, 639, 455, 3);
+  fill_rect(0, 456, 639, 479, 0);
+  char limits[32];
+  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
+  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+
+  for (int item = 1; item <= 10; ++item) {
+    const Rect r = menu_button_rect_of_ten(item);
+    draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
+  }
+
+  zseq_draw_page();
+  draw_item_panel(shown_item);
+  // During a test the timer routine reads the inputs; the lamps show what it read.
+  if (test_running)
+    redraw_item_input_lamps();
+  else
+    draw_input_lamps();
+  show_outputs();
+  draw_running_lamp();
+
+  fill_rect(560, 465, 584, 482, 0);
+  fill_rect(584, 465, 608, 482, 0);
+  fill_rect(608, 465, 624, 482, 0);
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+
+  pc::gfx::set_fill_style(fill.style, fill.colour);
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
+}
+
+void zseq_ask_leave() {
+  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+  // A save that failed keeps the program open, so the settings are not lost unasked.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !zseq_save_parameters())
+    return;
+  quit_requested = 1;
+}
+
+void zseq_start_test() { start_item_test(); }
+
+void zseq_activate_menu_item() {
+  const int16_t item = focus_column;
+  if (item >= 1 && item <= 6) {
+    hide_focus();
+    focus_mode = FOCUS_FIELD;
+    if (item == current_page) {
+      focus_row = 1;
+      focus_column = 1;
+      zseq_place_field_focus(1, 1, current_page);
+    } else {
+      current_page = item;
+      open_page();
+    }
+    return;
+  }
+  switch (item) {
+    case 7:
+      if (completed_items > 0)
+        zseq_show_results(1);
+      else
+        show_hint("提示：没有找到试验结果！");
+      break;
+    case 8:
+      if (!test_running) view_text_report(zseq_report_names);
+      break;
+    case 9:
+      if (!test_running) zseq_start_test();
+      break;
+    case 10:
+      if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+      } else {
+        zseq_ask_leave();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void zseq_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = zseq_main;
+  program_hooks.draw_screen = zseq_draw_screen;
+  program_hooks.draw_page = zseq_draw_page;
+  program_hooks.place_menu_focus = place_menu_focus_of_ten;
+  program_hooks.activate_menu_item = zseq_activate_menu_item;
+  program_hooks.next_page = next_page_of_six;
+  program_hooks.adjust_field_move = zseq_adjust_field_move;
+  program_hooks.page_row_count = zseq_page_row_count;
+  program_hooks.page_column_count = zseq_page_column_count;
+  program_hooks.place_field_focus = zseq_place_field_focus;
+  program_hooks.edit_field = zseq_edit_field;
+  program_hooks.hit_page_field = zseq_hit_page_field;
+  program_hooks.hit_menu_button = hit_menu_button_of_ten;
+  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
+  program_hooks.timer_isr = item_timer_isr;
+  item_hooks = {};
+  item_hooks.start_test = zseq_start_test;
+  item_hooks.draw_item_panel = draw_item_panel;
+  item_hooks.open_phase = zseq_open_phase;
+  item_hooks.write_report = zseq_write_report;
+  item_hooks.draw_result_rows = zseq_draw_result_rows;
+  item_hooks.show_results = zseq_show_results;
+  item_hooks.compute_item_fault = zseq_compute_item_fault;
+  item_hooks.show_item_hint = zseq_show_item_hint;
+  item_hooks.high_current_at_level = false;
+  item_test_hooks = {};
+  item_test_hooks.check_settings = zseq_check_settings;
+  item_test_hooks.draw_result_header = zseq_draw_result_header;
+  item_test_hooks.run_items = zseq_run_items;
+  item_panel_hooks = {};
+  item_panel_hooks.format_title = panel_title;
+  item_screen = nullptr;
+  enable_contacts = &item_settings.contacts;
+  help_file_path = "HELP\\qa-zsq.hlp";
+  lamp_layout = ITEM_LAMP_LAYOUT;
+}
+
+int zseq_main(int, char**) {
+  zseq_install_hooks();
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = zseq_load_parameters() ? 0 : 1;
+  build_prefault_set();
+  item_trip_times.fill(NOT_MEASURED);
+  second_trip_times.fill(NOT_MEASURED);
+  zseq_build_item_list();
+
+  shown_item = 1;
+  completed_items = 0;
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[size_t(i)] = 0;
+    shown_input_states[size_t(i)] = 0;
+    input_snapshot[size_t(i)] = 0;
+  }
+  update_input_enables();
+  compute_tick_period_ms();
+  zseq_draw_screen();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  place_menu_focus_of_ten();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[size_t(i)];
+
+  while (!quit_requested) main_loop_pass();
+
+  close_graphics();
+  return 0;
+}

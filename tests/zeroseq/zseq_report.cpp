@@ -1,0 +1,264 @@
+// qa-zsq: the results table with the stage judgement, the modal results list and the
+// text report.
+#include <cstdio>
+#include <cstring>
+
+#include "pc/gfx.h"
+#include "pc/pc.h"
+#include "satsync.h"
+#include "zseq.h"
+
+namespace {
+
+const char* const stage_lines[2][STAGE_COUNT] = {
+    {"     零序定值：３Ｉ。Ⅰ段 %8.3f A\n", "                     Ⅱ段 %8.3f A\n",
+     "                     Ⅲ段 %8.3f A\n", "                     Ⅳ段 %8.3f A\n"},
+    {"     时间定值：      Ⅰ段 %8.3f 秒\n", "                     Ⅱ段 %8.3f 秒\n",
+     "                     Ⅲ段 %8.3f 秒\n", "                     Ⅳ段 %8.3f 秒\n"},
+};
+
+void write_rule(FILE* fp) {
+  char rule[128] = " ";
+  for (int i = 0; i < 38; ++i)
+    std::snprintf(rule + std::strlen(rule), sizeof rule - std::strlen(rule), "─");
+  std::fprintf(fp, "%s \n", rule);
+}
+
+bool inside(int x, int y, int x1, int y1, int x2, int y2) {
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+constexpr int LIST_BUTTON_Y1 = 330, LIST_BUTTON_Y2 = 349;
+const char* const list_buttons[5] = {"   ↑", "   ↓", "   PgUp", "   PgDn", "    Esc"};
+
+int list_button_at(int x, int y) {
+  for (int i = 0; i < 5; ++i)
+    if (inside(x, y, 135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2)) return i;
+  return -1;
+}
+
+void focus_results_item() {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 7;
+  place_menu_focus_of_ten();
+}
+
+}  // namespace
+
+int zseq_judged_stage(int16_t n) {
+  if (n < 1 || n >= ITEM_RESULT_ROWS) return 0;
+  const auto& v = item_results[size_t(n)].values;
+  float t = NOT_MEASURED;
+  if (v[ITEM_TRIP_C] >= 0.0f) t = v[ITEM_TRIP_C];
+  else if (v[ITEM_TRIP_B] >= 0.0f) t = v[ITEM_TRIP_B];
+  else if (v[ITEM_TRIP_A] >= 0.0f) t = v[ITEM_TRIP_A];
+  if (!(t >= 0.0f)) return 0;
+  const auto& T = zseq_settings.stage_times;
+  // A trip faster than T2 is stage I, whatever T1 is.
+  if (t >= T[3] * 1000.0f) return 4;
+  if (t >= T[2] * 1000.0f) return 3;
+  if (t >= T[1] * 1000.0f) return 2;
+  return 1;
+}
+
+void zseq_draw_result_header() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  const int colour = pc::gfx::get_color();
+  fill_rect(0, 30, 300, 390, 7);
+  draw_titled_panel(5, 30, 635, 270, 9, 11, "");
+  static const struct {
+    int x;
+    const char* text;
+  } columns[] = {{12, "序 号"},   {63, "项  目"},  {130, " 3I0 "},  {194, "故障类型"},
+                 {285, "跳  Ａ"}, {358, "跳  Ｂ"}, {431, "跳  Ｃ"}, {504, "重  合"},
+                 {577, "永  跳"}};
+  for (const auto& c : columns) draw_text(c.x, 33, 0, 0, c.text, TEXT_NORMAL);
+  pc::gfx::set_color(8);
+  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
+}
+
+void zseq_draw_result_rows(int16_t last) {
+  if (completed_items <= 0) return;
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  const int colour = pc::gfx::get_color();
+  fill_rect(7, 60, 633, 268, 9);
+  pc::gfx::set_color(8);
+  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+  if (last > ZSEQ_RESULT_ROWS) last = ZSEQ_RESULT_ROWS;
+  const int first = last <= 10 ? 1 : last - 9;
+  for (int n = first; n <= last; ++n) {
+    if (!item_number_valid(n)) continue;
+    const int y = 68 + 21 * (n - first);
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d", n);
+    draw_text(11, y, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
+    draw_text(55, y, 0, 0, text, TEXT_SMALL);
+    std::snprintf(text, sizeof text, "%7.3f", double(zseq_item_current(n)));
+    draw_text(122, y, 0, 0, text, TEXT_SMALL);
+    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
+    const auto& v = item_results[size_t(n)].values;
+    for (int k = 0; k < 5; ++k) {
+      if (v[size_t(k)] >= 0.0f)
+        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
+      else
+        std::snprintf(text, sizeof text, " -------");
+      draw_text(270 + 72 * k, y, 0, 0, text, TEXT_SMALL);
+    }
+    const int stage = zseq_judged_stage(int16_t(n));
+    if (stage > 0) {
+      std::snprintf(text, sizeof text, "(%1d)", stage);
+      draw_text(249, y, 0, 4, text, TEXT_SMALL);
+    }
+  }
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
+}
+
+void zseq_show_results(int16_t first) {
+  const bool was_shown = pointer_shown != 0;
+  hide_pointer();
+  focus_results_item();
+  fill_rect(0, 30, 635, 390, 7);
+  zseq_draw_result_header();
+  int last = first + 9;
+  if (last > completed_items) last = completed_items;
+  zseq_draw_result_rows(int16_t(last));
+
+  show_hint("提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，ESC 键返回 ...");
+  for (int i = 0; i < 5; ++i)
+    draw_button(135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2, 7, list_buttons[i], 1);
+  set_arrow_pointer();
+  show_pointer();
+
+  bool hand = false;
+  bool armed = false;
+  for (;;) {
+    update_clock();
+    read_pointer_state();
+    const int over = list_button_at(pointer_x, pointer_y);
+    if ((over >= 0) != hand) {
+      hand = over >= 0;
+      if (hand)
+        set_hand_pointer();
+      else
+        set_arrow_pointer();
+    }
+    int action = -1;
+    if (left_button) {
+      if (armed && over >= 0) action = over;
+      armed = false;
+    } else if (!right_button) {
+      armed = true;
+    }
+    while (action < 0 && key_waiting()) {
+      switch (read_key_code()) {
+        case KEY_UP: action = 0; break;
+        case KEY_DOWN: action = 1; break;
+        case KEY_PGUP: action = 2; break;
+        case KEY_PGDN: action = 3; break;
+        case KEY_ESC: action = 4; break;
+        default: break;
+      }
+    }
+    if (action < 0) continue;
+    if (action == 4) break;
+    switch (action) {
+      case 0: last = last > 10 ? last - 1 : 10; break;
+      case 1: ++last; break;
+      case 2: last = last >= 20 ? last - 10 : 10; break;
+      case 3: last += 10; break;
+      default: break;
+    }
+    if (last > completed_items) last = completed_items;
+    zseq_draw_result_rows(int16_t(last));
+  }
+
+  hide_pointer();
+  unhighlight_rect(&focus_rect);
+  zseq_draw_screen();
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 7;
+  place_menu_focus_of_ten();
+  set_hand_pointer();
+  if (was_shown) show_pointer();
+}
+
+void zseq_write_report_record(FILE* fp) {
+  const ZeroSeqSettings& z = zseq_settings;
+  const ItemSettings& s = item_settings;
+  for (int k = 0; k < STAGE_COUNT; ++k)
+    std::fprintf(fp, stage_lines[0][k], double(z.stage_currents[size_t(k)]));
+  for (int k = 0; k < STAGE_COUNT; ++k)
+    std::fprintf(fp, stage_lines[1][k], double(z.stage_times[size_t(k)]));
+  std::fputs("     故障选择：", fp);
+  bool first = true;
+  for (int t = 0; t < ZSEQ_FAULT_COUNT; ++t) {
+    const FaultChoice& c = s.fault_choices[size_t(t)];
+    if (c.selected != 1) continue;
+    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
+    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
+    std::fputs("\n", fp);
+    first = false;
+  }
+  if (first) std::fputs("\n", fp);
+  std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
+  write_rule(fp);
+  std::fprintf(fp, "%s\n",
+               "   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
+  write_rule(fp);
+  for (int n = 1; n <= completed_items && item_number_valid(n); ++n) {
+    std::fprintf(fp, "  %-4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
+    std::fprintf(fp, "  %-7.3f", double(zseq_item_current(n)));
+    std::fprintf(fp, "%s", fault_name_table[test_items[size_t(n)].fault]);
+    for (float v : item_results[size_t(n)].values) {
+      if (v < 0.0f)
+        std::fputs("  --------", fp);
+      else
+        std::fprintf(fp, "  %-8.2f", double(v));
+    }
+    std::fputs("\n", fp);
+  }
+  write_rule(fp);
+  std::fputs("\n", fp);
+  std::fputs("\n", fp);
+}
+
+void zseq_write_report() {
+  ReportTarget target{};
+  if (edit_device_number(device_number) != 1) return;
+  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, zseq_report_names.picker_rows, 0,
+                            report_slot, "请选择报告的文件名：");
+  // Esc at the picker keeps the slot last saved.
+  if (slot < 0 || slot >= REPORT_SLOTS) slot = report_slot >= 0 && report_slot < REPORT_SLOTS ? report_slot : 0;
+  report_path(zseq_report_names, slot, target.path, sizeof target.path);
+  if (dos_file_exists(target.path)) {
+    beep(test_running);
+    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！");
+    target.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
+    show_hint("");
+  }
+  report_slot = int16_t(slot);
+  target.slot = slot;
+  target.chosen = true;
+
+  FILE* fp = open_report(target, zseq_report_names.test_name);
+  bool ok = fp != nullptr;
+  if (fp) {
+    zseq_write_report_record(fp);
+    ok = close_checked(fp);
+  }
+  if (!ok) {
+    // The results stay unsaved, so F10 can try again.
+    report_write_failure("报告保存", target.path);
+    return;
+  }
+  zseq_save_parameters();
+}
