@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sat.h"
 #include "toolkit.h"
 #include "ws_scenario_support.h"
 
@@ -502,6 +503,28 @@ TEST(Pages, PgDnStopsAtTheGpsPage) {
     highlight_rect(&item);
   }));
   EXPECT_TRUE(same_area(p6, r.snapshot("again.png"), 0, 0, 639, 455));
+}
+
+TEST(Pages, PanelShowsTheLoopVoltageOfATwoPhaseEarthFault) {
+  NEED_PROGRAM();
+  // Fault type BC-E: the fault panel shows "Ubc=" with two decimals under the diagram.
+  auto r = run_sat("wait 1s\nsnapshot panel.png\nend 0\n", sat_crc({{6, "8"}, {25, "8"}}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  sat_load_parameters();
+  scheme_settings.fault_type = 8;
+  scheme_settings.conversion.fault_type = 8;
+  init_run_states();
+  compute_all_states_without_ux();
+  const PhaseSet& u = state_table[STATE_FAULT].voltages;
+  Phasor d{};
+  phasor_sub(u[1].mag, u[1].ang, u[2].mag, u[2].ang, &d.mag, &d.ang);
+  char text[32];
+  std::snprintf(text, sizeof text, "%-.2f V", double(d.mag));
+  EXPECT_TRUE(area_shows(r.snapshot("panel.png"), 556, 174, 628, 212, 9, [&] {
+    draw_text(560, 176, 0, 0, "故障电压", TEXT_SMALL);
+    draw_text(560, 188, 0, 0, "Ubc=", TEXT_SMALL);
+    draw_text(560, 200, 0, 0, text, TEXT_SMALL);
+  })) << text;
 }
 
 TEST(Help, ManualIsGb2312WithDosLineEnds) {
