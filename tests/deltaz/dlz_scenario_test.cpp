@@ -455,3 +455,48 @@ TEST(RelayTypeQuestion, NoStartsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- editing -------------------------------------------------------------------------------
+
+TEST(Editing, CheckPointLimitsFaultDirectionAndThreePhaseContact) {
+  NEED_PROGRAM();
+  const std::string script =
+      "wait 1s\n"
+      "key Enter\nwait 200ms\n"                    // page 1, row 1, column 1
+      "key Down 5\nkey Right\nwait 200ms\n"        // row 6 (m = 0.9), column 2
+      "key Enter\nwait 200ms\ntype 3\nkey Enter\nwait 200ms\n"
+      "key Down\nwait 200ms\n"                     // row 7 (m = 1.0)
+      "key Enter\nwait 200ms\ntype 0\nkey Enter\nwait 200ms\n"
+      "key Right\nkey Enter\nwait 200ms\n"         // its mark: on
+      "key PgDn\nwait 300ms\n"                     // page 2, row 1, column 1
+      "key Right 2\nkey Enter\nwait 200ms\n"       // A-E reverse
+      "key PgDn 2\nwait 300ms\n"                   // page 4
+      "key Down 2\nkey Right\nkey Enter\nwait 300ms\n"   // contact C: the picker
+      "key Down\nkey Enter\nwait 300ms\n"          // three-phase trip
+      "key Up 2\nkey Enter\nwait 300ms\n"          // contact A: refused
+      "snapshot page4.png\n"
+      "key Esc\nkey Esc\nwait 200ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
+  const auto r = run_dlz(script, crc());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.read_file("qa-dlz.crc"));
+  ASSERT_EQ(lines.size(), 43u) << r.read_file("qa-dlz.crc");
+  EXPECT_EQ(lines[7], "2.000000");    // 3 is above the limit
+  EXPECT_EQ(lines[9], "0.010000");    // 0 is below it
+  EXPECT_EQ(lines[10], "1");
+  EXPECT_EQ(lines[15], "1");          // A-E reverse
+  EXPECT_EQ(lines[37], "0");          // A and B off, C the three-phase trip contact
+  EXPECT_EQ(lines[38], "0");
+  EXPECT_EQ(lines[39], "2");
+}
+
+TEST(Editing, ResultsMenuBeforeAnyRunSaysThereAreNone) {
+  NEED_PROGRAM();
+  const auto r = run_dlz("wait 1s\nkey Left 4\nkey Enter\nwait 300ms\nsnapshot none.png\nend 0\n",
+                         crc());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(hint_shows(r.snapshot("none.png"), "提示：没有找到试验结果 !"));
+}
+
+}  // namespace
