@@ -263,13 +263,15 @@ void seq_draw_preview_table(int x1, int y1, int x2, int y2, int half) {
       "状态名称", "状态类型", "故障方向", "整定阻抗Ｚ", "        θ", "     倍数", "短路电压",
       "短路电流", "时 间 (s)", "开出量 1", "开出量 2", "开出量 3", "开出量 4",
   };
-  for (int i = 0; i < 13; ++i) draw_text(x1 + 4, y1 + h * (i + 1) + 3, 0, 15, labels[i], TEXT_SMALL);
+  // Texts are drawn about their middle line: each sits in the middle of its row.
+  const int mid = h / 2 + 1;
+  for (int i = 0; i < 13; ++i) draw_text(x1 + 4, y1 + h * (i + 1) + mid, 0, 15, labels[i], TEXT_SMALL);
   static const char* const heads[7] = {"起始态", "状态①", "状态②", "状态③", "状态④", "状态⑤", "结束态"};
   const int first = half == 0 ? 0 : 4, last = half == 0 ? 3 : 6;
   for (int i = first; i <= last; ++i) {
     const int x = x1 + w * (i - first + 1) + 4;
     auto cell = [&](int row, const char* text, int c) {
-      draw_text(x, y1 + h * row + 3, 0, c, text, TEXT_SMALL);
+      draw_text(x, y1 + h * row + mid, 0, c, text, TEXT_SMALL);
     };
     cell(0, heads[i], 14);
     const SeqState& s = q.states[size_t(i)];

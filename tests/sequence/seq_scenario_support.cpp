@@ -55,7 +55,8 @@ std::string start_script(const std::string& before) {
 
 std::string end_and_save(bool save, int slot, const std::string& overwrite_answer) {
   std::ostringstream s;
-  s << "snapshot end-question.png\n"
+  // The pointer is kept off the boxes and the hint line for the snapshots.
+  s << "move 600 470\nwait 100ms\nsnapshot end-question.png\n"
        "key Enter\n"      // 试验已经进入结束状态, 是否结束试验？ yes
        "wait 2s\n"
        "snapshot save-question.png\n";
@@ -69,7 +70,7 @@ std::string end_and_save(bool save, int slot, const std::string& overwrite_answe
        "wait 1s\n";
   for (int i = 0; i < slot; ++i) s << "key Down\n";
   s << "key Enter\nwait 1s\n";
-  if (!overwrite_answer.empty()) s << "snapshot overwrite.png\nkey " << overwrite_answer << "\nwait 1s\n";
+  if (!overwrite_answer.empty()) s << "move 600 470\nwait 100ms\nsnapshot overwrite.png\nkey " << overwrite_answer << "\nwait 1s\n";
   return s.str();
 }
 
