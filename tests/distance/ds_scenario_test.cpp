@@ -170,12 +170,10 @@ long frames_clocked(const bench::ScenarioResult& r) {
 void prepare_fonts() {
   static bool ready = false;
   if (ready) return;
-  for (const char* name : {"cclib.dat", "trip.vft", "small.vft"}) {
-    std::error_code ec;
-    std::filesystem::copy_file(bench::bench_dir() / name, name,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-  }
-  font_file = std::fopen("cclib.dat", "rb");
+  // The fonts are read where the build made them: test processes run side by side in
+  // one working directory, so a copy there could be read while another test writes it.
+  pc::gfx::set_font_dir(bench::bench_dir().c_str());
+  font_file = std::fopen((bench::bench_dir() / "cclib.dat").c_str(), "rb");
   ready = true;
 }
 
