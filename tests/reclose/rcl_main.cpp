@@ -1,0 +1,363 @@
+// qa-rcl: start-up, the main loop and the parameter file qa-rcl.crc.
+#include <cstring>
+
+#include "pc/pc.h"
+#include "rcl.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-rcl.crc";
+
+const char* const rcl_picker_rows[REPORT_SLOTS] = {
+    " 多次重合闸专用报告 1", " 多次重合闸专用报告 2", " 多次重合闸专用报告 3",
+    " 多次重合闸专用报告 4", " 多次重合闸专用报告 5", " 公用报告 1",
+    " 公用报告 2",           " 公用报告 3",           " 公用报告 4",
+    " 公用报告 5",
+};
+
+// The parameter file, line by line (49 lines).
+std::array<ParamField, 49> parameter_fields() {
+  WholeSchemeSettings& s = scheme_settings;
+  ConversionSettings& c = s.conversion;
+  ContactSettings& k = s.contacts;
+  ModelSettings& m = s.model;
+  // A synchro-check voltage of a line pair is derived as the rated voltage x sqrt 3.
+  const double sync_max = 75.0 * 1.7320508;
+  return {{
+      param_float(&s.zd.mag, 0, 500, 1.0),
+      param_float(&s.zd.ang, -360, 360, 90.0),
+      param_float(&s.multiple, 0, 2, 0.95),
+      param_float(&s.zl.mag, 0, 1000, 0.95),
+      param_float(&s.zl.ang, -360, 360, 90.0),
+      param_int(&s.fault_type, 0, 10, 1),
+      param_int(&s.direction, 0, 1, 0),
+      param_float(&s.fault_current, 0, 30, 5.0),
+      param_float(&s.fault_voltage, 0, 75, 25.0),
+      param_int(&s.permanent, 0, 1, 1),
+      param_int(&s.pt_position, 0, 1, 0),
+      param_int(&s.dc_offset_on, 0, 1, 0),
+      param_float(&s.tau, 0.02, 20, 0.1),
+      param_float(&s.closing_angle, -360, 360, 0.0),
+      param_float(&s.load_current, 0, 30, 0.0),
+      param_float(&s.load_angle, -360, 360, 30.0),
+      param_float(&s.time_limit, 0.01, 20, 5.0),
+      param_float(&s.trip_delay, 0, 10, 0.0),
+      param_float(&s.close_delay, 0, 10, 0.0),
+      param_int(&s.ux_source, 0, 9, 0),
+      param_float(&s.sync_voltage.mag, 0, sync_max, 0.0),
+      param_float(&s.sync_voltage.ang, -360, 360, 0.0),
+      param_int(&c.conversion_on, 0, 1, 0),
+      param_int(&c.reference, 0, 1, 1),
+      param_float(&c.conversion_time, 0, 20, 0.1),
+      param_float_from(&c.zl.mag, 0, 500, &s.zl.mag),
+      param_float_from(&c.zl.ang, -360, 360, &s.zl.ang),
+      param_int_from(&c.fault_type, 0, 10, &s.fault_type),
+      param_int_from(&c.direction, 0, 1, &s.direction),
+      param_float_from(&c.fault_current, 0, 30, &s.fault_current),
+      param_float_from(&c.fault_voltage, 0, 75, &s.fault_voltage),
+      param_int(&k.contact_mode[0], 0, 2, 1),
+      param_int(&k.contact_mode[1], 0, 2, 1),
+      param_int(&k.contact_mode[2], 0, 2, 1),
+      param_int(&k.contact_mode[3], 0, 1, 1),
+      param_int(&k.output_mode, 0, 1, 1),
+      param_float(&k.output_delay, -20, 20, 0.0),
+      param_word(s.input_names[0].data(), INPUT_NAME_LENGTH, "a"),
+      param_word(s.input_names[1].data(), INPUT_NAME_LENGTH, "b"),
+      param_word(s.input_names[2].data(), INPUT_NAME_LENGTH, "c"),
+      param_int(&m.fault_model, 0, 2, 2),
+      param_float(&m.rated_voltage, 0, 75, 57.735),
+      param_float(&m.frequency, 25, 75, 50.0),
+      param_float(&m.zs.mag, 0, 500, 0.0),
+      param_float(&m.zs.ang, -360, 360, 0.0),
+      param_float(&m.ks.re, -10, 10, 0.67),
+      param_float(&m.ks.im, -10, 10, 0.0),
+      param_float(&m.kl.re, -10, 10, 0.67),
+      param_float(&m.kl.im, -10, 10, 0.0),
+  }};
+}
+
+int remembered_x = 0, remembered_y = 0;
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void panel_row_move(int delta) {
+  hide_focus();
+  focus_row = int16_t(focus_row + delta);
+  if (focus_row < 1) focus_row = 7;
+  if (focus_row > 7) focus_row = 1;
+  focus_rect.y1 = int16_t(68 + 24 * (focus_row - 1));
+  focus_rect.y2 = int16_t(focus_rect.y1 + 19);
+  show_focus();
+}
+
+void panel_column_move(int delta) {
+  static const int16_t x[3][2] = {{316, 356}, {366, 451}, {466, 551}};
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  if (focus_column < 1) focus_column = 3;
+  if (focus_column > 3) focus_column = 1;
+  focus_rect.x1 = x[focus_column - 1][0];
+  focus_rect.x2 = x[focus_column - 1][1];
+  show_focus();
+}
+
+void menu_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  place_menu_focus_of_nine();
+  if (focus_column >= 1 && focus_column <= 5 && focus_column != current_page) {
+    current_page = focus_column;
+    rcl_draw_page();
+  }
+}
+
+void panel_step_redraw(int delta) {
+  step_panel_state(delta);
+  hide_focus();
+  draw_state_panel();
+  show_focus();
+}
+
+void handle_key(int key) {
+  const int mode = focus_mode;
+  switch (key) {
+    case KEY_TAB:
+      if (!test_running) enter_panel_focus();
+      break;
+    case KEY_ENTER:
+      if (mode == FOCUS_MENU) {
+        rcl_activate_menu_item();
+      } else if (focus_column == 1) {
+        rcl_edit_field();
+      } else {
+        hide_focus();
+        rcl_edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (mode != FOCUS_MENU) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        place_menu_focus_of_nine();
+      } else if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) rcl_end_test();
+      } else {
+        rcl_ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) rcl_start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        rcl_write_report();
+      break;
+    case KEY_UP:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
+      else if (mode == FOCUS_MENU) panel_step_redraw(-1);
+      else panel_row_move(-1);
+      break;
+    case KEY_DOWN:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
+      else if (mode == FOCUS_MENU) panel_step_redraw(1);
+      else panel_row_move(1);
+      break;
+    case KEY_LEFT:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
+      else if (mode == FOCUS_MENU) menu_column_move(-1);
+      else panel_column_move(-1);
+      break;
+    case KEY_RIGHT:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
+      else if (mode == FOCUS_MENU) menu_column_move(1);
+      else panel_column_move(1);
+      break;
+    case KEY_PGUP:
+      if (mode == FOCUS_PANEL) panel_step_redraw(-1);
+      else rcl_page_key(-1);
+      break;
+    case KEY_PGDN:
+      if (mode == FOCUS_PANEL) panel_step_redraw(1);
+      else rcl_page_key(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void main_loop_pass() {
+  update_clock();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+}  // namespace
+
+const ReportNames rcl_report_names = {
+    "REPORT\\qa-rcl-%1d.rpt", nullptr, rcl_picker_rows, "多次重合闸", nullptr,
+};
+
+const StatePanelScreen rcl_screen = {
+    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  多次重合闸",
+    5.70f,
+    {"设置①", "设置②", " 转 换", "开关量", " 模 型", " 结 果", " 报 告", "试验 F9", "退出ESC"},
+};
+
+void rcl_ask_leave() {
+  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+  // A failed save keeps the program open, so the settings are not lost unnoticed.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !rcl_save_parameters())
+    return;
+  quit_requested = 1;
+}
+
+void rcl_page_key(int delta) {
+  if (current_page >= 6) {
+    int page = current_page + delta;
+    if (page < 6) page = 6;
+    if (page > 10) page = 10;
+    if (page == current_page) return;
+    current_page = int16_t(page);
+    rcl_draw_page();
+    return;
+  }
+  if (delta < 0)
+    previous_page();
+  else
+    next_page_of_five();
+}
+
+bool rcl_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  const bool complete = n == int(fields.size());
+  WholeSchemeSettings& s = scheme_settings;
+  s.contacts.start_mode = START_MANUAL;
+  // Zl is derived from Zd and the multiple; the file's copy of it is not trusted.
+  s.zl.mag = s.zd.mag * s.multiple;
+  s.zl.ang = s.zd.ang;
+  if (s.conversion.reference == 0 && s.conversion.conversion_time < 0.001f)
+    s.conversion.conversion_time = 0.1f;
+  // Only one of A, B, C can be the three-phase trip contact.
+  int three = -1;
+  for (int p = 0; p < 3; ++p) {
+    if (s.contacts.contact_mode[p] != CONTACT_THREE_PHASE) continue;
+    if (three < 0) three = p;
+    else s.contacts.contact_mode[p] = CONTACT_OFF;
+  }
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three) s.contacts.contact_mode[p] = CONTACT_OFF;
+  return complete;
+}
+
+bool rcl_save_parameters() {
+  const auto fields = parameter_fields();
+  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
+    report_write_failure("参数保存", PARAMETER_FILE);
+    return false;
+  }
+  params_changed = 0;
+  results_unsaved = 0;
+  return true;
+}
+
+void rcl_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = rcl_main;
+  program_hooks.draw_screen = draw_screen_with_state_panel;
+  program_hooks.draw_page = rcl_draw_page;
+  program_hooks.place_menu_focus = place_menu_focus_of_nine;
+  program_hooks.activate_menu_item = rcl_activate_menu_item;
+  program_hooks.next_page = next_page_of_five;
+  program_hooks.adjust_field_move = adjust_fault_page_move;
+  program_hooks.page_row_count = rcl_page_row_count;
+  program_hooks.page_column_count = fault_page_column_count;
+  program_hooks.place_field_focus = rcl_place_field_focus;
+  program_hooks.edit_field = rcl_edit_field;
+  program_hooks.hit_page_field = rcl_hit_page_field;
+  program_hooks.hit_menu_button = hit_menu_button_of_nine;
+  program_hooks.hit_panel_button = hit_lamps_and_state_arrows;
+  program_hooks.hit_panel_cell = hit_panel_cell_of_seven;
+  program_hooks.timer_isr = rcl_timer_isr;
+  scheme_hooks = {};
+  scheme_hooks.start_test = rcl_start_test;
+  scheme_hooks.end_test = rcl_end_test;
+  state_panel_screen = &rcl_screen;
+  enable_contacts = &scheme_settings.contacts;
+  help_file_path = "HELP\\qa-rcl.hlp";
+  lamp_layout = LampLayout{345, 290, 315, 345, 340, 315};
+}
+
+int rcl_main(int, char**) {
+  rcl_install_hooks();
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = rcl_load_parameters() ? 0 : 1;
+  test_duration = 0.0f;
+  init_run_states();
+  rcl_clear_results();
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  panel_state = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[i] = 0;
+    shown_input_states[i] = 0;
+    input_snapshot[i] = 0;
+  }
+  update_input_enables();
+  compute_tick_period_ms();
+  draw_screen_with_state_panel();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  place_menu_focus_of_nine();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
+
+  while (!quit_requested) main_loop_pass();
+
+  close_graphics();
+  return 0;
+}

@@ -1,0 +1,79 @@
+#include "rcl_scenario_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace rcl_test {
+
+std::vector<std::string> default_crc_lines() {
+  std::vector<std::string> l = ws_test::default_crc_lines();
+  l.erase(l.begin() + 35);   // the whole-scheme test's fault start mode
+  return l;
+}
+
+std::string crc(const std::map<int, std::string>& lines) {
+  std::vector<std::string> l = default_crc_lines();
+  for (const auto& [n, v] : lines)
+    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
+  std::string out;
+  for (const auto& s : l) out += s + "\r\n";
+  return out;
+}
+
+std::string relay(const std::map<std::string, std::string>& keys) {
+  std::ifstream f(RCL_RELAY_FILE);
+  std::stringstream in;
+  in << f.rdbuf();
+  std::map<std::string, std::map<std::string, std::string>> extra;
+  for (const auto& [k, v] : keys) {
+    const size_t dot = k.find('.');
+    extra[k.substr(0, dot)][k.substr(dot + 1)] = v;
+  }
+  // Keys given later in a section replace earlier ones, so the extras go at the end of
+  // their sections.
+  std::string out = in.str();
+  for (const auto& [s, kv] : extra) {
+    out += "[" + s + "]\n";
+    for (const auto& [k, v] : kv) out += k + " = " + v + "\n";
+  }
+  return out;
+}
+
+bench::ScenarioResult run_rcl(const std::string& script, const std::string& settings,
+                              const std::string& relay_text,
+                              std::map<std::string, std::string> files) {
+  if (!settings.empty()) files["qa-rcl.crc"] = settings;
+  return bench::run_scenario("qa-rcl", script, relay_text.empty() ? relay() : relay_text, {},
+                             files);
+}
+
+std::vector<double> bench_times(const bench::ScenarioResult& r, const std::string& contact) {
+  const auto start = ws_test::log_times(r, "relay", "start cause=");
+  std::vector<double> out;
+  if (start.empty()) return out;
+  for (double t : ws_test::log_times(r, "testset", "input " + contact))
+    out.push_back(t - start.front());
+  return out;
+}
+
+std::vector<std::array<double, 4>> report_shots(const std::string& report_text) {
+  const auto lines = ws_test::lines_of(report_text);
+  std::vector<std::array<double, 4>> out;
+  size_t i = 0;
+  while (i < lines.size() && lines[i].find("跳Ａ ms") == std::string::npos) ++i;
+  for (i += 2; i < lines.size() && out.size() < 10; ++i) {
+    const std::string& l = lines[i];
+    // " %-15s" holds the row title; the four cells of 10 characters follow.
+    if (l.size() < 16 + 40) break;
+    std::array<double, 4> row{};
+    for (int c = 0; c < 4; ++c) {
+      const std::string cell = l.substr(16 + size_t(10 * c), 10);
+      row[size_t(c)] = cell.find("--------") != std::string::npos ? -1.0 : std::atof(cell.c_str());
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+}  // namespace rcl_test
