@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "pc/pc.h"
 #include "satsync.h"  // hit_panel_cell_of_six
@@ -66,6 +67,10 @@ void seq_default_sequence();
 void seq_compute_state(int i);
 void seq_compute_all_states();
 int16_t seq_check_states();
+// The first state over the output limits (-1: none) and the kind: 1 voltage, 2 current.
+int seq_limit_fault(int* kind);
+// The settings as the parameter file holds them, one value a line.
+std::string seq_parameter_text();
 // The text of the limit message for a state (for the check and its tests).
 void seq_limit_message(int16_t fault_model, int kind, const char* label, char* out, size_t size);
 // Reads qa-seq.crc (defaults first, every value checked); true when every line was there

@@ -122,4 +122,26 @@ TEST(Ending, HighCurrentGuardEndsTheRun) {
   EXPECT_LE(tones[0] - t0, 12500.0);
 }
 
+TEST(Starting, AClickOnTheRunningLampStartsATest) {
+  NEED_PROGRAM();
+  auto r = run_seq("wait 1s\nclick 565 297\nwait 4s\nmove 600 470\nwait 100ms\n"
+                   "snapshot first.png\nkey n\nwait 2s\nend 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("first.png"), "开始试验", "确认是否开始试验？"));
+  // 3 s of zero output: the timer ran with every channel at 8000h.
+  EXPECT_GT(frames_clocked(r), 3 * 3799);
+  EXPECT_FALSE(r.log_contains("relay", "start cause="));
+}
+
+TEST(Help, F1ShowsTheManual) {
+  NEED_PROGRAM();
+  if (!std::filesystem::exists(bench::bench_dir() / "HELP" / "qa-seq.hlp"))
+    GTEST_SKIP() << "no HELP/qa-seq.hlp in " << bench::bench_dir();
+  auto r = run_seq("wait 1s\nkey F1\nwait 500ms\nmove 300 200\nwait 100ms\nsnapshot help.png\n"
+                   "key Esc\nwait 500ms\nend 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(hint_shows(r.snapshot("help.png"),
+                         "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
+}
+
 }  // namespace

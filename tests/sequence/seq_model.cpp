@@ -2,6 +2,7 @@
 // voltages and currents from its fault, the output-limit check and the parameter file.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "seq.h"
@@ -197,7 +198,7 @@ void seq_limit_message(int16_t fault_model, int kind, const char* label, char* o
   std::snprintf(out, size, messages[m][k], label);
 }
 
-int16_t seq_check_states() {
+int seq_limit_fault(int* kind_out) {
   const ModelSettings& m = state_sequence.model;
   for (int i = 0; i < SEQ_STATE_COUNT; ++i) {
     const SeqState& s = state_sequence.states[size_t(i)];
@@ -210,14 +211,37 @@ int16_t seq_check_states() {
       if (!(s.currents[p].mag <= SEQ_CURRENT_LIMIT)) kind = 2;
     }
     if (kind != 0) {
-      char label[16], text[160];
-      seq_limit_message(m.fault_model, kind, state_label(i, label, sizeof label), text,
-                        sizeof text);
-      show_hint(text);
-      return 3;
+      if (kind_out) *kind_out = kind;
+      return i;
     }
   }
-  return 0;
+  return -1;
+}
+
+int16_t seq_check_states() {
+  int kind = 0;
+  const int i = seq_limit_fault(&kind);
+  if (i < 0) return 0;
+  char label[16], text[160];
+  seq_limit_message(state_sequence.model.fault_model, kind, state_label(i, label, sizeof label),
+                    text, sizeof text);
+  show_hint(text);
+  return 3;
+}
+
+std::string seq_parameter_text() {
+  static StateSequence defaults;
+  auto fields = parameter_fields(state_sequence, defaults);
+  std::string out;
+  char line[64];
+  for (const ParamField& f : fields) {
+    if (f.kind == PARAM_FLOAT)
+      std::snprintf(line, sizeof line, "%f\n", double(*static_cast<float*>(f.value)));
+    else
+      std::snprintf(line, sizeof line, "%d\n", int(*static_cast<int16_t*>(f.value)));
+    out += line;
+  }
+  return out;
 }
 
 bool seq_load_parameters() {

@@ -445,14 +445,16 @@ void seq_draw_phasor_panel() {
 
 void seq_edit_field() {
   params_changed = 1;
-  if (focus_mode == FOCUS_PANEL) {
+  // The results of a run are saved with the settings it ran with: once a setting has
+  // changed, F10 has nothing left to save.
+  const std::string before = seq_parameter_text();
+  if (focus_mode == FOCUS_PANEL)
     seq_edit_phasor();
-    return;
-  }
-  if (current_page == 8)
+  else if (current_page == 8)
     edit_model_field(focus_row, focus_column);
   else if (current_page >= 1 && current_page <= 7)
     edit_state_field(current_page, focus_row, focus_column);
+  if (seq_parameter_text() != before) results_unsaved = 0;
 }
 
 void seq_edit_phasor() {

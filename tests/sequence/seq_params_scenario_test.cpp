@@ -177,4 +177,35 @@ TEST(Editing, ASwitchingTimeStaysWithinTheDuration) {
   EXPECT_EQ(l.at(size_t(output_time_line(1, 0) - 1)), "0.065000");
 }
 
+TEST(Editing, ThePanelEditsOnlyATypedInState) {
+  NEED_PROGRAM();
+  // The initial state typed in with Ua 40 V: Tab, magnitude cell, 30 V. Then PgDn to
+  // state 1 (a computed fault): the same edit does nothing.
+  const std::string s =
+      "wait 1s\nkey Tab\nwait 200ms\nkey Right\nkey Enter\nwait 200ms\ntype 30\nkey Enter\n"
+      "wait 300ms\nkey PgDn\nwait 300ms\nkey Enter\nwait 200ms\ntype 9\nkey Enter\nwait 300ms\n" +
+      std::string(kLeaveAndSave);
+  auto r = run_seq(s, crc({{state_line(0, TYPE), "0"}, {state_line(0, UA_MAG), "40.000000"}}));
+  const auto l = lines_of(r.read_file("qa-seq.crc"));
+  ASSERT_EQ(l.size(), 215u) << r.log_text;
+  EXPECT_EQ(l.at(size_t(state_line(0, UA_MAG) - 1)), "30.000000");
+  EXPECT_NEAR(std::atof(l.at(size_t(state_line(1, UA_MAG) - 1)).c_str()), 5 * 0.95 * 1.67, 1e-4);
+}
+
+TEST(Editing, AChangedSettingGivesUpTheUnsavedResults) {
+  NEED_PROGRAM();
+  // A complete run, no at the save question; then the loop count is changed (page 1,
+  // row 8): F10 has nothing to save any more. A field that does not change anything
+  // (the state name of the initial state) keeps them.
+  const std::string s = start_script() + "wait 14s\nmove 600 470\nkey Enter\nwait 2s\nkey n\n"
+                        "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"   // row 1: no editor
+                        "key F10\nwait 500ms\nsnapshot kept.png\nkey n\nwait 300ms\n"
+                        "key Up\nkey Enter\nwait 200ms\ntype 3\nkey Enter\nwait 300ms\n"   // row 8
+                        "key F10\nwait 500ms\nsnapshot gone.png\nend 0\n";
+  auto r = run_seq(s);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("kept.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
+  EXPECT_FALSE(box_shows(r.snapshot("gone.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
+}
+
 }  // namespace
