@@ -1,5 +1,6 @@
 #include "rcl_scenario_support.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -48,13 +49,41 @@ bench::ScenarioResult run_rcl(const std::string& script, const std::string& sett
                              files);
 }
 
-std::vector<double> bench_times(const bench::ScenarioResult& r, const std::string& contact) {
-  const auto start = ws_test::log_times(r, "relay", "start cause=");
+namespace {
+
+long tick_of(const std::string& text) {
+  const size_t p = text.find("tick=");
+  return p == std::string::npos ? -1 : std::atol(text.c_str() + p + 5);
+}
+
+}  // namespace
+
+std::vector<double> bench_times(const bench::ScenarioResult& r, char contact) {
+  long start = -1;
   std::vector<double> out;
-  if (start.empty()) return out;
-  for (double t : ws_test::log_times(r, "testset", "input " + contact))
-    out.push_back(t - start.front());
+  for (const auto& l : r.log) {
+    if (l.source != "relay") continue;
+    if (start < 0 && l.text.find(" start cause=") != std::string::npos) start = tick_of(l.text);
+    if (start < 0) continue;
+    bool hit = false;
+    if (contact == 'R') {
+      hit = l.text.find(" reclose shot=") != std::string::npos;
+    } else {
+      const size_t p = l.text.find(" trip ");
+      if (p != std::string::npos) {
+        const std::string phases = l.text.substr(p + 6, l.text.find(' ', p + 6) - (p + 6));
+        hit = phases.find(contact) != std::string::npos;
+      }
+    }
+    if (hit) out.push_back(double(tick_of(l.text) - start) * TICK_MS);
+  }
   return out;
+}
+
+double program_time_of(double report_ms) {
+  const long n = std::lround(report_ms / TICK_MS);
+  const float t = float(double(n) * TICK_MS / 1000.0);
+  return double(float(double(t) * 1000.0));
 }
 
 std::vector<std::array<double, 4>> report_shots(const std::string& report_text) {
@@ -69,7 +98,9 @@ std::vector<std::array<double, 4>> report_shots(const std::string& report_text) 
     std::array<double, 4> row{};
     for (int c = 0; c < 4; ++c) {
       const std::string cell = l.substr(16 + size_t(10 * c), 10);
-      row[size_t(c)] = cell.find("--------") != std::string::npos ? -1.0 : std::atof(cell.c_str());
+      row[size_t(c)] = cell.find("--------") != std::string::npos
+                           ? -1.0
+                           : program_time_of(std::atof(cell.c_str()));
     }
     out.push_back(row);
   }

@@ -28,12 +28,15 @@ bench::ScenarioResult run_rcl(const std::string& script, const std::string& sett
                               const std::string& relay_text = "",
                               std::map<std::string, std::string> files = {});
 
-// Times (ms) of the bench's contact changes ("A closed", "R closed", ...) from its first
-// relay start.
-std::vector<double> bench_times(const bench::ScenarioResult& r, const std::string& contact);
+// Times (ms) at which the relay model closed a contact ('A', 'B', 'C' by its trips, 'R'
+// by its recloses), from its first start, by the sample ticks of its log.
+std::vector<double> bench_times(const bench::ScenarioResult& r, char contact);
 
-// The ten rows of the report's shot table: trip A, B, C and reclose in ms, -1 for dashes.
-// Empty when the report has no table.
+// The exact time the program holds for a report cell: the report keeps two decimals,
+// the program's times are whole ticks from inception (t in float seconds, then ms).
+double program_time_of(double report_ms);
+// The ten rows of the report's shot table: trip A, B, C and reclose in ms as the program
+// held them (program_time_of), -1 for dashes. Empty when the report has no table.
 std::vector<std::array<double, 4>> report_shots(const std::string& report_text);
 
 }  // namespace rcl_test

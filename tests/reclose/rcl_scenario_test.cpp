@@ -3,8 +3,9 @@
 // would check: every shot's times agree with the bench, the five results pages and the
 // ten-row report hold them.
 //
-// Times: the program times from the tick in which the fault starts; the bench records
-// when the relay model saw the first fault sample ("start") and when a contact changed.
+// Times: the program times from the tick in which the fault starts; the relay model logs
+// the sample tick at which it saw the first fault sample ("start") and at which it closed
+// a contact (its trips and recloses).
 // The first fault sample goes out one tick after inception and the model steps it one
 // period later; the program reads each input group every second tick. A program time
 // therefore lies 2 to 3 ticks after the bench's contact time from its start.
@@ -69,20 +70,12 @@ class DefaultTest : public ::testing::Test {
 };
 bench::ScenarioResult* DefaultTest::run_ = nullptr;
 
-// The exact time the program holds for a report cell: the report keeps two decimals,
-// the program's times are whole ticks from inception (t in float seconds, then ms).
-double program_time_of(double report_ms) {
-  const long n = std::lround(report_ms / TICK_MS);
-  const float t = float(double(n) * TICK_MS / 1000.0);
-  return double(float(double(t) * 1000.0));
-}
-
 std::string page_text(double ms) {
   char text[32];
   if (ms < 0)
     std::snprintf(text, sizeof text, " ------");
   else
-    std::snprintf(text, sizeof text, "%10.3f ms", program_time_of(ms));
+    std::snprintf(text, sizeof text, "%10.3f ms", ms);
   return text;
 }
 
@@ -109,8 +102,8 @@ TEST_F(DefaultTest, EveryShotAgreesWithTheBench) {
   const auto& r = *run_;
   const auto shots = report_shots(r.read_file("REPORT/qa-rcl-1.rpt"));
   ASSERT_EQ(shots.size(), 10u);
-  const auto a = bench_times(r, "A closed"), b = bench_times(r, "B closed"),
-             c = bench_times(r, "C closed"), rc = bench_times(r, "R closed");
+  const auto a = bench_times(r, 'A'), b = bench_times(r, 'B'),
+             c = bench_times(r, 'C'), rc = bench_times(r, 'R');
   ASSERT_EQ(a.size(), 4u);
   ASSERT_EQ(b.size(), 3u);
   ASSERT_EQ(c.size(), 3u);
