@@ -177,6 +177,22 @@ TEST(Editing, ASwitchingTimeStaysWithinTheDuration) {
   EXPECT_EQ(l.at(size_t(output_time_line(1, 0) - 1)), "0.065000");
 }
 
+TEST(Editing, UpAndDownInTheThirdColumnSkipRowsWithoutOne) {
+  NEED_PROGRAM();
+  // Page 2: row 4, column 3 (the Zd angle); Down lands on row 8, column 3 (output 1's
+  // time), which is then edited; Up from there is back on the Zd angle.
+  const std::string s =
+      "wait 1s\nkey Right\nkey Enter\nwait 300ms\nkey Down 3\nkey Right 2\nkey Down\n"
+      "key Enter\nwait 200ms\ntype .01\nkey Enter\nwait 300ms\n"
+      "key Up\nkey Enter\nwait 200ms\ntype 45\nkey Enter\nwait 300ms\n" +
+      std::string(kLeaveAndSave);
+  auto r = run_seq(s);
+  const auto l = lines_of(r.read_file("qa-seq.crc"));
+  ASSERT_EQ(l.size(), 215u) << r.log_text;
+  EXPECT_EQ(l.at(size_t(output_time_line(1, 0) - 1)), "0.010000");
+  EXPECT_EQ(l.at(size_t(state_line(1, ZD_ANG) - 1)), "45.000000");
+}
+
 TEST(Editing, ThePanelEditsOnlyATypedInState) {
   NEED_PROGRAM();
   // The initial state typed in with Ua 40 V: Tab, magnitude cell, 30 V. Then PgDn to

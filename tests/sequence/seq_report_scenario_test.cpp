@@ -68,6 +68,29 @@ TEST(Reports, F10SavesLaterAndTheNextSavePickerStartsOnTheLastSlot) {
   EXPECT_FALSE(box_shows(r.snapshot("nothing.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
 }
 
+TEST(Reports, AFailedWriteIsReportedAndF10StillSaves) {
+  NEED_PROGRAM();
+  // The report's name is taken by a directory: nothing can be written there.
+  auto r = run_seq(start_script() + "wait 14s\n" + end_and_save(true) +
+                       "move 600 470\nwait 100ms\nsnapshot failed.png\nkey Enter\nwait 500ms\n"
+                       "key F10\nwait 500ms\nsnapshot f10.png\nend 0\n",
+                   crc(), "", {{"REPORT/plyr-t-1.rpt/keep", "x"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\plyr-t-1.rpt 写入失败！"));
+  EXPECT_TRUE(box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
+  EXPECT_FALSE(r.has_file("REPORT/plyr-t-1.dfg"));
+}
+
+TEST(Preview, TextPreviewWithoutMemoryIsRefused) {
+  NEED_PROGRAM();
+  // The picker's buffer is the last one that can be had.
+  auto r = run_seq("wait 1s\nalloc-fail 1\nkey F8\nwait 300ms\nkey Enter\nwait 1s\n"
+                   "snapshot refused.png\nend 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "警告： 内存不足，无法预览！"));
+  EXPECT_TRUE(r.log_contains("tone", "500 100"));
+}
+
 TEST(Preview, GraphicPreviewFileInKeyControl) {
   NEED_PROGRAM();
   // Key control: states 1..5 get 0.1 s, or their latest switching time + 0.1 s.
