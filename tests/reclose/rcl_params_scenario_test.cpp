@@ -3,6 +3,9 @@
 // contact page's three-phase rule, and the report list of menu item 7.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "rcl_scenario_support.h"
 
 using namespace rcl_test;
@@ -181,6 +184,24 @@ TEST(Reports, AppendAddsTheRecordWithoutASecondTitleAndCommonSlotsHoldTheSame) {
   EXPECT_EQ(common[1], title);
   EXPECT_EQ(common[5], "  测试菜单：多次重合闸");
   EXPECT_EQ(report_shots(r.read_file("REPORT/comm1.rpt")).size(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Help, ManualIsInTheBenchDirectoryInDosTextForm) {
+  const auto path = bench::bench_dir() / "HELP" / "qa-rcl.hlp";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not built";
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream in;
+  in << f.rdbuf();
+  bool crlf = false;
+  const auto lines = lines_of(in.str(), &crlf);
+  EXPECT_TRUE(crlf);
+  ASSERT_FALSE(lines.empty());
+  // The title line, in GB2312 as the viewer reads it (this source's literals are GB2312).
+  EXPECT_NE(lines[0].find("多次重合闸  操作说明"), std::string::npos);
 }
 
 }  // namespace
