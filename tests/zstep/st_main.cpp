@@ -1,0 +1,385 @@
+// qa-st: start-up, the main loop, the menu actions and the parameter file qa-st.crc.
+#include <vector>
+
+#include "st.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-st.crc";
+
+const char* const step_picker_rows[REPORT_SLOTS] = {
+    " z/t 特性专用报告 1", " z/t 特性专用报告 2", " z/t 特性专用报告 3",
+    " z/t 特性专用报告 4", " z/t 特性专用报告 5", " 公用报告 1",
+    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
+    " 公用报告 5",
+};
+const char* const report_view_rows[2] = {" 文本方式", " 图形方式"};
+
+constexpr float DEFAULT_Z[ZONE_COUNT] = {1.0f, 3.0f, 11.0f, 11.0f};
+constexpr float DEFAULT_MULTIPLES[4] = {0.70f, 0.95f, 1.10f, 1.05f};
+constexpr int16_t DEFAULT_POINT_ON[ZONE_COUNT][4] = {
+    {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}};
+constexpr int16_t DEFAULT_FAULT_ON[ITEM_FAULT_COUNT] = {1, 0, 0, 0, 0, 0, 0};
+constexpr float DEFAULT_ZONE_CURRENTS[ZONE_COUNT] = {10.0f, 5.0f, 2.0f, 2.0f};
+// A zone's default voltage: its default current times the default phase-phase reach.
+constexpr float DEFAULT_ZONE_VOLTAGES[ZONE_COUNT] = {
+    DEFAULT_ZONE_CURRENTS[0] * DEFAULT_Z[0], DEFAULT_ZONE_CURRENTS[1] * DEFAULT_Z[1],
+    DEFAULT_ZONE_CURRENTS[2] * DEFAULT_Z[2], DEFAULT_ZONE_CURRENTS[3] * DEFAULT_Z[3]};
+
+// The parameter file, line by line (90 lines). The earth zones and the zone voltages
+// default to the values read (or defaulted) for the phase zones and zone currents.
+std::vector<ParamField> parameter_fields() {
+  ItemSettings& s = item_settings;
+  std::vector<ParamField> f;
+  f.reserve(STEP_PARAMETER_LINES);
+  for (int z = 0; z < ZONE_COUNT; ++z) {
+    f.push_back(param_float(&s.zones.phase[size_t(z)].mag, 0, 500, DEFAULT_Z[z]));
+    f.push_back(param_float(&s.zones.phase[size_t(z)].ang, -360, 360, 90.0));
+  }
+  for (int z = 0; z < ZONE_COUNT; ++z) {
+    f.push_back(param_float_from(&s.zones.earth[size_t(z)].mag, 0, 500, &s.zones.phase[size_t(z)].mag));
+    f.push_back(param_float_from(&s.zones.earth[size_t(z)].ang, -360, 360, &s.zones.phase[size_t(z)].ang));
+  }
+  for (int k = 0; k < TEST_POINT_COUNT; ++k) {
+    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
+  }
+  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
+    f.push_back(param_int(&s.fault_choices[size_t(t)].direction, 0, 1, 0));
+    f.push_back(param_int(&s.fault_choices[size_t(t)].selected, 0, 1, DEFAULT_FAULT_ON[t]));
+  }
+  FaultControlSettings& c = s.control;
+  f.push_back(param_int(&c.start_mode, 0, 1, 0));
+  f.push_back(param_int(&c.pt_position, 0, 1, 0));
+  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
+  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
+  f.push_back(param_float(&c.time_limit, 0.01, 20, 5.0));
+  ContactSettings& k = s.contacts;
+  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
+  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
+  f.push_back(param_int(&k.output_mode, 0, 1, 1));
+  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  ModelSettings& m = s.model;
+  f.push_back(param_int(&m.fault_model, 0, 2, 2));
+  f.push_back(param_float(&m.rated_voltage, 0, 75, 57.735));
+  f.push_back(param_float(&m.frequency, 25, 75, 50.0));
+  f.push_back(param_float(&m.zs.mag, 0, 500, 0.0));
+  f.push_back(param_float(&m.zs.ang, -360, 360, 0.0));
+  f.push_back(param_float(&m.ks.re, -10, 10, 0.67));
+  f.push_back(param_float(&m.ks.im, -10, 10, 0.0));
+  f.push_back(param_float(&m.kl.re, -10, 10, 0.67));
+  f.push_back(param_float(&m.kl.im, -10, 10, 0.0));
+  for (int z = 0; z < ZONE_COUNT; ++z) {
+    f.push_back(param_float(&s.zone_voltages[size_t(z)], 0, 75, DEFAULT_ZONE_VOLTAGES[z]));
+    f.push_back(param_float(&s.zone_currents[size_t(z)], 0, 30, DEFAULT_ZONE_CURRENTS[z]));
+  }
+  return f;
+}
+
+// The settings this test does not have: no zone times, transient faults only, no trip or
+// close delay; the Ux source and the arbitrary Ux start at +3U0 and 0 V each time.
+void apply_fixed_settings() {
+  ItemSettings& s = item_settings;
+  s.zones.phase_times = {0.0f, 0.0f, 0.0f, 0.0f};
+  s.zones.earth_times = {0.0f, 0.0f, 0.0f, 0.0f};
+  s.control.permanent = 0;
+  s.control.trip_delay = 0.0f;
+  s.control.close_delay = 0.0f;
+  s.contacts.start_mode = 0;
+  s.ux_source = UX_PLUS_3U0;
+  s.ux_magnitude = 0.0f;
+  s.ux_angle = 0.0f;
+}
+
+// Only one of A, B, C can be the three-phase trip contact: the first one read wins.
+void one_three_phase_contact() {
+  ContactSettings& k = item_settings.contacts;
+  int three = -1;
+  for (int p = 0; p < 3; ++p)
+    if (k.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three) k.contact_mode[size_t(p)] = CONTACT_OFF;
+}
+
+int remembered_x = 0, remembered_y = 0;
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void menu_column_move(int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  place_menu_focus_of_eleven();
+  if (focus_column >= 1 && focus_column <= 7 && focus_column != current_page) {
+    current_page = focus_column;
+    step_draw_page();
+  }
+}
+
+void end_running_test() {
+  if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+}
+
+void view_report() {
+  const int how = pick_from_list(470, 330, 620, 2, report_view_rows, 0, 0, " 报告显示方式");
+  if (how == 1)
+    step_view_report_curve();
+  else
+    view_text_report(step_report_names);
+}
+
+void handle_key(int key) {
+  const bool menu = focus_mode == FOCUS_MENU;
+  switch (key) {
+    case KEY_ENTER:
+      if (menu) {
+        step_activate_menu_item();
+      } else if (focus_column == 1) {
+        step_edit_field();
+      } else {
+        hide_focus();
+        step_edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (!menu) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        place_menu_focus_of_eleven();
+      } else if (test_running) {
+        end_running_test();
+      } else {
+        step_ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) start_item_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        step_write_report();
+      break;
+    case KEY_UP:
+      if (menu) step_shown_item(-1);
+      else move_field_focus(MOVE_UP);
+      break;
+    case KEY_DOWN:
+      if (menu) step_shown_item(1);
+      else move_field_focus(MOVE_DOWN);
+      break;
+    case KEY_LEFT:
+      if (menu) menu_column_move(-1);
+      else move_field_focus(MOVE_LEFT);
+      break;
+    case KEY_RIGHT:
+      if (menu) menu_column_move(1);
+      else move_field_focus(MOVE_RIGHT);
+      break;
+    case KEY_PGUP: previous_page(); break;
+    case KEY_PGDN: next_page_of_seven(); break;
+    default: break;
+  }
+}
+
+void main_loop_pass() {
+  update_clock();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_item_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_item_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+}  // namespace
+
+const ReportNames step_report_names = {
+    "REPORT\\qa-st-%1d.rpt", "REPORT\\qa-st-%1d.dfg", step_picker_rows, "z/t 特性", nullptr,
+};
+
+const ItemScreen step_screen = {
+    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  z/t阶梯动作特性测试",
+    5.70f,
+    {"定值１", "定值２", "阻抗点", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
+     "试验 F9", "退出ESC"},
+};
+
+void step_default_settings() {
+  const auto fields = parameter_fields();
+  for (const ParamField& f : fields) apply_param_default(f);
+  apply_fixed_settings();
+}
+
+bool step_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  apply_fixed_settings();
+  one_three_phase_contact();
+  return n == int(fields.size());
+}
+
+bool step_save_parameters() {
+  const auto fields = parameter_fields();
+  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
+    report_write_failure("参数保存", PARAMETER_FILE);
+    return false;
+  }
+  params_changed = 0;
+  results_unsaved = 0;
+  return true;
+}
+
+void step_ask_leave() {
+  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+  // A save that failed keeps the program open, so the settings are not lost unasked.
+  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
+      !step_save_parameters())
+    return;
+  quit_requested = 1;
+}
+
+void step_activate_menu_item() {
+  const int16_t item = focus_column;
+  if (item >= 1 && item <= 7) {
+    hide_focus();
+    focus_mode = FOCUS_FIELD;
+    if (item == current_page) {
+      focus_row = 1;
+      focus_column = 1;
+      step_place_field_focus(1, 1, current_page);
+    } else {
+      current_page = item;
+      open_page();
+    }
+    return;
+  }
+  switch (item) {
+    case 8:
+      if (completed_items > 0)
+        step_show_results(1);
+      else
+        show_hint("提示：没有找到试验结果！");
+      break;
+    case 9:
+      if (!test_running) view_report();
+      break;
+    case 10:
+      if (!test_running) start_item_test();
+      break;
+    case 11:
+      if (test_running)
+        end_running_test();
+      else
+        step_ask_leave();
+      break;
+    default:
+      break;
+  }
+}
+
+void step_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = step_main;
+  program_hooks.draw_screen = draw_screen_with_item_panel;
+  program_hooks.draw_page = step_draw_page;
+  program_hooks.place_menu_focus = place_menu_focus_of_eleven;
+  program_hooks.activate_menu_item = step_activate_menu_item;
+  program_hooks.next_page = next_page_of_seven;
+  program_hooks.adjust_field_move = step_adjust_field_move;
+  program_hooks.page_row_count = step_page_row_count;
+  program_hooks.page_column_count = step_page_column_count;
+  program_hooks.place_field_focus = step_place_field_focus;
+  program_hooks.edit_field = step_edit_field;
+  program_hooks.hit_page_field = step_hit_page_field;
+  program_hooks.hit_menu_button = hit_menu_button_of_eleven;
+  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
+  program_hooks.timer_isr = step_timer_isr;
+  item_hooks = {};
+  item_hooks.start_test = start_item_test;
+  item_hooks.draw_item_panel = draw_item_panel;
+  item_hooks.open_phase = open_item_phase;
+  item_hooks.write_report = step_write_report;
+  item_hooks.draw_result_rows = step_draw_result_rows;
+  item_hooks.show_results = step_show_results;
+  item_test_hooks = {};
+  item_test_hooks.check_settings = step_check_settings;
+  item_test_hooks.draw_result_header = step_draw_result_header;
+  item_test_hooks.run_items = step_run_items;
+  item_panel_hooks = {};
+  item_screen = &step_screen;
+  help_file_path = "HELP\\qa-st.hlp";
+  lamp_layout = ITEM_LAMP_LAYOUT;
+}
+
+int step_main(int, char**) {
+  step_install_hooks();
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = step_load_parameters() ? 0 : 1;
+  build_prefault_set();
+  item_trip_times.fill(NOT_MEASURED);
+  build_item_list();
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
+
+  shown_item = 1;
+  completed_items = 0;
+  results_unsaved = 0;
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[size_t(i)] = 0;
+    shown_input_states[size_t(i)] = 0;
+    input_snapshot[size_t(i)] = 0;
+  }
+  update_item_input_enables();
+  compute_tick_period_ms();
+  draw_screen_with_item_panel();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  place_menu_focus_of_eleven();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[size_t(i)];
+
+  while (!quit_requested) main_loop_pass();
+
+  close_graphics();
+  return 0;
+}
