@@ -110,7 +110,8 @@ std::vector<std::array<double, 5>> report_rows(const std::string& text) {
       ++rules;
       continue;
     }
-    if (rules != 2 || l.size() < 50) continue;
+    // Each record has three rules; its item rows lie between the second and the third.
+    if (rules % 3 != 2 || l.size() < 50) continue;
     std::array<double, 5> v{};
     const std::string cells = l.substr(l.size() - 50);
     for (int k = 0; k < 5; ++k) {
@@ -579,6 +580,107 @@ TEST(Help, ManualIsGb2312WithDosLineEnds) {
   EXPECT_GT(lines.size(), 50u);
   EXPECT_TRUE(contains(in.str(), "零序保护定值校验"));
   EXPECT_TRUE(contains(in.str(), "测试仪 ABC 三并输出"));
+}
+
+// ---- reports ------------------------------------------------------------------------------------
+
+// One item run to its end, then the save with `picker` keys (after the device number).
+std::string run_and_save(const std::string& picker) {
+  return "key F9\nwait 4s\nkey Enter\nwait 16s\n"
+         "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\n" +
+         picker + "wait 1s\nkey Esc\nwait 1s\n";
+}
+
+int count_lines(const std::string& text, const char* line) {
+  int n = 0;
+  for (const auto& l : ws_test::lines_of(text))
+    if (l == line) ++n;
+  return n;
+}
+
+// New, appended (no at the overwrite question, its default), a common slot, then
+// overwritten (yes); the picker starts on the slot saved last.
+TEST(Report, NewAppendCommonSlotAndOverwrite) {
+  NEED_PROGRAM();
+  const std::string script = "wait 1s\n" + run_and_save("key Enter\n") +
+                             run_and_save("key Enter\nwait 500ms\nmove 630 300\nsnapshot overwrite.png\nkey Enter\n") +
+                             run_and_save("key Down 5\nkey Enter\n") +
+                             "snapshot second.png\n" +
+                             run_and_save("key Up 5\nkey Enter\nwait 500ms\nkey y\n") + "end 0\n";
+  auto r = run_zsq(script, crc(one_item(0, 0)));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ws_test::box_shows(r.snapshot("overwrite.png"), "报告保存", "此报告已经存在，是否覆盖？"));
+  EXPECT_TRUE(ws_test::hint_shows(r.snapshot("overwrite.png"),
+                                  "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！"));
+  const char* title = " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
+  const std::string own = r.read_file("REPORT/qa-zsq-1.rpt");
+  const std::string common = r.read_file("REPORT/comm1.rpt");
+  EXPECT_EQ(count_lines(own, title), 1);
+  EXPECT_EQ(count_lines(own, "  测试菜单：零序保护"), 1) << "overwritten by the fourth run";
+  EXPECT_EQ(count_lines(common, "  测试菜单：零序保护"), 1);
+  EXPECT_EQ(report_rows(own).size(), 1u);
+  EXPECT_EQ(report_rows(common).size(), 1u);
+  EXPECT_FALSE(r.has_file("REPORT/qa-zsq-2.rpt"));
+}
+
+TEST(Report, AppendKeepsTheEarlierRecord) {
+  NEED_PROGRAM();
+  const std::string script = "wait 1s\n" + run_and_save("key Enter\n") +
+                             run_and_save("key Enter\nwait 500ms\nkey Enter\n") + "end 0\n";
+  auto r = run_zsq(script, crc(one_item(0, 1)));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string own = r.read_file("REPORT/qa-zsq-1.rpt");
+  EXPECT_EQ(count_lines(own, "  测试菜单：零序保护"), 2);
+  const auto rows = report_rows(own);
+  ASSERT_EQ(rows.size(), 2u) << own;
+  // Both records hold the relay's trip of phase B in stage I.
+  for (const auto& v : rows) EXPECT_GT(v[1], 15.0);
+}
+
+// A report that cannot be written is told by name; the results stay unsaved, so F10
+// offers the save again.
+TEST(Report, FailedWriteIsToldAndF10OffersTheSaveAgain) {
+  NEED_PROGRAM();
+  const std::string script = "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n"
+                             "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n"
+                             "move 630 300\nsnapshot failed.png\nkey Enter\nwait 1s\nkey Esc\nwait 1s\n"
+                             "key F10\nwait 500ms\nmove 630 300\nsnapshot f10.png\nkey n\nwait 500ms\nend 0\n";
+  bench::ScenarioResult r;
+  {
+    std::map<std::string, std::string> files = {{"qa-zsq.crc", crc(one_item(0, 2))},
+                                                {"REPORT", "not a directory\r\n"}};
+    r = bench::run_scenario("qa-zsq", script, relay(), {}, files);
+  }
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ws_test::box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-zsq-1.rpt 写入失败！"));
+  EXPECT_TRUE(ws_test::box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
+}
+
+// ---- stop request and messages ---------------------------------------------------------------
+
+// Esc during the second item, confirmed: the first item's row stays, the save is offered.
+TEST(Run, StopRequestKeepsTheCompletedRows) {
+  NEED_PROGRAM();
+  const std::string script = "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 6s\n"
+                             "key Esc\nwait 500ms\nsnapshot stop.png\nkey Enter\nwait 2s\n"
+                             "snapshot save.png\nkey n\nwait 500ms\nsnapshot results.png\n"
+                             "key Esc\nwait 1s\nend 0\n";
+  auto r = run_zsq(script, crc(quick()));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ws_test::box_shows(r.snapshot("stop.png"), "结束试验", "确认是否结束试验？"));
+  EXPECT_TRUE(ws_test::box_shows(r.snapshot("save.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
+  // The list holds item 1 with its judged stage and nothing for item 2.
+  EXPECT_EQ(stage_mark_difference(r.snapshot("results.png"), 0, 1), 0);
+  EXPECT_EQ(stage_mark_difference(r.snapshot("results.png"), 1, 0), 0);
+  EXPECT_EQ(relay_items(r).size(), 2u);
+  EXPECT_EQ(ws_test::log_times(r, "tone", "500 10000").size(), 0u) << "no long tone after a stop";
+}
+
+TEST(Menu, ResultsWithoutATestAreRefused) {
+  NEED_PROGRAM();
+  auto r = run_zsq("wait 1s\nkey Left 4\nkey Enter\nwait 500ms\nsnapshot none.png\nend 0\n", crc());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ws_test::hint_shows(r.snapshot("none.png"), "提示：没有找到试验结果！"));
 }
 
 }  // namespace
