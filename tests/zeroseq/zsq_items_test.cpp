@@ -231,4 +231,31 @@ TEST(ZseqJudgement, StageFromTheLastTrippedPhaseAgainstTheStageTimes) {
   EXPECT_EQ(zseq_judged_stage(2), 1);
 }
 
+// A vertical move on the model page in column 3 goes past the rows without one (the
+// frame has already stepped the row and wrapped it).
+TEST(ZseqPages, ColumnThreeMovesSkipRowsWithoutIt) {
+  struct Row {
+    int16_t page, row, column, move, row_after, column_after;
+  } table[] = {
+      {6, 6, 3, MOVE_DOWN, 7, 3}, {6, 6, 3, MOVE_UP, 5, 3},  {6, 1, 3, MOVE_DOWN, 4, 3},
+      {6, 3, 3, MOVE_UP, 7, 3},   {6, 6, 2, MOVE_DOWN, 6, 2}, {2, 3, 5, MOVE_DOWN, 3, 5},
+      {1, 6, 2, MOVE_UP, 6, 2},
+  };
+  for (const Row& r : table) {
+    current_page = r.page;
+    focus_row = r.row;
+    focus_column = r.column;
+    zseq_adjust_field_move(r.move);
+    EXPECT_EQ(focus_row, r.row_after) << r.page << "/" << r.row << "/" << r.column;
+    EXPECT_EQ(focus_column, r.column_after) << r.page << "/" << r.row << "/" << r.column;
+  }
+  EXPECT_EQ(zseq_page_columns(6, 4), 3);
+  EXPECT_EQ(zseq_page_columns(6, 6), 2);
+  EXPECT_EQ(zseq_page_columns(2, 8), 5);
+  EXPECT_EQ(zseq_field_rect(1, 6, 2).x2, 208);
+  EXPECT_EQ(zseq_field_rect(1, 5, 2).x2, 283);
+  EXPECT_EQ(zseq_field_rect(1, 1, 1).x2, 113);
+  EXPECT_EQ(zseq_field_rect(5, 5, 2).x2, 226);
+}
+
 }  // namespace

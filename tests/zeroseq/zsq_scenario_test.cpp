@@ -683,4 +683,30 @@ TEST(Menu, ResultsWithoutATestAreRefused) {
   EXPECT_TRUE(ws_test::hint_shows(r.snapshot("none.png"), "提示：没有找到试验结果！"));
 }
 
+// ---- field editing ---------------------------------------------------------------------------
+
+// A stage current is limited to what the output mode drives (30 A on one output, 90 A on
+// three); toggling the direction of B-E rebuilds the items and shows item 1 again.
+TEST(Pages, StageCurrentLimitFollowsTheModeAndFaultEditsRebuildTheItems) {
+  NEED_PROGRAM();
+  const std::string script =
+      "wait 1s\nkey Enter\n"                                  // page 1, row 1
+      "key Enter\nwait 200ms\ntype 50\nkey Enter\nwait 200ms\n" // 50 A on one output: 30 A
+      "key Down 4\nkey Enter\nwait 300ms\nkey Down 4\nkey Enter\nwait 300ms\n"  // three outputs
+      "key Up 3\nkey Enter\nwait 200ms\ntype 50\nkey Enter\nwait 200ms\n"     // row 2: 50 A
+      "key Esc\nkey Down 2\nkey Right 2\nwait 300ms\nmove 630 300\nsnapshot item3.png\n"
+      "key Enter\nkey Down\nkey Right 2\nkey Enter\nwait 300ms\nsnapshot toggled.png\n"
+      "key Esc\n" + std::string(LEAVE_AND_SAVE);
+  auto r = run_zsq(script, crc());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = ws_test::lines_of(r.read_file("qa-zsq.crc"));
+  EXPECT_EQ(lines, lines_with({{1, "30.000000"}, {2, "50.000000"}, {7, "4"}, {45, "1"}}));
+  auto title_shows = [](const std::filesystem::path& png, const char* title) {
+    return ws_test::area_shows(png, 312, 35, 628, 52, 7,
+                               [title] { draw_titled_panel(310, 33, 630, 260, 9, 11, title); });
+  };
+  EXPECT_TRUE(title_shows(r.snapshot("item3.png"), " ( 3/18) 测试项目：3I0=1.05＊I(1)，  Ｃ相接地"));
+  EXPECT_TRUE(title_shows(r.snapshot("toggled.png"), " ( 1/18) 测试项目：3I0=1.05＊I(1)，  Ａ相接地"));
+}
+
 }  // namespace
