@@ -661,3 +661,93 @@ TEST(ParameterFile, FailedWriteIsToldAndTheSaveOfferedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the stop request, field edits, a common report -------------------------------------------
+
+TEST(Run, StopByEscKeepsTheRowsMeasuredSoFar) {
+  NEED_PROGRAM();
+  // Two items of 2 s pre-fault and 3 s fault; Esc during the second item's pre-fault time.
+  std::map<int, std::string> l = one_item(0, {{20, "1"}});
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 6500ms\nkey Esc\nwait 300ms\n"
+      "snapshot stop-question.png\nkey Enter\nwait 1500ms\nsnapshot save-question.png\n"
+      "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n"
+      "move 620 380\nwait 300ms\nsnapshot results.png\nkey Esc\nwait 500ms\nend 0\n";
+  const auto r = run_st(script, crc(l));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(colour_mask_difference(r.snapshot("stop-question.png"), 183, 127, 477, 170, 7, 1,
+                                   [] { draw_text(207, 142, 0, 1, "确认是否结束试验？", TEXT_NORMAL); }),
+            0);
+  // One relay start: the second item never reached its fault.
+  const auto items = relay_items(r);
+  ASSERT_EQ(items.size(), 1u) << r.log_text;
+  const auto rows = report_rows(r.read_file("REPORT/qa-st-1.rpt"));
+  ASSERT_EQ(rows.size(), 1u) << r.read_file("REPORT/qa-st-1.rpt");
+  expect_program_time(rows[0].times[0], items[0].trip - items[0].start, "trip A");
+  EXPECT_EQ(lines_of(r.read_file("REPORT/qa-st-1.dfg"))[11], "1");
+  // Aborted runs sound the short tone only.
+  EXPECT_FALSE(r.log_contains("tone", "500 10000")) << r.log_text;
+}
+
+TEST(Fields, PhaseZoneEditCarriesToTheEarthZoneButNotBack) {
+  NEED_PROGRAM();
+  // Page 1, zone II magnitude := 4.5; page 2, zone III magnitude := 9; leave and save.
+  const std::string script =
+      "wait 1s\nkey Enter\nwait 200ms\nkey Down\nkey Right\nkey Enter\nwait 200ms\n"
+      "type 4.5\nkey Enter\nwait 300ms\nsnapshot page1.png\nkey Esc\nwait 200ms\n"
+      "key Right\nwait 200ms\nkey Enter\nwait 200ms\nkey Down\nkey Down\nkey Right\nkey Enter\n"
+      "wait 200ms\ntype 9\nkey Enter\nwait 300ms\nkey Esc\nwait 200ms\n"
+      "key Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
+  const auto r = run_st(script, crc());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> expected = default_lines();
+  expected[2] = "4.500000";    // phase-phase zone II
+  expected[10] = "4.500000";   // earth zone II follows it
+  expected[12] = "9.000000";   // earth zone III alone
+  EXPECT_EQ(lines_of(r.read_file("qa-st.crc")), expected);
+}
+
+TEST(Fields, ThreePhaseTripContactTurnsTheOthersOff) {
+  NEED_PROGRAM();
+  // Page 6, contact B := " 三跳接点" (the list opens on its " 跳Ｂ接点"); then Enter on
+  // contact A does nothing while B is the three-phase trip contact.
+  const std::string script =
+      "wait 1s\nkey Right 5\nwait 200ms\nkey Enter\nwait 200ms\nkey Down\nkey Enter\nwait 300ms\n"
+      "key Down\nkey Enter\nwait 300ms\nkey Up\nkey Enter\nwait 300ms\n"
+      "snapshot page6.png\nkey Esc\nwait 200ms\n"
+      "key Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
+  const auto r = run_st(script, crc());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.read_file("qa-st.crc"));
+  ASSERT_EQ(lines.size(), 90u);
+  EXPECT_EQ(lines[67], "0");
+  EXPECT_EQ(lines[68], "2");
+  EXPECT_EQ(lines[69], "0");
+  EXPECT_EQ(lines[70], "1");
+  // No list is open over the page: contact A was refused.
+  EXPECT_EQ(colour_mask_difference(r.snapshot("page6.png"), 11, 63, 91, 82, 11, 15, [] {
+              draw_button(11, 63, 91, 82, 11, " 开入接点Ａ", 0);
+            }), 0);
+}
+
+TEST(Reports, CommonReportKeepsNoCurveAndItsGraphicViewSaysSo) {
+  NEED_PROGRAM();
+  // Save into common report 1 (slot 6 of the picker), then the graphic view of it.
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 5500ms\nwait 12s\nkey Enter\nwait 1s\n"
+      "key Down\nkey Enter\nwait 1s\nkey Down 5\nkey Enter\nwait 1s\nkey Esc\nwait 500ms\n"
+      "key Right\nkey Enter\nwait 500ms\nkey Down\nkey Enter\nwait 500ms\nkey Enter\nwait 500ms\n"
+      "snapshot missing.png\nkey Enter\nwait 300ms\nend 0\n";
+  const auto r = run_st(script, crc(one_item(0)));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.has_file("REPORT/comm1.rpt"));
+  EXPECT_EQ(report_rows(r.read_file("REPORT/comm1.rpt")).size(), 1u);
+  for (const auto& f : r.files()) EXPECT_EQ(f.find(".dfg"), std::string::npos) << f;
+  EXPECT_EQ(colour_mask_difference(r.snapshot("missing.png"), 183, 127, 477, 170, 7, 1,
+                                   [] { draw_text(207, 142, 0, 1, "没有找到该报告的图形文件！", TEXT_NORMAL); }),
+            0);
+}
+
+}  // namespace
