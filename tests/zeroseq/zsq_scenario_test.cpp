@@ -709,4 +709,51 @@ TEST(Pages, StageCurrentLimitFollowsTheModeAndFaultEditsRebuildTheItems) {
   EXPECT_TRUE(title_shows(r.snapshot("toggled.png"), " ( 1/18) 测试项目：3I0=1.05＊I(1)，  Ａ相接地"));
 }
 
+// ---- reclose and the fault after it ------------------------------------------------------------
+
+struct RecloseCase {
+  const char* what;
+  std::map<int, std::string> lines;
+  bool second_trip;
+  double close_delay_ms;
+};
+
+class Reclose : public ::testing::TestWithParam<RecloseCase> {};
+
+// A permanent fault comes back after the close delay and its trip is the fifth column; a
+// transient fault returns the pre-fault state and trips no more.
+TEST_P(Reclose, FaultAfterTheRecloseAsSet) {
+  NEED_PROGRAM();
+  const RecloseCase& c = GetParam();
+  auto lines = one_item(0, 0);
+  for (const auto& [n, v] : c.lines) lines[n] = v;
+  auto r = run_zsq("wait 1s\n" + run_and_save("key Enter\n") + "end 0\n", crc(lines));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto rows = report_rows(r.read_file("REPORT/qa-zsq-1.rpt"));
+  ASSERT_EQ(rows.size(), 1u);
+  const auto items = relay_items(r);
+  ASSERT_EQ(items.size(), 1u) << r.log_text;
+  const auto& v = rows[0];
+  const RelayItem& it = items[0];
+  expect_program_time(v[0], it.trip, std::string(c.what) + " trip A");
+  expect_program_time(v[3], it.reclose, std::string(c.what) + " reclose");
+  if (c.second_trip) {
+    ASSERT_GE(it.sotf, 0.0) << r.log_text;
+    expect_program_time(v[4], it.sotf, std::string(c.what) + " permanent trip");
+    // The relay trips at once onto the fault the program applies after the close delay.
+    EXPECT_GE(v[4] - v[3], c.close_delay_ms) << c.what;
+    EXPECT_LE(v[4] - v[3], c.close_delay_ms + 40.0) << c.what;
+  } else {
+    EXPECT_LT(it.sotf, 0.0) << c.what;
+    EXPECT_EQ(v[4], -1000.0) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Reclose,
+    ::testing::Values(RecloseCase{"permanent", {}, true, 0.0},
+                      RecloseCase{"permanent, close delay 0.5 s", {{60, "0.500000"}}, true, 500.0},
+                      RecloseCase{"transient", {{54, "0"}}, false, 0.0}),
+    [](const ::testing::TestParamInfo<RecloseCase>& i) { return "case" + std::to_string(i.index); });
+
 }  // namespace
