@@ -751,3 +751,30 @@ TEST(Reports, CommonReportKeepsNoCurveAndItsGraphicViewSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reports, FailedWriteIsToldAndF10OffersTheSaveAgain) {
+  NEED_PROGRAM();
+  // A file named REPORT where the report directory should be: nothing can be written.
+  // After the failure F10 still saves (the results stay unsaved); the curve window
+  // without memory for the screen under it says so.
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 5500ms\nwait 12s\nkey Enter\nwait 1s\n"
+      "key Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\nmove 620 380\nwait 200ms\nsnapshot failed.png\nkey Enter\n"
+      "wait 1s\nalloc-fail 0\nkey Tab\nwait 500ms\nsnapshot no-memory.png\nalloc-fail off\n"
+      "key Esc\nwait 500ms\nkey F10\nwait 300ms\nsnapshot f10.png\nkey Esc\nwait 300ms\nend 0\n";
+  const auto r = run_st(script, crc(one_item(0)), {{"REPORT", ""}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(colour_mask_difference(r.snapshot("failed.png"), 183, 127, 477, 170, 7, 1, [] {
+              draw_text(207, 142, 0, 1, "文件 REPORT\\qa-st-1.rpt 写入失败！", TEXT_NORMAL);
+            }),
+            0);
+  EXPECT_TRUE(hint_shows(r.snapshot("no-memory.png"), "警告： 内存不足，无法显示 z/t 曲线！"));
+  EXPECT_EQ(colour_mask_difference(r.snapshot("f10.png"), 183, 127, 477, 170, 7, 1, [] {
+              draw_text(207, 142, 0, 1, "确认：将当前的试验结果存盘 ?", TEXT_NORMAL);
+            }),
+            0);
+}
+
+}  // namespace
