@@ -158,7 +158,7 @@ void replay_draw_wave_grid() {
     pc::gfx::line(x, TRACE_Y2, x, TRACE_Y2 + 4);
     std::snprintf(text, sizeof text, "%6.0f",
                   double(view_start_ms + float(k) * (view_end_ms - view_start_ms) / 5.0f));
-    draw_text(x - 36, 333, 0, 0, text, TEXT_SMALL);
+    draw_text(x - 40, 333, 0, 0, text, TEXT_SMALL);
   }
   pc::gfx::set_color(saved);
   strip_x[0] = strip_x[1] = -1;   // the grid covers what the strips held
