@@ -190,8 +190,14 @@ TEST(Browser, PagesThroughMoreThanTenRecords) {
 
 TEST(Record, PageOneAndTheMappingWithTheRatios) {
   NEED_PROGRAM();
+  // After the CT ratio: Ux picked as none again (no change), then as VA (a new import
+  // with new proposals).
   const auto r = run_rpl(open_record(0) + "move 600 470\nwait 200ms\nsnapshot page1.png\n" +
-                             SET_CT_120 + "end\n",
+                             SET_CT_120 +
+                             "key Up 5\nkey Enter\nwait 300ms\nsnapshot pick.png\nkey Down 3\n"
+                             "key Enter\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot none.png\n"
+                             "key Enter\nwait 300ms\nkey Enter\nwait 1s\nmove 600 470\n"
+                             "wait 200ms\nsnapshot ux.png\nend\n",
                          fault_files());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto p1 = r.snapshot("page1.png");
@@ -215,6 +221,16 @@ TEST(Record, PageOneAndTheMappingWithTheRatios) {
   EXPECT_TRUE(field_shows(p2, 405, 103, 510, 122, text)) << text;
   std::snprintf(text, sizeof text, "%10.2f A", 848.5 / 120.0);
   EXPECT_TRUE(field_shows(p2, 405, 207, 510, 226, text)) << text;
+  // The voltage channels and none offered for Ux.
+  EXPECT_TRUE(area_shows(r.snapshot("pick.png"), 102, 82, 440, 100, 7, [] {
+    draw_titled_panel(100, 80, 450, 218, 9, 3, " 通道选择 ( 共  4 个 )");
+  }));
+  const auto none = r.snapshot("none.png");
+  EXPECT_TRUE(field_shows(none, 105, 181, 320, 200, ".", 0, true));
+  EXPECT_TRUE(field_shows(none, 105, 311, 320, 330, "120.000"));
+  const auto ux = r.snapshot("ux.png");
+  EXPECT_TRUE(field_shows(ux, 105, 181, 320, 200, "1. VA", 0, true));
+  EXPECT_TRUE(field_shows(ux, 105, 311, 320, 330, "40.000"));
 }
 
 // ---- the replay --------------------------------------------------------------------------
