@@ -424,3 +424,29 @@ TEST(Help, TheReplaysOwnManual) {
   EXPECT_FALSE(box_shows(r.snapshot("help.png"), "帮助显示", "对不起，没有找到帮助文件 !"));
   EXPECT_EQ(tones(r, "500 100"), 0u);
 }
+
+TEST(GpsReplay, ASerialEditAfterTheSyncAsksForANewOne) {
+  NEED_PROGRAM();
+  // Synchronised, then the baud rate changed to 4800: the start is refused. With the key
+  // start the serial fields cannot be edited at all.
+  const std::string script = open_record(0) + SET_CT_120 +
+                             "key Esc\nkey Right\nkey Right\nwait 300ms\nkey Enter\nkey Down 2\n"
+                             "key Enter\nwait 300ms\nkey Up 2\nkey Enter\nwait 300ms\n"
+                             "key Down 6\nkey Enter\nwait 2500ms\nsnapshot synced.png\nkey Up 4\nkey Enter\nwait 300ms\n"
+                             "key Down\nkey Enter\nwait 300ms\nkey F9\nwait 500ms\n"
+                             "move 600 470\nwait 200ms\nsnapshot refused.png\nend\n";
+  const auto r = run_rpl(script, fault_files());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(field_shows(r.snapshot("synced.png"), 105, 263, 290, 282, " 已经对时..."));
+  EXPECT_TRUE(field_shows(r.snapshot("refused.png"), 105, 143, 290, 162, " ４８００"));
+  EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "提示：试验前必须先进行ＧＰＳ对时！"));
+  EXPECT_EQ(tones(r, "500 100"), 1u);
+  EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
+}
+
+TEST(StartUp, NoParallelPort) {
+  NEED_PROGRAM();
+  const auto r = run_rpl("wait 1s\nkey Enter\nwait 1s\nend\n", {}, {"--lpt=none"});
+  EXPECT_NE(r.out.find("No LPT is Available! \n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_code, EXIT_NO_LPT);
+}
