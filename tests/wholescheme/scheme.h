@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "faultcalc.h"
 #include "frame.h"
@@ -226,6 +227,100 @@ Rect page_field_rect(int16_t page, int16_t row, int16_t column);
 // Row pieces: the label button, a value field, drawn normal or dim.
 void draw_row_label(int row, const char* label, bool live);
 void draw_row_field(int row, int x1, int x2, const char* text, int colour);
+
+// ---- rows of the five fault pages ---------------------------------------------------------------
+
+// A row of a fault page: numbers, a two-way toggle, a picker, a picker with a number
+// (the conversion time), a derived value shown only, an input name shown only.
+enum FaultRowKind {
+  FAULT_ROW_NUMBERS, FAULT_ROW_TOGGLE, FAULT_ROW_PICK, FAULT_ROW_PICK_NUMBER, FAULT_ROW_DERIVED,
+  FAULT_ROW_NAME,
+};
+
+// What an edit of a row does besides storing the value.
+enum FaultRowEffect {
+  FAULT_EFFECT_NONE, FAULT_EFFECT_COPY_ZL, FAULT_EFFECT_COPY_TYPE, FAULT_EFFECT_COPY_DIRECTION,
+  FAULT_EFFECT_COPY_QUANTITIES, FAULT_EFFECT_REDRAW, FAULT_EFFECT_CONVERSION,
+  FAULT_EFFECT_REFERENCE, FAULT_EFFECT_CONTACT, FAULT_EFFECT_START_MODE,
+  FAULT_EFFECT_SYNC_REDRAW,
+};
+
+struct FaultNumber {
+  float* value;
+  float lower, upper;
+  const char* format;
+};
+constexpr FaultNumber NO_FAULT_NUMBER{nullptr, 0, 0, nullptr};
+
+struct FaultPageRow {
+  const char* label;
+  FaultRowKind kind;
+  FaultNumber n1, n2;         // numbers (n2.value null: one value)
+  int16_t* choice;            // toggles and pickers
+  const char* const* names;
+  int16_t count;              // choices; the input of a name row
+  const char* title;
+  int16_t picker_x2;
+  bool blue_second;           // a two-way value is blue in its second state
+  bool (*live)();
+  FaultRowEffect effect;
+};
+
+FaultPageRow fault_numbers(const char* label, FaultNumber a, FaultNumber b, bool (*live)(),
+                           FaultRowEffect e);
+FaultPageRow fault_toggle(const char* label, int16_t* v, const char* const* names, bool blue,
+                          bool (*live)(), FaultRowEffect e);
+FaultPageRow fault_picker(const char* label, int16_t* v, const char* const* names,
+                          int16_t count, const char* title, int16_t x2, bool (*live)(),
+                          FaultRowEffect e);
+// A row that shows the name of input `input` (0 a, 1 b, 2 c, 3 r).
+FaultPageRow fault_name_row(const char* label, int16_t input);
+
+// Live conditions the programs' own rows use.
+bool fault_row_always();
+bool fault_start_by_hand();
+
+// The rows the programs of the family share: page 1 (fault), page 2 (fault, the closing
+// angle live by `closing_angle_live`), page 3 (conversion), the contacts A, B, C, R and
+// the output rows of page 4 (the delay from `delay_lower` to 20 s), and page 5 (model,
+// Ux and synchronising voltage; Kx/Ks real parts in `real_format`, the rated voltage
+// edit with `rated_voltage_effect`).
+std::span<const FaultPageRow> fault_page1_rows();
+std::array<FaultPageRow, 10> fault_page2_rows(bool (*closing_angle_live)());
+std::span<const FaultPageRow> fault_page3_rows();
+std::array<FaultPageRow, 4> fault_contact_rows();
+std::array<FaultPageRow, 2> fault_output_rows(float delay_lower);
+std::array<FaultPageRow, 8> fault_model_rows(const char* real_format,
+                                             FaultRowEffect rated_voltage_effect);
+
+// A program's five fault pages and what differs in their handling.
+struct FaultPages {
+  std::array<std::span<const FaultPageRow>, 6> pages;          // 1..5
+  const std::array<char, INPUT_NAME_LENGTH + 1>* input_names;  // of the name rows
+  int (*right_edge)(int16_t page, int16_t row);                // field 1
+  bool delay_follows_start;  // the output delay is negative only with a start by hand
+  void (*update_input_enables)();
+  void (*draw_page)();                                         // the redraw after an edit
+  void (*recompute_states)();                                  // and of the state panel
+};
+
+const FaultPageRow* fault_page_row(const FaultPages& pages, int16_t page, int16_t row);
+int fault_page_rows(const FaultPages& pages, int16_t page);
+// The rows of a fault page and the notes below them (pages 2, 3 and 5).
+void draw_fault_page_rows(const FaultPages& pages, int16_t page);
+// Edits the field at (row, column) of a fault page and does the row's effect.
+void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, int16_t column);
+// The mouse on the fields of a page: puts the field focus there when `act`; 1 on a field.
+int16_t hit_page_field_grid(int16_t page, int16_t rows, int16_t (*columns)(int16_t, int16_t),
+                            Rect (*rect)(int16_t, int16_t, int16_t),
+                            void (*place_focus)(int16_t, int16_t, int16_t), int16_t act);
+// A typed-in state of the panel (state 1 with an arbitrary fault, state 2 with an
+// arbitrary conversion): edits the focused cell, derives Ux and the copied states.
+void edit_typed_state_cell();
+// The results rows: a label, an etched line and the time (ms or " ------") per row; the
+// rows from `indented_first` to `indented_last` set in and black, the others red.
+void draw_scheme_result_rows(const char* const* labels, const float* values, int count,
+                      int indented_first, int indented_last);
 
 // ---- menu bar and hit tests ---------------------------------------------------------------------
 
