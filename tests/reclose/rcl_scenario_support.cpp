@@ -14,12 +14,7 @@ std::vector<std::string> default_crc_lines() {
 }
 
 std::string crc(const std::map<int, std::string>& lines) {
-  std::vector<std::string> l = default_crc_lines();
-  for (const auto& [n, v] : lines)
-    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
-  std::string out;
-  for (const auto& s : l) out += s + "\r\n";
-  return out;
+  return ws_test::crc_text(default_crc_lines(), lines);
 }
 
 std::string relay(const std::map<std::string, std::string>& keys) {

@@ -1,11 +1,7 @@
 #include "seq_scenario_support.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include "pc/gfx.h"
-#include "toolkit.h"
 
 namespace seq_test {
 
@@ -21,12 +17,7 @@ const std::vector<std::string>& default_crc_lines() {
 }
 
 std::string crc(const std::map<int, std::string>& lines) {
-  std::vector<std::string> l = default_crc_lines();
-  for (const auto& [n, v] : lines)
-    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
-  std::string out;
-  for (const auto& s : l) out += s + "\r\n";
-  return out;
+  return ws_test::crc_text(default_crc_lines(), lines);
 }
 
 bench::ScenarioResult run_seq(const std::string& script, const std::string& settings,
@@ -103,113 +94,6 @@ std::vector<ContactChange> contact_changes(const bench::ScenarioResult& r) {
     out.push_back({l.ms, name, state == "closed"});
   }
   return out;
-}
-
-std::vector<double> log_times(const bench::ScenarioResult& r, const std::string& source,
-                              const std::string& text) {
-  std::vector<double> out;
-  for (const auto& l : r.log)
-    if (l.source == source && l.text.find(text) != std::string::npos) out.push_back(l.ms);
-  return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text, bool* crlf) {
-  std::vector<std::string> out;
-  bool all = true;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) {
-      out.push_back(text.substr(start));
-      all = false;
-      break;
-    }
-    std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    else
-      all = false;
-    out.push_back(line);
-    start = nl + 1;
-  }
-  if (crlf) *crlf = all;
-  return out;
-}
-
-namespace {
-
-void prepare_fonts() {
-  static bool ready = false;
-  if (ready) return;
-  // The fonts where the build made them: test processes share the working directory.
-  pc::gfx::set_font_dir(bench::bench_dir().c_str());
-  font_file = std::fopen((bench::bench_dir() / "cclib.dat").c_str(), "rb");
-  ready = true;
-}
-
-}  // namespace
-
-bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                int background, const std::function<void()>& draw, long* differing) {
-  prepare_fonts();
-  bench::PngImage shot;
-  if (!bench::read_png(png, shot) || shot.width != 640 || shot.height != 480) {
-    if (differing) *differing = -1;
-    return false;
-  }
-  pc::gfx::open_graphics();
-  set_program_palette();
-  fill_rect(0, 0, 639, 479, background);
-  draw();
-  const uint8_t* fb = pc::gfx::framebuffer();
-  long diff = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      uint8_t r, g, b;
-      pc::gfx::colour_rgb(fb[y * 640 + x], r, g, b);
-      const uint8_t* p = &shot.rgba[size_t(y * 640 + x) * 4];
-      if (p[0] != r || p[1] != g || p[2] != b) ++diff;
-    }
-  if (differing) *differing = diff;
-  return diff == 0;
-}
-
-bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, int x1, int y1,
-               int x2, int y2, long* differing) {
-  bench::PngImage pa, pb;
-  long diff = 0;
-  if (!bench::read_png(a, pa) || !bench::read_png(b, pb) || pa.width != 640 || pb.width != 640 ||
-      pa.height != 480 || pb.height != 480) {
-    diff = -1;
-  } else {
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) {
-        const size_t i = size_t(y * 640 + x) * 4;
-        if (pa.rgba[i] != pb.rgba[i] || pa.rgba[i + 1] != pb.rgba[i + 1] ||
-            pa.rgba[i + 2] != pb.rgba[i + 2])
-          ++diff;
-      }
-  }
-  if (differing) *differing = diff;
-  return diff == 0;
-}
-
-bool hint_shows(const std::filesystem::path& png, const char* text, long* differing) {
-  return area_shows(png, 0, 401, 639, 419, 0, [text] { show_hint(text); }, differing);
-}
-
-bool box_shows(const std::filesystem::path& png, const char* title, const char* text) {
-  const bool title_ok = area_shows(png, 183, 103, 477, 123, 1,
-                                   [title] { draw_text(302, 107, 0, 14, title, TEXT_NORMAL); });
-  const bool text_ok = area_shows(png, 183, 127, 477, 170, 7,
-                                  [text] { draw_text(207, 142, 0, 1, text, TEXT_NORMAL); });
-  return title_ok && text_ok;
-}
-
-long frames_clocked(const bench::ScenarioResult& r) {
-  for (const auto& l : r.log)
-    if (l.source == "testset" && l.text.rfind("frames ", 0) == 0) return std::atol(l.text.c_str() + 7);
-  return -1;
 }
 
 }  // namespace seq_test

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "scenario.h"
+#include "ws_scenario_support.h"
 
 namespace seq_test {
 
-constexpr double TICK_MS = 314.0 * 1000.0 / 1193180.0;
+using ws_test::TICK_MS;
 
 // Lines of qa-seq.crc (1-based): the first line of state i's block and offsets in it.
 constexpr int state_line(int state, int offset) { return 3 + 28 * state + offset; }
@@ -56,17 +57,13 @@ struct ContactChange {
   bool closed;
 };
 std::vector<ContactChange> contact_changes(const bench::ScenarioResult& r);
-std::vector<double> log_times(const bench::ScenarioResult& r, const std::string& source,
-                              const std::string& text);
-
-std::vector<std::string> lines_of(const std::string& text, bool* crlf = nullptr);
-// GB2312 text of a literal compiled by this build as UTF-8 for comparisons in messages.
-bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                int background, const std::function<void()>& draw, long* differing = nullptr);
-bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, int x1, int y1,
-               int x2, int y2, long* differing = nullptr);
-bool hint_shows(const std::filesystem::path& png, const char* text, long* differing = nullptr);
-bool box_shows(const std::filesystem::path& png, const char* title, const char* text);
-long frames_clocked(const bench::ScenarioResult& r);
+// The bench log, text files, snapshots, hints and boxes as the whole-scheme tests read them.
+using ws_test::area_shows;
+using ws_test::box_shows;
+using ws_test::frames_clocked;
+using ws_test::hint_shows;
+using ws_test::lines_of;
+using ws_test::log_times;
+using ws_test::same_area;
 
 }  // namespace seq_test

@@ -22,13 +22,16 @@ std::vector<std::string> default_crc_lines() {
           "0.670000",  "0.000000"};
 }
 
-std::string crc(const std::map<int, std::string>& lines) {
-  std::vector<std::string> l = default_crc_lines();
-  for (const auto& [n, v] : lines)
-    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
+std::string crc_text(std::vector<std::string> lines, const std::map<int, std::string>& replaced) {
+  for (const auto& [n, v] : replaced)
+    if (n >= 1 && n <= int(lines.size())) lines[size_t(n - 1)] = v;
   std::string out;
-  for (const auto& s : l) out += s + "\r\n";
+  for (const auto& s : lines) out += s + "\r\n";
   return out;
+}
+
+std::string crc(const std::map<int, std::string>& lines) {
+  return crc_text(default_crc_lines(), lines);
 }
 
 bench::ScenarioResult run_ws(const std::string& script, const std::string& settings,

@@ -14,6 +14,11 @@ namespace ws_test {
 // Milliseconds per sample tick.
 constexpr double TICK_MS = 314.0 * 1000.0 / 1193180.0;
 
+// A parameter file from its lines, those in `replaced` by number (1-based; others are
+// ignored), in DOS text form.
+std::string crc_text(std::vector<std::string> lines,
+                     const std::map<int, std::string>& replaced = {});
+
 // A parameter file qa-ws.crc with the built-in defaults, lines replaced by number (1-based).
 std::string crc(const std::map<int, std::string>& lines = {});
 // The 50 default lines as the program writes them.
