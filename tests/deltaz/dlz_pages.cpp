@@ -1,35 +1,18 @@
 // qa-dlz: the four parameter pages, their focus grid, the field editors, the eight-item
-// menu bar and the hit tests of the page fields and menu buttons.
+// menu bar and the hit tests of the page fields and menu buttons (the pages on the item
+// family's page routines).
 #include <cmath>
 #include <cstdio>
 
 #include "dlz.h"
+#include "item_pages.h"
 
 namespace {
 
-// ---- formats and names --------------------------------------------------------------------
+// ---- names ---------------------------------------------------------------------------------
 
-constexpr const char* OHM = "%8.3f \xEA";
-constexpr const char* DEG = "%8.3f \xF8";
-constexpr const char* SEC = "%8.3f s";
-constexpr const char* VOLT = "%8.3f V";
-constexpr const char* AMP = "%8.3f A";
-constexpr const char* HZ = "%7.3f Hz";
 constexpr const char* PLAIN = "%8.3f ";
 constexpr const char* MULT = "%8.3f";
-
-const char* const start_names[2] = {" 自启动", " 按键启动"};
-const char* const permanent_names[2] = {" 瞬时性故障", " 永久性故障"};
-const char* const pt_names[2] = {" ＰＴ位于母线侧", " ＰＴ位于线路侧"};
-const char* const direction_names[2] = {" 正向故障", " 反向故障"};
-const char* const contact_names[3][3] = {
-    {" 关闭", " 跳Ａ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｂ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｃ接点", " 三跳接点"},
-};
-const char* const contact_titles[3] = {"    开入接点Ａ", "    开入接点Ｂ", "    开入接点Ｃ"};
-const char* const reclose_names[2] = {" 关闭", " 重合接点"};
-const char* const output_names[2] = {" 故障启动后断开", " 故障启动后闭合"};
 
 const char* const page_titles[5] = {
     "",
@@ -53,60 +36,6 @@ DeltaZSettings& D = deltaz_settings;
 
 // ---- cells ----------------------------------------------------------------------------------
 
-enum CellKind { CELL_NONE, CELL_NUMBER, CELL_MARK, CELL_TOGGLE, CELL_PICK };
-
-struct Cell {
-  CellKind kind = CELL_NONE;
-  float* number = nullptr;
-  float lower = 0, upper = 0;
-  const char* format = nullptr;
-  int chars = 8;
-  int16_t* choice = nullptr;
-  const char* const* names = nullptr;
-  int16_t count = 0;
-  const char* title = nullptr;
-  int blue = -1;             // the choice drawn blue (colour 1), -1 none
-  int colour = 0;            // colour of a live value
-};
-
-Cell number(float* v, float lower, float upper, const char* format, int chars = 8) {
-  Cell c;
-  c.kind = CELL_NUMBER;
-  c.number = v;
-  c.lower = lower;
-  c.upper = upper;
-  c.format = format;
-  c.chars = chars;
-  return c;
-}
-Cell mark(int16_t* v) {
-  Cell c;
-  c.kind = CELL_MARK;
-  c.choice = v;
-  return c;
-}
-Cell toggle(int16_t* v, const char* const* names, int blue) {
-  Cell c;
-  c.kind = CELL_TOGGLE;
-  c.choice = v;
-  c.names = names;
-  c.count = 2;
-  c.blue = blue;
-  return c;
-}
-Cell pick(int16_t* v, const char* const* names, int16_t count, const char* title) {
-  Cell c;
-  c.kind = CELL_PICK;
-  c.choice = v;
-  c.names = names;
-  c.count = count;
-  c.title = title;
-  return c;
-}
-
-bool in_page(int16_t page) { return page >= 1 && page <= 4; }
-bool row_valid(int16_t page, int16_t row) { return in_page(page) && row >= 1 && row <= page_rows[page]; }
-
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
     case 1: {
@@ -121,69 +50,36 @@ const char* row_label(int16_t page, int16_t row) {
                                        " 故障前时间", " 试验限时", " 跳闸延时", " 合闸延时"};
       return l[row - 1];
     }
-    case 4: {
-      static const char* const l[6] = {" 开入接点Ａ", " 开入接点Ｂ", " 开入接点Ｃ",
-                                       " 开入接点Ｒ", " 开出量控制", "     延时"};
-      return l[row - 1];
-    }
+    case 4: return item_contact_label(row);
     default: return "";
   }
 }
 
 // The cell of a value column (2 or 3) of a row.
-Cell cell_of(int16_t page, int16_t row, int16_t column) {
-  const int k = row - 1;
+PageCell cell_of(int16_t page, int16_t row, int16_t column) {
   switch (page) {
     case 1:
       if (row == 1) {
-        if (column == 2) return number(&D.dzset.mag, 0, 500, OHM);
-        if (column == 3) return number(&D.dzset.ang, -360, 360, DEG);
+        if (column == 2) return page_number(&D.dzset.mag, 0, 500, PAGE_OHM);
+        if (column == 3) return page_number(&D.dzset.ang, -360, 360, PAGE_DEG);
         return {};
       }
       if (row <= 5) {
         if (column != 2) return {};
         switch (row) {
-          case 2: return number(&D.k, -10, 10, PLAIN);
-          case 3: return number(&D.current, 0, 30, AMP);
-          case 4: return number(&S.model.rated_voltage, 0, 75, VOLT);
-          default: return number(&S.model.frequency, 25, 75, HZ);
+          case 2: return page_number(&D.k, -10, 10, PLAIN);
+          case 3: return page_number(&D.current, 0, 30, PAGE_AMP);
+          case 4: return page_number(&S.model.rated_voltage, 0, 75, PAGE_VOLT);
+          default: return page_number(&S.model.frequency, 25, 75, PAGE_HZ);
         }
       }
-      if (column == 2) return number(&S.test_points[size_t(row - 6)].multiple, 0.01f, 2.0f, MULT, 6);
-      if (column == 3) return mark(&S.test_points[size_t(row - 6)].enabled);
+      if (column == 2)
+        return page_number(&S.test_points[size_t(row - 6)].multiple, 0.01f, 2.0f, MULT, 6);
+      if (column == 3) return page_mark(&S.test_points[size_t(row - 6)].enabled);
       return {};
-    case 2:
-      if (column == 2) return mark(&S.fault_choices[size_t(k)].selected);
-      if (column == 3) return toggle(&S.fault_choices[size_t(k)].direction, direction_names, 1);
-      return {};
-    case 3: {
-      if (column != 2) return {};
-      FaultControlSettings& c = S.control;
-      switch (row) {
-        case 1: return toggle(&c.start_mode, start_names, 1);
-        case 2: return toggle(&c.permanent, permanent_names, 1);
-        case 3: return toggle(&c.pt_position, pt_names, 1);
-        case 4: return number(&c.inception_angle, -360, 360, DEG);
-        case 5: return number(&c.prefault_time, 0.01f, 100, SEC);
-        case 6: {
-          Cell n = number(&c.time_limit, 0.01f, 20, SEC);
-          n.colour = 4;
-          return n;
-        }
-        case 7: return number(&c.trip_delay, 0, 10, SEC);
-        case 8: return number(&c.close_delay, 0, 10, SEC);
-        default: return {};
-      }
-    }
-    case 4: {
-      if (column != 2) return {};
-      ContactSettings& c = S.contacts;
-      if (row <= 3) return pick(&c.contact_mode[size_t(k)], contact_names[k], 3, contact_titles[k]);
-      if (row == 4) return toggle(&c.contact_mode[3], reclose_names, -1);
-      if (row == 5) return pick(&c.output_mode, output_names, 2, "  开出量变化设置");
-      if (row == 6) return number(&c.output_delay, -20, 20, SEC);
-      return {};
-    }
+    case 2: return item_fault_choice_cell(row, column);
+    case 3: return column == 2 ? item_fault_control_cell(int16_t(row - 1), 4) : PageCell{};
+    case 4: return item_contact_cell(row, column);
     default: return {};
   }
 }
@@ -191,81 +87,28 @@ Cell cell_of(int16_t page, int16_t row, int16_t column) {
 // A row's values are in use (dim and not editable otherwise).
 bool row_live(int16_t page, int16_t row) {
   if (page == 3 && row == 5) return S.control.start_mode != ITEM_START_KEY;
-  if (page == 4 && row >= 1 && row <= 3) {
-    for (int q = 0; q < 3; ++q)
-      if (q != row - 1 && S.contacts.contact_mode[size_t(q)] == CONTACT_THREE_PHASE) return false;
-  }
+  if (page == 4) return item_contact_row_live(row);
   return true;
 }
 
-int row_y(int16_t row) { return 39 + 24 * row; }
-
-void draw_cell(int16_t page, int16_t row, int16_t column) {
-  const Cell c = cell_of(page, row, column);
-  if (c.kind == CELL_NONE) return;
-  const Rect r = deltaz_field_rect(page, row, column);
-  const bool live = row_live(page, row);
-  int colour = live ? c.colour : 11;
-  char text[64] = "";
-  switch (c.kind) {
-    case CELL_NUMBER: std::snprintf(text, sizeof text, c.format, double(*c.number)); break;
-    case CELL_MARK: std::snprintf(text, sizeof text, "%s", *c.choice == 1 ? "√" : ""); break;
-    case CELL_TOGGLE:
-    case CELL_PICK: {
-      const int16_t v = *c.choice;
-      std::snprintf(text, sizeof text, "%s", v >= 0 && v < c.count ? c.names[v] : "");
-      if (live && c.blue >= 0 && v == c.blue) colour = 1;
-      break;
-    }
-    default: break;
+void draw_notes(int16_t page) {
+  if (page == 1) {
+    draw_text(15, 286, 0, 0, "单相 Up=(1+K)*I*DZset+(1-1.05m )*Un", TEXT_NORMAL);
+    draw_text(15, 306, 0, 0, "相间 Upp=Ipp*DZset+(1-1.05m )*√3*Un", TEXT_NORMAL);
+    draw_text(15, 326, 0, 0, "反方向出口短路  Up,pp=0", TEXT_NORMAL);
   }
-  draw_value_field(r.x1, r.y1, r.x2, r.y2, text, colour);
-}
-
-void draw_row(int16_t page, int16_t row) {
-  const int y = row_y(row);
-  draw_button(11, y, 91, y + 19, 11, row_label(page, row), row_live(page, row) ? 1 : 0);
-  for (int16_t column = 2; column <= deltaz_page_columns(page, row); ++column)
-    draw_cell(page, row, column);
-}
-
-// Edits one cell; true when its value changed.
-bool edit_cell(int16_t page, int16_t row, int16_t column) {
-  Cell c = cell_of(page, row, column);
-  const Rect r = deltaz_field_rect(page, row, column);
-  bool changed = false;
-  switch (c.kind) {
-    case CELL_NUMBER: {
-      const float before = *c.number;
-      *c.number = edit_number(r.x1, r.y1, r.x2, r.y2, c.chars, *c.number, c.upper, c.lower);
-      changed = *c.number != before;
-      break;
-    }
-    case CELL_MARK:
-    case CELL_TOGGLE:
-      *c.choice = *c.choice == 1 ? 0 : 1;
-      changed = true;
-      break;
-    case CELL_PICK: {
-      const int v = pick_from_list(250, 50, 400, c.count, c.names, 0, *c.choice, c.title);
-      if (v >= 0 && v < c.count && v != *c.choice) {
-        *c.choice = int16_t(v);
-        changed = true;
-      }
-      break;
-    }
-    default: return false;
+  if (page == 3) {
+    draw_text(15, 262, 0, 0, "注：带断路器试验时，跳、合闸延时至少取", TEXT_NORMAL);
+    draw_text(15, 282, 0, 0, "  0.020秒，以躲开三相跳合时间的不一致 !", TEXT_NORMAL);
   }
-  draw_cell(page, row, column);
-  return changed;
 }
 
-void redraw_whole_page() {
-  if (focus_mode == FOCUS_FIELD && focus_column == 1)
-    redraw_page();   // the label keeps its frame
-  else
-    deltaz_draw_page();
-}
+const ItemPages pages = {
+    4,       page_titles, page_hints,          page_bottoms,      page_rows, 397, row_label,
+    cell_of, row_live,    deltaz_page_columns, deltaz_field_rect, draw_notes,
+};
+
+bool in_page(int16_t page) { return item_page_valid(pages, page); }
 
 // The items follow the check points and faults; the results of the last run belong to
 // the old list, so they go with it.
@@ -284,7 +127,7 @@ void hide_focus() { unhighlight_rect(&focus_rect); }
 // ---- focus grid --------------------------------------------------------------------------------
 
 int16_t deltaz_page_columns(int16_t page, int16_t row) {
-  if (!row_valid(page, row)) return 1;
+  if (!item_page_row_valid(pages, page, row)) return 1;
   switch (page) {
     case 1: return row >= 2 && row <= 5 ? 2 : 3;
     case 2: return 3;
@@ -293,7 +136,7 @@ int16_t deltaz_page_columns(int16_t page, int16_t row) {
 }
 
 Rect deltaz_field_rect(int16_t page, int16_t row, int16_t column) {
-  const int y = row_y(row);
+  const int y = item_page_row_y(row);
   Rect r{11, int16_t(y), 91, int16_t(y + 19)};
   auto span = [&r](int x1, int x2) {
     r.x1 = int16_t(x1);
@@ -345,62 +188,20 @@ void deltaz_adjust_field_move(int16_t move) {
 }
 
 void deltaz_place_field_focus(int16_t row, int16_t column, int16_t page) {
-  focus_rect = deltaz_field_rect(page, row, column);
-  highlight_rect(&focus_rect);
+  item_page_place_focus(pages, row, column, page);
 }
 
 // ---- drawing -------------------------------------------------------------------------------------
 
-void deltaz_draw_page() {
-  const bool was_shown = pointer_shown != 0;
-  if (was_shown) hide_pointer();
-  if (!in_page(current_page)) current_page = 1;
-  const int16_t page = current_page;
-  fill_rect(3, 31, 297, 397, 7);
-  draw_titled_panel(5, 33, 295, page_bottoms[page], 9, 11, page_titles[page]);
-  show_hint(page_hints[page]);
-  for (int16_t row = 1; row <= page_rows[page]; ++row) draw_row(page, row);
-  if (page == 1) {
-    draw_text(15, 286, 0, 0, "单相 Up=(1+K)*I*DZset+(1-1.05m )*Un", TEXT_NORMAL);
-    draw_text(15, 306, 0, 0, "相间 Upp=Ipp*DZset+(1-1.05m )*√3*Un", TEXT_NORMAL);
-    draw_text(15, 326, 0, 0, "反方向出口短路  Up,pp=0", TEXT_NORMAL);
-  }
-  if (page == 3) {
-    draw_text(15, 262, 0, 0, "注：带断路器试验时，跳、合闸延时至少取", TEXT_NORMAL);
-    draw_text(15, 282, 0, 0, "  0.020秒，以躲开三相跳合时间的不一致 !", TEXT_NORMAL);
-  }
-  if (was_shown) show_pointer();
-}
+void deltaz_draw_page() { item_page_draw(pages); }
 
 // ---- editing ---------------------------------------------------------------------------------------
 
 void deltaz_edit_field() {
-  params_changed = 1;
-  const int16_t page = current_page, row = focus_row, column = focus_column;
-  if (!row_valid(page, row)) return;
-  if (!row_live(page, row)) return;
-  const int16_t columns = deltaz_page_columns(page, row);
-  bool changed = false;
-  if (column == 1) {
-    if (page == 2) {
-      changed = edit_cell(page, row, 2);   // the label toggles the selection
-    } else {
-      // The label edits every number of the row in turn; a toggle or list acts as column 2.
-      bool numbers = false;
-      for (int16_t c = 2; c <= columns; ++c) {
-        if (cell_of(page, row, c).kind == CELL_NUMBER) {
-          changed = edit_cell(page, row, c) || changed;
-          numbers = true;
-        }
-      }
-      if (!numbers) changed = edit_cell(page, row, 2);
-    }
-  } else if (column <= columns) {
-    changed = edit_cell(page, row, column);
-  } else {
-    return;
-  }
-
+  const int edited = item_page_edit_focused(pages);
+  if (edited < 0) return;
+  const bool changed = edited == 1;
+  const int16_t page = current_page, row = focus_row;
   switch (page) {
     case 1:
       if (row >= 6 && changed) {
@@ -415,14 +216,12 @@ void deltaz_edit_field() {
       if (changed) rebuild_items();
       break;
     case 3:
-      if (row == 1) redraw_whole_page();
+      if (row == 1) item_page_redraw_whole(pages);
       break;
     case 4:
-      if (row >= 1 && row <= 3 && S.contacts.contact_mode[size_t(row - 1)] == CONTACT_THREE_PHASE)
-        for (int q = 0; q < 3; ++q)
-          if (q != row - 1) S.contacts.contact_mode[size_t(q)] = CONTACT_OFF;
+      if (row >= 1 && row <= 3) item_after_contact_choice(row - 1);
       if (row >= 1 && row <= 4) {
-        for (int16_t r = 1; r <= 3; ++r) draw_row(4, r);
+        for (int16_t r = 1; r <= 3; ++r) item_page_draw_row(pages, 4, r);
         if (focus_mode == FOCUS_FIELD && focus_column == 1) highlight_rect(&focus_rect);
         update_item_input_enables();
         draw_input_lamps();
@@ -433,25 +232,7 @@ void deltaz_edit_field() {
   }
 }
 
-int16_t deltaz_hit_page_field(int16_t act) {
-  const int16_t page = current_page;
-  if (!in_page(page)) return 0;
-  for (int16_t row = 1; row <= page_rows[page]; ++row) {
-    for (int16_t column = 1; column <= deltaz_page_columns(page, row); ++column) {
-      const Rect r = deltaz_field_rect(page, row, column);
-      if (pointer_x < r.x1 || pointer_x > r.x2 || pointer_y < r.y1 || pointer_y > r.y2) continue;
-      if (act) {
-        unhighlight_rect(&focus_rect);
-        focus_mode = FOCUS_FIELD;
-        focus_row = row;
-        focus_column = column;
-        deltaz_place_field_focus(row, column, page);
-      }
-      return 1;
-    }
-  }
-  return 0;
-}
+int16_t deltaz_hit_page_field(int16_t act) { return item_page_hit_field(pages, act); }
 
 // ---- menu bar -------------------------------------------------------------------------------------
 

@@ -1,42 +1,18 @@
 // qa-zsq: the six parameter pages, their focus grid, the mouse hit test and the field
-// editors.
+// editors (on the item family's page routines).
 #include <cstdio>
 
+#include "item_pages.h"
 #include "satsync.h"
 #include "zseq.h"
 
 namespace {
 
-// ---- formats and names --------------------------------------------------------------------
-
-constexpr const char* OHM = "%8.3f \xEA";
-constexpr const char* DEG = "%8.3f \xF8";
-constexpr const char* SEC = "%8.3f s";
-constexpr const char* VOLT = "%8.3f V";
-constexpr const char* AMP = "%8.3f A";
-constexpr const char* HZ = "%7.3f Hz";
-constexpr const char* MULT = "%6.2f";
 constexpr const char* REAL = "%8.3f ";
-constexpr const char* IMAG = "＋j %-8.3f";
 
 constexpr int PAGE_COUNT = 6;
 
-const char* const start_names[2] = {" 自启动", " 按键启动"};
-const char* const permanent_names[2] = {" 瞬时性故障", " 永久性故障"};
-const char* const pt_names[2] = {" ＰＴ位于母线侧", " ＰＴ位于线路侧"};
-const char* const direction_names[2] = {" 正向故障", " 反向故障"};
-const char* const contact_names[3][3] = {
-    {" 关闭", " 跳Ａ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｂ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｃ接点", " 三跳接点"},
-};
-const char* const contact_titles[3] = {"    开入接点Ａ", "    开入接点Ｂ", "    开入接点Ｃ"};
-const char* const reclose_names[2] = {" 关闭", " 重合接点"};
-const char* const output_names[2] = {" 故障启动后断开", " 故障启动后闭合"};
 const char* const model_names[1] = {" 电流恒定"};
-const char* const ux_names[ITEM_UX_SOURCE_COUNT] = {
-    " ＋３Ｕｏ", " －３Ｕｏ", " ＋3Uo＊√3", " －3Uo＊√3", " Ｕａ", " Ｕｂ", " Ｕｃ", " 任意方式",
-};
 const char* const mode_notes[CURRENT_OUTPUT_MODE_COUNT] = {
     "注：3I0输出方式为--测试仪故障相输出！", "注：3I0输出方式为--测试仪AB两并输出！",
     "注：3I0输出方式为--测试仪BC两并输出！", "注：3I0输出方式为--测试仪CA两并输出！",
@@ -67,69 +43,6 @@ const int16_t page_rows[PAGE_COUNT + 1] = {1, 9, 8, 3, 8, 6, 7};
 ItemSettings& S = item_settings;
 ZeroSeqSettings& Z = zseq_settings;
 
-// ---- cells ----------------------------------------------------------------------------------
-
-enum CellKind { CELL_NONE, CELL_NUMBER, CELL_MARK, CELL_TOGGLE, CELL_PICK, CELL_FIXED };
-
-struct Cell {
-  CellKind kind = CELL_NONE;
-  float* number = nullptr;
-  float lower = 0, upper = 0;
-  const char* format = nullptr;
-  int chars = 8;
-  int16_t* choice = nullptr;
-  const char* const* names = nullptr;
-  int16_t count = 0;
-  const char* title = nullptr;
-  int list_x2 = 400;
-  int blue = -1;             // the choice drawn blue (colour 1), -1 none
-  int colour = 0;            // colour of a live value
-};
-
-Cell number(float* v, float lower, float upper, const char* format, int chars = 8) {
-  Cell c;
-  c.kind = CELL_NUMBER;
-  c.number = v;
-  c.lower = lower;
-  c.upper = upper;
-  c.format = format;
-  c.chars = chars;
-  return c;
-}
-Cell mark(int16_t* v) {
-  Cell c;
-  c.kind = CELL_MARK;
-  c.choice = v;
-  return c;
-}
-Cell toggle(int16_t* v, const char* const* names, int blue) {
-  Cell c;
-  c.kind = CELL_TOGGLE;
-  c.choice = v;
-  c.names = names;
-  c.count = 2;
-  c.blue = blue;
-  return c;
-}
-Cell pick(int16_t* v, const char* const* names, int16_t count, const char* title, int x2 = 400) {
-  Cell c;
-  c.kind = CELL_PICK;
-  c.choice = v;
-  c.names = names;
-  c.count = count;
-  c.title = title;
-  c.list_x2 = x2;
-  return c;
-}
-Cell fixed(const char* const* name) {
-  Cell c;
-  c.kind = CELL_FIXED;
-  c.names = name;
-  return c;
-}
-
-bool in_page(int16_t page) { return page >= 1 && page <= PAGE_COUNT; }
-
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
     case 1: {
@@ -149,11 +62,7 @@ const char* row_label(int16_t page, int16_t row) {
                                        " 故障前时间", " 故障限时", " 跳闸延时", " 合闸延时"};
       return l[row - 1];
     }
-    case 5: {
-      static const char* const l[6] = {" 开入接点Ａ", " 开入接点Ｂ", " 开入接点Ｃ",
-                                       " 开入接点Ｒ", " 开出量控制", "     延时"};
-      return l[row - 1];
-    }
+    case 5: return item_contact_label(row);
     case 6: {
       static const char* const l[7] = {" 计算模型", " 额定电压", "     频率", " 短路阻抗Zl",
                                        " 补偿系数Kl", " Ｕｘ设置", " Ｕｘ电压"};
@@ -164,75 +73,41 @@ const char* row_label(int16_t page, int16_t row) {
 }
 
 // The cell of a value column (2..5) of a row.
-Cell cell_of(int16_t page, int16_t row, int16_t column) {
+PageCell cell_of(int16_t page, int16_t row, int16_t column) {
   const int k = row - 1;
   switch (page) {
     case 1:
       if (column != 2) return {};
       if (row <= 4)
-        return number(&Z.stage_currents[size_t(k)], 0,
-                      output_mode_current_limit(Z.output_mode), AMP);
+        return page_number(&Z.stage_currents[size_t(k)], 0,
+                           output_mode_current_limit(Z.output_mode), PAGE_AMP);
       if (row == 5)
-        return pick(&Z.output_mode, current_output_mode_names, CURRENT_OUTPUT_MODE_COUNT,
-                    "  电流输出方式", 450);
-      return number(&Z.stage_times[size_t(row - 6)], 0, 500, SEC);
-    case 2: {
-      const int stage = k / 2, first = 4 * stage + 2 * (k % 2);
-      switch (column) {
-        case 2: return number(&S.test_points[size_t(first)].multiple, 0.01f, 2.0f, MULT, 6);
-        case 3: return mark(&S.test_points[size_t(first)].enabled);
-        case 4: return number(&S.test_points[size_t(first + 1)].multiple, 0.01f, 2.0f, MULT, 6);
-        case 5: return mark(&S.test_points[size_t(first + 1)].enabled);
-        default: return {};
-      }
-    }
-    case 3:
-      if (column == 2) return mark(&S.fault_choices[size_t(k)].selected);
-      if (column == 3) return toggle(&S.fault_choices[size_t(k)].direction, direction_names, 1);
-      return {};
-    case 4: {
-      if (column != 2) return {};
-      FaultControlSettings& c = S.control;
-      switch (row) {
-        case 1: return toggle(&c.start_mode, start_names, 1);
-        case 2: return toggle(&c.permanent, permanent_names, 1);
-        case 3: return toggle(&c.pt_position, pt_names, 1);
-        case 4: return number(&c.inception_angle, -360, 360, DEG);
-        case 5: return number(&c.prefault_time, 0.01f, 100, SEC);
-        case 6: return number(&c.time_limit, 0.01f, 20, SEC);
-        case 7: return number(&c.trip_delay, 0, 10, SEC);
-        case 8: return number(&c.close_delay, 0, 10, SEC);
-        default: return {};
-      }
-    }
-    case 5: {
-      if (column != 2) return {};
-      ContactSettings& c = S.contacts;
-      if (row <= 3) return pick(&c.contact_mode[size_t(k)], contact_names[k], 3, contact_titles[k]);
-      if (row == 4) return toggle(&c.contact_mode[3], reclose_names, -1);
-      if (row == 5) return pick(&c.output_mode, output_names, 2, "  开出量变化设置");
-      if (row == 6) return number(&c.output_delay, -20, 20, SEC);
-      return {};
-    }
+        return page_pick(&Z.output_mode, current_output_mode_names, CURRENT_OUTPUT_MODE_COUNT,
+                         "  电流输出方式", 450);
+      return page_number(&Z.stage_times[size_t(row - 6)], 0, 500, PAGE_SEC);
+    case 2: return item_test_point_cell(row, column);
+    case 3: return item_fault_choice_cell(row, column);
+    case 4: return column == 2 ? item_fault_control_cell(int16_t(k), 0) : PageCell{};
+    case 5: return item_contact_cell(row, column);
     case 6: {
       ModelSettings& m = S.model;
       if (column == 2) {
         switch (row) {
-          case 1: return fixed(model_names);
-          case 2: return number(&m.rated_voltage, 0, 75, VOLT);
-          case 3: return number(&m.frequency, 25, 75, HZ);
-          case 4: return number(&Z.zl.mag, 0, 500, OHM);
-          case 5: return number(&m.kl.re, -10, 10, REAL);
-          case 6: return pick(&S.ux_source, ux_names, ITEM_UX_SOURCE_COUNT, "  Ｕｘ方式设置");
-          case 7: return number(&S.ux_magnitude, 0, 75, VOLT);
+          case 1: return page_fixed(model_names);
+          case 2: return page_number(&m.rated_voltage, 0, 75, PAGE_VOLT);
+          case 3: return page_number(&m.frequency, 25, 75, PAGE_HZ);
+          case 4: return page_number(&Z.zl.mag, 0, 500, PAGE_OHM);
+          case 5: return page_number(&m.kl.re, -10, 10, REAL);
+          case 6: return item_ux_source_cell();
+          case 7: return page_number(&S.ux_magnitude, 0, 75, PAGE_VOLT);
           default: return {};
         }
       }
       if (column == 3) {
         switch (row) {
-          case 4: return number(&Z.zl.ang, -360, 360, DEG);
-          case 5: return number(&m.kl.im, -10, 10, IMAG);
-          case 7: return number(&S.ux_angle, -360, 360, DEG);
+          case 4: return page_number(&Z.zl.ang, -360, 360, PAGE_DEG);
+          case 5: return page_number(&m.kl.im, -10, 10, PAGE_IMAG);
+          case 7: return page_number(&S.ux_angle, -360, 360, PAGE_DEG);
           default: return {};
         }
       }
@@ -245,80 +120,27 @@ Cell cell_of(int16_t page, int16_t row, int16_t column) {
 // A row's values are in use (pale and not editable otherwise).
 bool row_live(int16_t page, int16_t row) {
   if (page == 4 && row == 5) return S.control.start_mode != ITEM_START_KEY;
-  if (page == 5 && row >= 1 && row <= 3) {
-    for (int q = 0; q < 3; ++q)
-      if (q != row - 1 && S.contacts.contact_mode[size_t(q)] == CONTACT_THREE_PHASE) return false;
-    return true;
-  }
+  if (page == 5) return item_contact_row_live(row);
   if (page == 6 && row == 7) return S.ux_source == UX_ARBITRARY;
   return true;
 }
 
-int row_y(int16_t row) { return 39 + 24 * row; }
-
-void draw_cell(int16_t page, int16_t row, int16_t column) {
-  const Cell c = cell_of(page, row, column);
-  if (c.kind == CELL_NONE) return;
-  const Rect r = zseq_field_rect(page, row, column);
-  const bool live = row_live(page, row);
-  int colour = live ? c.colour : 11;
-  char text[64] = "";
-  switch (c.kind) {
-    case CELL_NUMBER: std::snprintf(text, sizeof text, c.format, double(*c.number)); break;
-    case CELL_MARK: std::snprintf(text, sizeof text, "%s", *c.choice == 1 ? "√" : ""); break;
-    case CELL_TOGGLE:
-    case CELL_PICK: {
-      const int16_t v = *c.choice;
-      std::snprintf(text, sizeof text, "%s", v >= 0 && v < c.count ? c.names[v] : "");
-      if (live && c.blue >= 0 && v == c.blue) colour = 1;
-      break;
-    }
-    case CELL_FIXED: std::snprintf(text, sizeof text, "%s", c.names[0]); break;
-    default: break;
+void draw_notes(int16_t page) {
+  if (page == 3) {
+    const int16_t mode = Z.output_mode;
+    draw_text(15, 140, 0, 0, mode >= 0 && mode < CURRENT_OUTPUT_MODE_COUNT ? mode_notes[mode] : "",
+              TEXT_NORMAL);
   }
-  draw_value_field(r.x1, r.y1, r.x2, r.y2, text, colour);
-}
-
-void draw_row(int16_t page, int16_t row) {
-  const Rect label = zseq_field_rect(page, row, 1);
-  draw_button(label.x1, label.y1, label.x2, label.y2, 11, row_label(page, row),
-              row_live(page, row) ? 1 : 0);
-  for (int16_t column = 2; column <= zseq_page_columns(page, row); ++column)
-    draw_cell(page, row, column);
-}
-
-void edit_cell(int16_t page, int16_t row, int16_t column) {
-  Cell c = cell_of(page, row, column);
-  const Rect r = zseq_field_rect(page, row, column);
-  switch (c.kind) {
-    case CELL_NUMBER:
-      *c.number = edit_number(r.x1, r.y1, r.x2, r.y2, c.chars, *c.number, c.upper, c.lower);
-      break;
-    case CELL_MARK: *c.choice = *c.choice == 1 ? 0 : 1; break;
-    case CELL_TOGGLE: *c.choice = *c.choice == 1 ? 0 : 1; break;
-    case CELL_PICK: {
-      const int v = pick_from_list(250, 50, c.list_x2, c.count, c.names, 0, *c.choice, c.title);
-      if (v >= 0 && v < c.count) *c.choice = int16_t(v);
-      break;
-    }
-    default: return;
+  if (page == 4) {
+    draw_text(15, 262, 0, 0, "注：带断路器试验时，建议合闸延时至少取", TEXT_NORMAL);
+    draw_text(15, 282, 0, 0, "   0.020s，以躲开三相重合时间的不一致！", TEXT_NORMAL);
   }
-  draw_cell(page, row, column);
 }
 
-void after_contact_choice(int p) {
-  ContactSettings& k = S.contacts;
-  if (k.contact_mode[size_t(p)] == CONTACT_THREE_PHASE)
-    for (int q = 0; q < 3; ++q)
-      if (q != p) k.contact_mode[size_t(q)] = CONTACT_OFF;
-}
-
-void redraw_whole_page() {
-  if (focus_mode == FOCUS_FIELD && focus_column == 1)
-    redraw_page();   // the label keeps its frame
-  else
-    zseq_draw_page();
-}
+const ItemPages pages = {
+    PAGE_COUNT, page_titles, page_hints,        page_bottoms,    page_rows, 392, row_label,
+    cell_of,    row_live,    zseq_page_columns, zseq_field_rect, draw_notes,
+};
 
 void rebuild_items() {
   zseq_build_item_list();
@@ -329,7 +151,7 @@ void rebuild_items() {
 }  // namespace
 
 int16_t zseq_page_columns(int16_t page, int16_t row) {
-  if (!in_page(page) || row < 1 || row > page_rows[page]) return 1;
+  if (!item_page_row_valid(pages, page, row)) return 1;
   switch (page) {
     case 2: return 5;
     case 3: return 3;
@@ -339,7 +161,7 @@ int16_t zseq_page_columns(int16_t page, int16_t row) {
 }
 
 Rect zseq_field_rect(int16_t page, int16_t row, int16_t column) {
-  const int y = row_y(row);
+  const int y = item_page_row_y(row);
   Rect r{11, int16_t(y), 91, int16_t(y + 19)};
   auto span = [&r](int x1, int x2) {
     r.x1 = int16_t(x1);
@@ -370,102 +192,25 @@ Rect zseq_field_rect(int16_t page, int16_t row, int16_t column) {
   return r;
 }
 
-int16_t zseq_page_row_count() {
-  const int16_t page = in_page(current_page) ? current_page : 1;
-  return page_rows[page];
-}
+int16_t zseq_page_row_count() { return item_page_row_count(pages); }
 
 int16_t zseq_page_column_count() { return zseq_page_columns(current_page, focus_row); }
 
 // A vertical move keeps going past rows that lack the focused column (page 6: column 3
 // only on rows 4, 5 and 7), wrapping around the page.
-void zseq_adjust_field_move(int16_t move) {
-  const int16_t page = current_page;
-  if (!in_page(page)) return;
-  const int16_t rows = page_rows[page];
-  if (focus_row < 1) focus_row = rows;
-  if (focus_row > rows) focus_row = 1;
-  if (move == MOVE_UP || move == MOVE_DOWN) {
-    for (int n = 0; n < rows && zseq_page_columns(page, focus_row) < focus_column; ++n) {
-      if (move == MOVE_UP)
-        focus_row = int16_t(focus_row <= 1 ? rows : focus_row - 1);
-      else
-        focus_row = int16_t(focus_row >= rows ? 1 : focus_row + 1);
-    }
-  }
-  const int16_t columns = zseq_page_columns(page, focus_row);
-  if (focus_column > columns) focus_column = columns;
-  if (focus_column < 1) focus_column = 1;
-}
+void zseq_adjust_field_move(int16_t move) { item_page_adjust_move(pages, move); }
 
 void zseq_place_field_focus(int16_t row, int16_t column, int16_t page) {
-  focus_rect = zseq_field_rect(page, row, column);
-  highlight_rect(&focus_rect);
+  item_page_place_focus(pages, row, column, page);
 }
 
-void zseq_draw_page() {
-  const bool was_shown = pointer_shown != 0;
-  if (was_shown) hide_pointer();
-  if (!in_page(current_page)) current_page = 1;
-  const int16_t page = current_page;
-  fill_rect(3, 31, 297, 392, 7);
-  draw_titled_panel(5, 33, 295, page_bottoms[page], 9, 11, page_titles[page]);
-  show_hint(page_hints[page]);
-  for (int16_t row = 1; row <= page_rows[page]; ++row) draw_row(page, row);
-  if (page == 3) {
-    const int16_t mode = Z.output_mode;
-    draw_text(15, 140, 0, 0, mode >= 0 && mode < CURRENT_OUTPUT_MODE_COUNT ? mode_notes[mode] : "",
-              TEXT_NORMAL);
-  }
-  if (page == 4) {
-    draw_text(15, 262, 0, 0, "注：带断路器试验时，建议合闸延时至少取", TEXT_NORMAL);
-    draw_text(15, 282, 0, 0, "   0.020s，以躲开三相重合时间的不一致！", TEXT_NORMAL);
-  }
-  if (was_shown) show_pointer();
-}
+void zseq_draw_page() { item_page_draw(pages); }
 
-int16_t zseq_hit_page_field(int16_t act) {
-  const int16_t page = current_page;
-  if (!in_page(page)) return 0;
-  for (int16_t row = 1; row <= page_rows[page]; ++row) {
-    for (int16_t column = 1; column <= zseq_page_columns(page, row); ++column) {
-      const Rect r = zseq_field_rect(page, row, column);
-      if (pointer_x < r.x1 || pointer_x > r.x2 || pointer_y < r.y1 || pointer_y > r.y2) continue;
-      if (act) {
-        focus_mode = FOCUS_FIELD;
-        focus_row = row;
-        focus_column = column;
-        unhighlight_rect(&focus_rect);
-        zseq_place_field_focus(row, column, page);
-      }
-      return 1;
-    }
-  }
-  return 0;
-}
+int16_t zseq_hit_page_field(int16_t act) { return item_page_hit_field(pages, act); }
 
 void zseq_edit_field() {
-  params_changed = 1;
-  const int16_t page = current_page, row = focus_row, column = focus_column;
-  if (!in_page(page) || row < 1 || row > page_rows[page]) return;
-  if (!row_live(page, row)) return;
-  const int16_t columns = zseq_page_columns(page, row);
-  if (column == 1) {
-    // The label edits every number of the row in turn; a toggle or list acts as column 2.
-    bool numbers = false;
-    for (int16_t c = 2; c <= columns; ++c) {
-      if (cell_of(page, row, c).kind == CELL_NUMBER) {
-        edit_cell(page, row, c);
-        numbers = true;
-      }
-    }
-    if (!numbers) edit_cell(page, row, 2);
-  } else if (column <= columns) {
-    edit_cell(page, row, column);
-  } else {
-    return;
-  }
-
+  if (item_page_edit_focused(pages) < 0) return;
+  const int16_t page = current_page, row = focus_row;
   switch (page) {
     case 1:
       redraw_item_panel();
@@ -475,19 +220,19 @@ void zseq_edit_field() {
       rebuild_items();
       break;
     case 4:
-      if (row == 1) redraw_whole_page();
+      if (row == 1) item_page_redraw_whole(pages);
       break;
     case 5:
       if (row >= 1 && row <= 4) {
-        if (row <= 3) after_contact_choice(row - 1);
+        if (row <= 3) item_after_contact_choice(row - 1);
         update_input_enables();
         draw_input_lamps();
-        redraw_whole_page();
+        item_page_redraw_whole(pages);
       }
       break;
     case 6:
       if (row == 1 || row == 3) break;
-      if (row == 6) redraw_whole_page();
+      if (row == 6) item_page_redraw_whole(pages);
       // The pre-fault set follows the rated voltage and the Ux setting at once, so the
       // panel's unfaulted phases and Ux show what the next test will output.
       build_prefault_set();
