@@ -18,12 +18,13 @@
 #include <sstream>
 
 #include "pc/gfx.h"
+#include "item_scenario_support.h"
 #include "scenario.h"
 #include "toolkit.h"
 
 namespace {
 
-constexpr double TICK_MS = 314.0 * 1000.0 / 1193180.0;
+using namespace item_test;
 
 #define NEED_PROGRAM()                                         \
   if (!std::filesystem::exists(bench::bench_dir() / "qa-dlz")) \
@@ -85,32 +86,6 @@ std::string run_script(double run_s) {
   return s.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text, bool* crlf = nullptr) {
-  std::vector<std::string> out;
-  bool all = true;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) {
-      out.push_back(text.substr(start));
-      all = false;
-      break;
-    }
-    std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    else
-      all = false;
-    out.push_back(line);
-    start = nl + 1;
-  }
-  if (crlf) *crlf = all;
-  return out;
-}
-
-// Narrow literals of this file are GB2312, as the program's files are.
-bool contains(const std::string& hay, const char* gb) { return hay.find(gb) != std::string::npos; }
-
 // Report rows: the five values of each item row (-1000 for dashes).
 std::vector<std::array<double, 5>> report_rows(const std::string& text) {
   std::vector<std::array<double, 5>> rows;
@@ -156,55 +131,7 @@ int relay_starts(const bench::ScenarioResult& r) {
   return n;
 }
 
-void expect_program_time(double program_ms, double bench_ms, const std::string& what) {
-  EXPECT_GE(program_ms, bench_ms + 3 * TICK_MS - 0.02) << what;
-  EXPECT_LE(program_ms, bench_ms + 4 * TICK_MS + 0.02) << what;
-}
-
-long frames_clocked(const bench::ScenarioResult& r) {
-  for (const auto& l : r.log)
-    if (l.source == "testset" && l.text.rfind("frames ", 0) == 0) return std::atol(l.text.c_str() + 7);
-  return -1;
-}
-
 // ---- screen areas --------------------------------------------------------------------------
-
-void prepare_fonts() {
-  static bool ready = false;
-  if (ready) return;
-  pc::gfx::set_font_dir(bench::bench_dir().c_str());
-  font_file = std::fopen((bench::bench_dir() / "cclib.dat").c_str(), "rb");
-  ready = true;
-}
-
-// The pixels of (x1, y1)-(x2, y2) in colour `colour` are the same in the snapshot as in
-// what `draw` draws on a screen of colour `background`; -1 when the snapshot is missing.
-long colour_mask_difference(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                            int background, int colour, const std::function<void()>& draw) {
-  prepare_fonts();
-  bench::PngImage shot;
-  if (!bench::read_png(png, shot) || shot.width != 640 || shot.height != 480) return -1;
-  pc::gfx::open_graphics();
-  set_program_palette();
-  fill_rect(0, 0, 639, 479, background);
-  draw();
-  uint8_t cr, cg, cb;
-  pc::gfx::colour_rgb(uint8_t(colour), cr, cg, cb);
-  const uint8_t* fb = pc::gfx::framebuffer();
-  long diff = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      const uint8_t* p = &shot.rgba[size_t(y * 640 + x) * 4];
-      const bool in_shot = p[0] == cr && p[1] == cg && p[2] == cb;
-      const bool drawn = fb[y * 640 + x] == colour;
-      if (in_shot != drawn) ++diff;
-    }
-  return diff;
-}
-
-bool hint_shows(const std::filesystem::path& png, const char* text) {
-  return colour_mask_difference(png, 0, 401, 639, 419, 11, 1, [text] { show_hint(text); }) == 0;
-}
 
 // The text of a yes/no box in a snapshot.
 bool box_says(const std::filesystem::path& png, const char* text) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "pc/gfx.h"
+#include "item_scenario_support.h"
 #include "scenario.h"
 #include "toolkit.h"
 #include "ws_scenario_support.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-using ws_test::TICK_MS;
+using namespace item_test;
 
 #define NEED_PROGRAM()                                         \
   if (!std::filesystem::exists(bench::bench_dir() / "qa-zsq")) \
@@ -99,8 +100,6 @@ std::string run_script(double run_s) {
   return s.str();
 }
 
-bool contains(const std::string& hay, const char* gb) { return hay.find(gb) != std::string::npos; }
-
 // Report rows: the five values of each item row (NOT_MEASURED for dashes).
 std::vector<std::array<double, 5>> report_rows(const std::string& text) {
   std::vector<std::array<double, 5>> rows;
@@ -171,48 +170,12 @@ std::vector<RelayItem> relay_items(const bench::ScenarioResult& r) {
   return out;
 }
 
-void expect_program_time(double program_ms, double bench_ms, const std::string& what) {
-  EXPECT_GE(program_ms, bench_ms + 3 * TICK_MS - 0.02) << what;
-  EXPECT_LE(program_ms, bench_ms + 4 * TICK_MS + 0.02) << what;
-}
-
 // ---- screen areas --------------------------------------------------------------------------
-
-void prepare_fonts() {
-  static bool ready = false;
-  if (ready) return;
-  pc::gfx::set_font_dir(bench::bench_dir().c_str());
-  font_file = std::fopen((bench::bench_dir() / "cclib.dat").c_str(), "rb");
-  ready = true;
-}
-
-// The pixels of colour `colour` in (x1, y1)-(x2, y2) are where `draw` puts them.
-long colour_mask_difference(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                            int colour, const std::function<void()>& draw) {
-  prepare_fonts();
-  bench::PngImage shot;
-  if (!bench::read_png(png, shot) || shot.width != 640 || shot.height != 480) return -1;
-  pc::gfx::open_graphics();
-  set_program_palette();
-  fill_rect(0, 0, 639, 479, 9);
-  draw();
-  uint8_t cr, cg, cb;
-  pc::gfx::colour_rgb(uint8_t(colour), cr, cg, cb);
-  const uint8_t* fb = pc::gfx::framebuffer();
-  long diff = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      const uint8_t* p = &shot.rgba[size_t(y * 640 + x) * 4];
-      const bool in_shot = p[0] == cr && p[1] == cg && p[2] == cb;
-      if (in_shot != (fb[y * 640 + x] == colour)) ++diff;
-    }
-  return diff;
-}
 
 // The red stage mark of display line `line` of the results list is `stage` (0: none).
 long stage_mark_difference(const std::filesystem::path& png, int line, int stage) {
   const int y = 68 + 21 * line;
-  return colour_mask_difference(png, 240, y - 8, 269, y + 8, 4, [&] {
+  return colour_mask_difference(png, 240, y - 8, 269, y + 8, 9, 4, [&] {
     if (stage == 0) return;
     char text[8];
     std::snprintf(text, sizeof text, "(%1d)", stage);
