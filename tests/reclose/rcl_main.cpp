@@ -76,144 +76,14 @@ std::array<ParamField, 49> parameter_fields() {
   }};
 }
 
-int remembered_x = 0, remembered_y = 0;
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
-
-void panel_row_move(int delta) {
-  hide_focus();
-  focus_row = int16_t(focus_row + delta);
-  if (focus_row < 1) focus_row = 7;
-  if (focus_row > 7) focus_row = 1;
-  focus_rect.y1 = int16_t(68 + 24 * (focus_row - 1));
-  focus_rect.y2 = int16_t(focus_rect.y1 + 19);
-  show_focus();
-}
-
-void panel_column_move(int delta) {
-  static const int16_t x[3][2] = {{316, 356}, {366, 451}, {466, 551}};
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  if (focus_column < 1) focus_column = 3;
-  if (focus_column > 3) focus_column = 1;
-  focus_rect.x1 = x[focus_column - 1][0];
-  focus_rect.x2 = x[focus_column - 1][1];
-  show_focus();
-}
-
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  place_menu_focus_of_nine();
-  if (focus_column >= 1 && focus_column <= 5 && focus_column != current_page) {
-    current_page = focus_column;
-    rcl_draw_page();
-  }
-}
-
-void panel_step_redraw(int delta) {
-  step_panel_state(delta);
-  hide_focus();
-  draw_state_panel();
-  show_focus();
-}
-
-void handle_key(int key) {
-  const int mode = focus_mode;
-  switch (key) {
-    case KEY_TAB:
-      if (!test_running) enter_panel_focus();
-      break;
-    case KEY_ENTER:
-      if (mode == FOCUS_MENU) {
-        rcl_activate_menu_item();
-      } else if (focus_column == 1) {
-        rcl_edit_field();
-      } else {
-        hide_focus();
-        rcl_edit_field();
-        show_focus();
-      }
-      break;
-    case KEY_ESC:
-      if (mode != FOCUS_MENU) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        place_menu_focus_of_nine();
-      } else if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) rcl_end_test();
-      } else {
-        rcl_ask_leave();
-      }
-      break;
-    case KEY_F1:
-      if (!test_running) show_help();
-      break;
-    case KEY_F9:
-      if (!test_running) rcl_start_test();
-      break;
-    case KEY_F10:
-      if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        rcl_write_report();
-      break;
-    case KEY_UP:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
-      else if (mode == FOCUS_MENU) panel_step_redraw(-1);
-      else panel_row_move(-1);
-      break;
-    case KEY_DOWN:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
-      else if (mode == FOCUS_MENU) panel_step_redraw(1);
-      else panel_row_move(1);
-      break;
-    case KEY_LEFT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
-      else if (mode == FOCUS_MENU) menu_column_move(-1);
-      else panel_column_move(-1);
-      break;
-    case KEY_RIGHT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
-      else if (mode == FOCUS_MENU) menu_column_move(1);
-      else panel_column_move(1);
-      break;
-    case KEY_PGUP:
-      if (mode == FOCUS_PANEL) panel_step_redraw(-1);
-      else rcl_page_key(-1);
-      break;
-    case KEY_PGDN:
-      if (mode == FOCUS_PANEL) panel_step_redraw(1);
-      else rcl_page_key(1);
-      break;
-    default:
-      break;
-  }
-}
-
-void main_loop_pass() {
-  update_clock();
-  if (!test_running) scan_inputs();
-  redraw_changed_input_lamps();
-  read_pointer_state();
-  if (pointer_x != remembered_x || pointer_y != remembered_y) {
-    remembered_x = pointer_x;
-    remembered_y = pointer_y;
-    track_mouse_hover();
-  }
-  if (left_button && click_armed) {
-    click_armed = 0;
-    dispatch_mouse_click();
-  }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
-  while (!quit_requested && key_waiting()) handle_key(read_key_code());
-}
+const StatePanelKeys keys = {
+    rcl_draw_page,          place_menu_focus_of_nine, 5,
+    draw_state_panel,       move_panel_row_of_seven,  move_panel_column_of_seven,
+    rcl_activate_menu_item, rcl_edit_field,           rcl_start_test,
+    rcl_end_test,           rcl_ask_leave,            rcl_write_report,
+    rcl_page_key,           nullptr,
+};
 
 }  // namespace
 
@@ -350,13 +220,13 @@ int rcl_main(int, char**) {
   place_menu_focus_of_nine();
   set_hand_pointer();
   move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
+  pointer_x = remembered_pointer_x = 30;
+  pointer_y = remembered_pointer_y = 440;
   click_armed = 0;
   show_pointer();
   for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
 
-  while (!quit_requested) main_loop_pass();
+  while (!quit_requested) state_panel_main_pass(keys);
 
   close_graphics();
   return 0;

@@ -85,8 +85,6 @@ std::array<ParamField, 52> parameter_fields() {
   }};
 }
 
-int remembered_x = 0, remembered_y = 0;
-
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
@@ -108,119 +106,20 @@ void panel_column_move(int delta) {
   show_focus();
 }
 
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  place_menu_focus_of_ten();
-  if (focus_column >= 1 && focus_column <= 6 && focus_column != current_page) {
-    current_page = focus_column;
-    sat_draw_page();
-  }
+void page_key(int delta) {
+  if (delta < 0)
+    previous_page();
+  else
+    next_page_of_six();
 }
 
-void panel_step_redraw(int delta) {
-  step_panel_state(delta);
-  hide_focus();
-  sat_draw_state_panel();
-  show_focus();
-}
-
-void handle_key(int key) {
-  const int mode = focus_mode;
-  switch (key) {
-    case KEY_TAB:
-      if (!test_running) enter_panel_focus();
-      break;
-    case KEY_ENTER:
-      if (mode == FOCUS_MENU) {
-        sat_activate_menu_item();
-      } else if (focus_column == 1) {
-        sat_edit_field();
-      } else {
-        hide_focus();
-        sat_edit_field();
-        show_focus();
-      }
-      break;
-    case KEY_ESC:
-      if (mode != FOCUS_MENU) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        place_menu_focus_of_ten();
-      } else if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) sat_end_test();
-      } else {
-        sat_ask_leave();
-      }
-      break;
-    case KEY_F1:
-      if (!test_running) show_help();
-      break;
-    case KEY_F9:
-      if (!test_running) sat_start_test();
-      break;
-    case KEY_F10:
-      if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        sat_write_report();
-      break;
-    case KEY_UP:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
-      else if (mode == FOCUS_MENU) panel_step_redraw(-1);
-      else panel_row_move(-1);
-      break;
-    case KEY_DOWN:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
-      else if (mode == FOCUS_MENU) panel_step_redraw(1);
-      else panel_row_move(1);
-      break;
-    case KEY_LEFT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
-      else if (mode == FOCUS_MENU) menu_column_move(-1);
-      else panel_column_move(-1);
-      break;
-    case KEY_RIGHT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
-      else if (mode == FOCUS_MENU) menu_column_move(1);
-      else panel_column_move(1);
-      break;
-    case KEY_PGUP:
-      if (mode == FOCUS_PANEL) panel_step_redraw(-1);
-      else previous_page();
-      break;
-    case KEY_PGDN:
-      if (mode == FOCUS_PANEL) panel_step_redraw(1);
-      else next_page_of_six();
-      break;
-    default:
-      break;
-  }
-}
-
-void main_loop_pass() {
-  update_clock();
-  sat_keep_trigger_time();
-  if (!test_running) scan_inputs();
-  redraw_changed_input_lamps();
-  read_pointer_state();
-  if (pointer_x != remembered_x || pointer_y != remembered_y) {
-    remembered_x = pointer_x;
-    remembered_y = pointer_y;
-    track_mouse_hover();
-  }
-  if (left_button && click_armed) {
-    click_armed = 0;
-    dispatch_mouse_click();
-  }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
-  while (!quit_requested && key_waiting()) handle_key(read_key_code());
-}
+const StatePanelKeys keys = {
+    sat_draw_page,          place_menu_focus_of_ten, 6,
+    sat_draw_state_panel,   panel_row_move,          panel_column_move,
+    sat_activate_menu_item, sat_edit_field,          sat_start_test,
+    sat_end_test,           sat_ask_leave,           sat_write_report,
+    page_key,               sat_keep_trigger_time,
+};
 
 }  // namespace
 
@@ -392,13 +291,13 @@ int sat_main(int, char**) {
   place_menu_focus_of_ten();
   set_hand_pointer();
   move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
+  pointer_x = remembered_pointer_x = 30;
+  pointer_y = remembered_pointer_y = 440;
   click_armed = 0;
   show_pointer();
   for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
 
-  while (!quit_requested) main_loop_pass();
+  while (!quit_requested) state_panel_main_pass(keys);
 
   close_graphics();
   return 0;

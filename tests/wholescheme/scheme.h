@@ -334,6 +334,36 @@ int16_t hit_panel_cell_of_seven(int16_t act);
 // Panel mode on the first cell (Tab and the Tab button).
 void enter_panel_focus();
 
+// ---- keys and main loop -------------------------------------------------------------------------
+
+// What the keys of a state-panel program do in it.
+struct StatePanelKeys {
+  void (*draw_page)();
+  void (*place_menu_focus)();
+  int16_t menu_pages;                  // Left/Right in the menu bar open pages 1..menu_pages
+  void (*draw_state_panel)();
+  void (*panel_row_move)(int delta);   // Up/Down in panel mode
+  void (*panel_column_move)(int delta);
+  void (*activate_menu_item)();
+  void (*edit_field)();
+  void (*start_test)();
+  void (*end_test)();
+  void (*ask_leave)();
+  void (*save_results)();              // F10 with unsaved results
+  void (*page_key)(int delta);         // PgUp (-1) and PgDn (+1) outside panel mode
+  void (*each_pass)();                 // after the clock in every pass (null: nothing)
+};
+
+// Where the main loop last saw the pointer.
+extern int remembered_pointer_x, remembered_pointer_y;
+
+// Panel focus moves over the seven rows and three columns of the state panel.
+void move_panel_row_of_seven(int delta);
+void move_panel_column_of_seven(int delta);
+void handle_state_panel_key(const StatePanelKeys& keys, int key);
+// One pass of the main loop: clock, inputs, lamps, pointer, clicks, keys.
+void state_panel_main_pass(const StatePanelKeys& keys);
+
 // ---- parameter file ---------------------------------------------------------------------------------
 
 enum ParamKind : int16_t { PARAM_FLOAT, PARAM_INT, PARAM_WORD };

@@ -76,11 +76,6 @@ std::array<ParamField, 50> parameter_fields() {
   }};
 }
 
-// Pointer position last seen by the main loop.
-int remembered_x = 0, remembered_y = 0;
-
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
 
 }  // namespace
 
@@ -95,139 +90,20 @@ void ws_ask_leave() {
 
 namespace {
 
-void panel_row_move(int delta) {
-  hide_focus();
-  focus_row = int16_t(focus_row + delta);
-  if (focus_row < 1) focus_row = 7;
-  if (focus_row > 7) focus_row = 1;
-  focus_rect.y1 = int16_t(68 + 24 * (focus_row - 1));
-  focus_rect.y2 = int16_t(focus_rect.y1 + 19);
-  show_focus();
+void page_key(int delta) {
+  if (delta < 0)
+    previous_page();
+  else
+    next_page_of_five();
 }
 
-void panel_column_move(int delta) {
-  static const int16_t x[3][2] = {{316, 356}, {366, 451}, {466, 551}};
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  if (focus_column < 1) focus_column = 3;
-  if (focus_column > 3) focus_column = 1;
-  focus_rect.x1 = x[focus_column - 1][0];
-  focus_rect.x2 = x[focus_column - 1][1];
-  show_focus();
-}
-
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  place_menu_focus_of_nine();
-  if (focus_column >= 1 && focus_column <= 5 && focus_column != current_page) {
-    current_page = focus_column;
-    ws_draw_page();
-  }
-}
-
-void panel_step_redraw(int delta) {
-  step_panel_state(delta);
-  hide_focus();
-  draw_state_panel();
-  show_focus();
-}
-
-void handle_key(int key) {
-  const int mode = focus_mode;
-  switch (key) {
-    case KEY_TAB:
-      if (!test_running) enter_panel_focus();
-      break;
-    case KEY_ENTER:
-      if (mode == FOCUS_MENU) {
-        ws_activate_menu_item();
-      } else if (focus_column == 1) {
-        ws_edit_field();
-      } else {
-        hide_focus();
-        ws_edit_field();
-        show_focus();
-      }
-      break;
-    case KEY_ESC:
-      if (mode != FOCUS_MENU) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        place_menu_focus_of_nine();
-      } else if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) ws_end_test();
-      } else {
-        ws_ask_leave();
-      }
-      break;
-    case KEY_F1:
-      if (!test_running) show_help();
-      break;
-    case KEY_F9:
-      if (!test_running) ws_start_test();
-      break;
-    case KEY_F10:
-      if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        ws_save_results();
-      break;
-    case KEY_UP:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
-      else if (mode == FOCUS_MENU) panel_step_redraw(-1);
-      else panel_row_move(-1);
-      break;
-    case KEY_DOWN:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
-      else if (mode == FOCUS_MENU) panel_step_redraw(1);
-      else panel_row_move(1);
-      break;
-    case KEY_LEFT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
-      else if (mode == FOCUS_MENU) menu_column_move(-1);
-      else panel_column_move(-1);
-      break;
-    case KEY_RIGHT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
-      else if (mode == FOCUS_MENU) menu_column_move(1);
-      else panel_column_move(1);
-      break;
-    case KEY_PGUP:
-      if (mode == FOCUS_PANEL) panel_step_redraw(-1);
-      else previous_page();
-      break;
-    case KEY_PGDN:
-      if (mode == FOCUS_PANEL) panel_step_redraw(1);
-      else next_page_of_five();
-      break;
-    default:
-      break;
-  }
-}
-
-void main_loop_pass() {
-  update_clock();
-  if (!test_running) scan_inputs();
-  redraw_changed_input_lamps();
-  read_pointer_state();
-  if (pointer_x != remembered_x || pointer_y != remembered_y) {
-    remembered_x = pointer_x;
-    remembered_y = pointer_y;
-    track_mouse_hover();
-  }
-  if (left_button && click_armed) {
-    click_armed = 0;
-    dispatch_mouse_click();
-  }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
-  while (!quit_requested && key_waiting()) handle_key(read_key_code());
-}
+const StatePanelKeys keys = {
+    ws_draw_page,         place_menu_focus_of_nine, 5,
+    draw_state_panel,     move_panel_row_of_seven,  move_panel_column_of_seven,
+    ws_activate_menu_item, ws_edit_field,           ws_start_test,
+    ws_end_test,          ws_ask_leave,             ws_save_results,
+    page_key,             nullptr,
+};
 
 }  // namespace
 
@@ -341,13 +217,13 @@ int ws_main(int, char**) {
   place_menu_focus_of_nine();
   set_hand_pointer();
   move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
+  pointer_x = remembered_pointer_x = 30;
+  pointer_y = remembered_pointer_y = 440;
   click_armed = 0;
   show_pointer();
   for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
 
-  while (!quit_requested) main_loop_pass();
+  while (!quit_requested) state_panel_main_pass(keys);
 
   close_graphics();
   return 0;

@@ -1,0 +1,146 @@
+// The keys and the main loop pass of the state-panel programs.
+#include "scheme.h"
+
+int remembered_pointer_x = 0, remembered_pointer_y = 0;
+
+namespace {
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+void menu_column_move(const StatePanelKeys& keys, int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  keys.place_menu_focus();
+  if (focus_column >= 1 && focus_column <= keys.menu_pages && focus_column != current_page) {
+    current_page = focus_column;
+    keys.draw_page();
+  }
+}
+
+void panel_step_redraw(const StatePanelKeys& keys, int delta) {
+  step_panel_state(delta);
+  hide_focus();
+  keys.draw_state_panel();
+  show_focus();
+}
+
+}  // namespace
+
+void move_panel_row_of_seven(int delta) {
+  hide_focus();
+  focus_row = int16_t(focus_row + delta);
+  if (focus_row < 1) focus_row = 7;
+  if (focus_row > 7) focus_row = 1;
+  focus_rect.y1 = int16_t(68 + 24 * (focus_row - 1));
+  focus_rect.y2 = int16_t(focus_rect.y1 + 19);
+  show_focus();
+}
+
+void move_panel_column_of_seven(int delta) {
+  static const int16_t x[3][2] = {{316, 356}, {366, 451}, {466, 551}};
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  if (focus_column < 1) focus_column = 3;
+  if (focus_column > 3) focus_column = 1;
+  focus_rect.x1 = x[focus_column - 1][0];
+  focus_rect.x2 = x[focus_column - 1][1];
+  show_focus();
+}
+
+void handle_state_panel_key(const StatePanelKeys& keys, int key) {
+  const int mode = focus_mode;
+  switch (key) {
+    case KEY_TAB:
+      if (!test_running) enter_panel_focus();
+      break;
+    case KEY_ENTER:
+      if (mode == FOCUS_MENU) {
+        keys.activate_menu_item();
+      } else if (focus_column == 1) {
+        keys.edit_field();
+      } else {
+        hide_focus();
+        keys.edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (mode != FOCUS_MENU) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        keys.place_menu_focus();
+      } else if (test_running) {
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) keys.end_test();
+      } else {
+        keys.ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) keys.start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        keys.save_results();
+      break;
+    case KEY_UP:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
+      else if (mode == FOCUS_MENU) panel_step_redraw(keys, -1);
+      else keys.panel_row_move(-1);
+      break;
+    case KEY_DOWN:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
+      else if (mode == FOCUS_MENU) panel_step_redraw(keys, 1);
+      else keys.panel_row_move(1);
+      break;
+    case KEY_LEFT:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
+      else if (mode == FOCUS_MENU) menu_column_move(keys, -1);
+      else keys.panel_column_move(-1);
+      break;
+    case KEY_RIGHT:
+      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
+      else if (mode == FOCUS_MENU) menu_column_move(keys, 1);
+      else keys.panel_column_move(1);
+      break;
+    case KEY_PGUP:
+      if (mode == FOCUS_PANEL) panel_step_redraw(keys, -1);
+      else keys.page_key(-1);
+      break;
+    case KEY_PGDN:
+      if (mode == FOCUS_PANEL) panel_step_redraw(keys, 1);
+      else keys.page_key(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void state_panel_main_pass(const StatePanelKeys& keys) {
+  update_clock();
+  if (keys.each_pass) keys.each_pass();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_pointer_x || pointer_y != remembered_pointer_y) {
+    remembered_pointer_x = pointer_x;
+    remembered_pointer_y = pointer_y;
+    track_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_state_panel_key(keys, read_key_code());
+}
