@@ -83,8 +83,6 @@ std::vector<ParamField> parameter_fields() {
   return f;
 }
 
-// Pointer position last seen by the main loop.
-int remembered_x = 0, remembered_y = 0;
 
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
@@ -157,28 +155,6 @@ void handle_key(int key) {
     case KEY_PGDN: next_page_of_seven(); break;
     default: break;
   }
-}
-
-void main_loop_pass() {
-  update_clock();
-  if (!test_running) scan_inputs();
-  redraw_changed_input_lamps();
-  read_pointer_state();
-  if (pointer_x != remembered_x || pointer_y != remembered_y) {
-    remembered_x = pointer_x;
-    remembered_y = pointer_y;
-    track_item_mouse_hover();
-  }
-  if (left_button && click_armed) {
-    click_armed = 0;
-    dispatch_item_mouse_click();
-  }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
-  while (!quit_requested && key_waiting()) handle_key(read_key_code());
 }
 
 }  // namespace
@@ -342,16 +318,6 @@ int dist_main(int, char**) {
   focus_row = 1;
   focus_column = 1;
   place_menu_focus_of_eleven();
-  set_hand_pointer();
-  move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
-  click_armed = 0;
-  show_pointer();
-  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[size_t(i)];
-
-  while (!quit_requested) main_loop_pass();
-
-  close_graphics();
+  item_run_main_loop(handle_key);
   return 0;
 }

@@ -294,3 +294,46 @@ void dispatch_item_mouse_click() {
   if (program_hooks.edit_field) program_hooks.edit_field();
   if (framed) show_focus();
 }
+
+namespace {
+
+// Pointer position last seen by the main loop.
+int remembered_x = 0, remembered_y = 0;
+
+}  // namespace
+
+void item_main_loop_pass(void (*handle_key)(int key)) {
+  update_clock();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  read_pointer_state();
+  if (pointer_x != remembered_x || pointer_y != remembered_y) {
+    remembered_x = pointer_x;
+    remembered_y = pointer_y;
+    track_item_mouse_hover();
+  }
+  if (left_button && click_armed) {
+    click_armed = 0;
+    dispatch_item_mouse_click();
+  }
+  while (left_button || right_button) {
+    read_pointer_state();
+    click_armed = 0;
+  }
+  click_armed = 1;
+  while (!quit_requested && key_waiting()) handle_key(read_key_code());
+}
+
+void item_run_main_loop(void (*handle_key)(int key)) {
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = remembered_x = 30;
+  pointer_y = remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[size_t(i)];
+
+  while (!quit_requested) item_main_loop_pass(handle_key);
+
+  close_graphics();
+}

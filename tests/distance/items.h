@@ -202,3 +202,11 @@ void redraw_item_panel();
 // shown_item one up or down (not below 1, not above item_count); the panel is redrawn
 // when the item is on the list.
 void step_shown_item(int delta);
+
+// ---- the main loop -------------------------------------------------------------------------------
+
+// One pass of the main loop: clock, inputs and their lamps, the pointer's hover and click
+// (track_item_mouse_hover, dispatch_item_mouse_click), then every waiting key.
+void item_main_loop_pass(void (*handle_key)(int key));
+// The hand pointer at (30, 440), then passes until quit_requested; closes the graphics.
+void item_run_main_loop(void (*handle_key)(int key));
