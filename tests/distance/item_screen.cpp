@@ -337,3 +337,85 @@ void item_run_main_loop(void (*handle_key)(int key)) {
 
   close_graphics();
 }
+
+// ---- the modal results list ------------------------------------------------------------------
+
+namespace {
+
+constexpr int LIST_BUTTON_Y1 = 330, LIST_BUTTON_Y2 = 349;
+
+int list_button_at(int x, int y) {
+  for (int i = 0; i < 5; ++i)
+    if (x >= 135 + 75 * i && x <= 195 + 75 * i && y >= LIST_BUTTON_Y1 && y <= LIST_BUTTON_Y2)
+      return i;
+  return -1;
+}
+
+}  // namespace
+
+void item_show_result_list(int16_t first, const ItemResultList& l) {
+  const bool was_shown = pointer_shown != 0;
+  hide_pointer();
+  l.focus_results();
+  fill_rect(0, 30, 635, 390, 7);
+  l.draw_header();
+  int last = first + 9;
+  if (last > completed_items) last = completed_items;
+  l.draw_rows(int16_t(last));
+
+  show_hint("提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，ESC 键返回 ...");
+  for (int i = 0; i < 5; ++i)
+    draw_button(135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2, 7, l.buttons[i], 1);
+  set_arrow_pointer();
+  show_pointer();
+
+  bool hand = false;
+  bool armed = false;
+  for (;;) {
+    update_clock();
+    read_pointer_state();
+    const int over = list_button_at(pointer_x, pointer_y);
+    if ((over >= 0) != hand) {
+      hand = over >= 0;
+      if (hand)
+        set_hand_pointer();
+      else
+        set_arrow_pointer();
+    }
+    int action = -1;
+    if (left_button) {
+      if (armed && over >= 0) action = over;
+      armed = false;
+    } else if (!right_button) {
+      armed = true;
+    }
+    while (action < 0 && key_waiting()) {
+      switch (read_key_code()) {
+        case KEY_UP: action = 0; break;
+        case KEY_DOWN: action = 1; break;
+        case KEY_PGUP: action = 2; break;
+        case KEY_PGDN: action = 3; break;
+        case KEY_ESC: action = 4; break;
+        default: break;
+      }
+    }
+    if (action < 0) continue;
+    if (action == 4) break;
+    switch (action) {
+      case 0: last = last > 10 ? last - 1 : 10; break;
+      case 1: ++last; break;
+      case 2: last = last >= 20 ? last - 10 : 10; break;
+      case 3: last += 10; break;
+      default: break;
+    }
+    if (last > completed_items) last = completed_items;
+    l.draw_rows(int16_t(last));
+  }
+
+  hide_pointer();
+  unhighlight_rect(&focus_rect);
+  l.draw_screen();
+  l.refocus();
+  set_hand_pointer();
+  if (was_shown) show_pointer();
+}

@@ -210,3 +210,20 @@ void step_shown_item(int delta);
 void item_main_loop_pass(void (*handle_key)(int key));
 // The hand pointer at (30, 440), then passes until quit_requested; closes the graphics.
 void item_run_main_loop(void (*handle_key)(int key));
+
+// ---- the modal results list ----------------------------------------------------------------------
+
+// What differs in the results list of a program: the labels of its five buttons (up,
+// down, page up, page down, Esc), the menu focus on the results item as the list opens
+// and after the screen is redrawn, the header, rows ending with `last`, and the screen.
+struct ItemResultList {
+  const char* const* buttons;
+  void (*focus_results)();
+  void (*draw_header)();
+  void (*draw_rows)(int16_t last);
+  void (*draw_screen)();
+  void (*refocus)();
+};
+// The list from row `first` until Esc: up and down by a row, page up and down by ten, by
+// key or by its buttons; then the program's screen again.
+void item_show_result_list(int16_t first, const ItemResultList& l);
