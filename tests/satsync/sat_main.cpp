@@ -127,35 +127,14 @@ const ReportNames sat_report_names = {
     "REPORT\\qa-sat-%1d.rpt", "REPORT\\qa-sat-%1d.dfg", sat_picker_rows, "同步对调", "plyr",
 };
 
-void sat_ask_leave() {
-  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A failed save keeps the program open, so the settings are not lost unnoticed.
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
-      !sat_save_parameters())
-    return;
-  quit_requested = 1;
-}
+void sat_ask_leave() { ask_leave_and_save(sat_save_parameters); }
 
 bool sat_load_parameters() {
   const auto fields = parameter_fields();
   const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
   const bool complete = n == int(fields.size());
   WholeSchemeSettings& s = scheme_settings;
-  // Zl is derived from Zd and the multiple; the file's copy of it is not trusted.
-  s.zl.mag = s.zd.mag * s.multiple;
-  s.zl.ang = s.zd.ang;
-  if (s.conversion.reference == 0 && s.conversion.conversion_time < 0.001f)
-    s.conversion.conversion_time = 0.1f;
-  // Only one of A, B, C can be the three-phase trip contact.
-  int three = -1;
-  for (int p = 0; p < 3; ++p) {
-    if (s.contacts.contact_mode[p] != CONTACT_THREE_PHASE) continue;
-    if (three < 0) three = p;
-    else s.contacts.contact_mode[p] = CONTACT_OFF;
-  }
-  if (three >= 0)
-    for (int p = 0; p < 3; ++p)
-      if (p != three) s.contacts.contact_mode[p] = CONTACT_OFF;
+  fix_loaded_fault_settings();
   // This program has no fault start mode and no Ux output.
   s.contacts.start_mode = START_MANUAL;
   s.ux_source = 0;
@@ -165,13 +144,7 @@ bool sat_load_parameters() {
 
 bool sat_save_parameters() {
   const auto fields = parameter_fields();
-  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
-    report_write_failure("参数保存", PARAMETER_FILE);
-    return false;
-  }
-  params_changed = 0;
-  results_unsaved = 0;
-  return true;
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
 void sat_keep_trigger_time() {

@@ -405,6 +405,16 @@ void apply_param_default(const ParamField& field);
 // Tells the operator that a file could not be written (a yes/no box naming it).
 void report_write_failure(const char* title, const char* dos_path);
 
+// After a parameter file is read: Zl derived from Zd and the multiple, a conversion time
+// from inception of at least 1 ms, and at most one of A, B, C the three-phase contact.
+void fix_loaded_fault_settings();
+// Writes the parameter file; a failure is told by name and leaves the changed and unsaved
+// flags set, a success clears them. true on success.
+bool save_parameter_fields(const char* dos_path, const ParamField* fields, int count);
+// Esc: asks whether to leave and, with changed settings, whether to save them first; a
+// failed save keeps the program open.
+void ask_leave_and_save(bool (*save_parameters)());
+
 // ---- reports ------------------------------------------------------------------------------------------
 
 constexpr int REPORT_SLOTS = 10;           // 0..4 the program's reports, 5..9 the common ones

@@ -79,14 +79,7 @@ std::array<ParamField, 50> parameter_fields() {
 
 }  // namespace
 
-void ws_ask_leave() {
-  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A failed save keeps the program open, so the settings are not lost unnoticed.
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
-      !ws_save_parameters())
-    return;
-  quit_requested = 1;
-}
+void ws_ask_leave() { ask_leave_and_save(ws_save_parameters); }
 
 namespace {
 
@@ -122,21 +115,7 @@ bool ws_load_parameters() {
   const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
   const bool complete = n == int(fields.size());
   WholeSchemeSettings& s = scheme_settings;
-  // Zl is derived from Zd and the multiple; the file's copy of it is not trusted.
-  s.zl.mag = s.zd.mag * s.multiple;
-  s.zl.ang = s.zd.ang;
-  if (s.conversion.reference == 0 && s.conversion.conversion_time < 0.001f)
-    s.conversion.conversion_time = 0.1f;
-  // Only one of A, B, C can be the three-phase trip contact.
-  int three = -1;
-  for (int p = 0; p < 3; ++p) {
-    if (s.contacts.contact_mode[p] != CONTACT_THREE_PHASE) continue;
-    if (three < 0) three = p;
-    else s.contacts.contact_mode[p] = CONTACT_OFF;
-  }
-  if (three >= 0)
-    for (int p = 0; p < 3; ++p)
-      if (p != three) s.contacts.contact_mode[p] = CONTACT_OFF;
+  fix_loaded_fault_settings();
   if (s.contacts.start_mode != START_MANUAL && s.contacts.output_delay < 0.0f)
     s.contacts.output_delay = 0.0f;
   return complete;
@@ -144,13 +123,7 @@ bool ws_load_parameters() {
 
 bool ws_save_parameters() {
   const auto fields = parameter_fields();
-  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
-    report_write_failure("参数保存", PARAMETER_FILE);
-    return false;
-  }
-  params_changed = 0;
-  results_unsaved = 0;
-  return true;
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
 void ws_update_input_enables() { update_scheme_input_enables(); }
