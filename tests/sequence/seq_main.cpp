@@ -374,14 +374,8 @@ void seq_install_hooks() {
 
 int seq_main(int, char**) {
   seq_install_hooks();
-  int data = 0, control = 0, status = 0;
   // Without a test set there is nothing to run.
-  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(0);
-  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
-  open_font_file();
-  open_graphics();
-  set_program_palette();
-  init_pointer();
+  open_test_set_and_screen(0);
 
   // Settings that are not all in the file (a first start, a short or damaged file) are
   // offered for saving on leaving.
@@ -408,17 +402,7 @@ int seq_main(int, char**) {
   compute_tick_period_ms();
 
   seq_draw_screen();
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 1;
-  seq_place_menu_focus();
-  set_hand_pointer();
-  move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
-  click_armed = 0;
-  show_pointer();
-  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
+  home_menu_focus_and_pointer(&remembered_x, &remembered_y);
 
   while (!quit_requested) main_loop_pass();
 

@@ -285,13 +285,7 @@ void swing_install_hooks() {
 
 int swing_main(int, char**) {
   swing_install_hooks();
-  int data = 0, control = 0, status = 0;
-  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
-  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
-  open_font_file();
-  open_graphics();
-  set_program_palette();
-  init_pointer();
+  open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet are offered for saving on leaving.
   params_changed = swing_load_parameters() ? 0 : 1;
@@ -315,17 +309,7 @@ int swing_main(int, char**) {
   swing_compute_fault();
   swing_draw_screen();
 
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 1;
-  swing_place_menu_focus();
-  set_hand_pointer();
-  move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
-  click_armed = 0;
-  show_pointer();
-  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[size_t(i)] = input_states[i];
+  home_menu_focus_and_pointer(&remembered_x, &remembered_y);
 
   while (!quit_requested) main_loop_pass();
   close_graphics();

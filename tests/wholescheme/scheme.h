@@ -364,6 +364,31 @@ void handle_state_panel_key(const StatePanelKeys& keys, int key);
 // One pass of the main loop: clock, inputs, lamps, pointer, clicks, keys.
 void state_panel_main_pass(const StatePanelKeys& keys);
 
+// ---- start-up -------------------------------------------------------------------------------------
+
+// Finds the test set's parallel port (without one the program ends with `exit_code`),
+// opens the font file and the graphics screen, sets the palette and starts the pointer.
+void open_test_set_and_screen(int exit_code);
+// The focus on the first menu item (program_hooks.place_menu_focus), the hand pointer at
+// its home place (also where the main loop last saw it) and the input lamps as shown.
+void home_menu_focus_and_pointer(int* remembered_x, int* remembered_y);
+// The results and the input tracks of a run, not measured.
+void clear_trip_results_and_tracks();
+
+// What a state-panel program gives for its start-up.
+struct StatePanelStart {
+  bool (*load_parameters)();        // true when the file held every line
+  void (*after_run_states)();       // the program's own start-up after the run states (null: none)
+  void (*clear_results)();
+  void (*update_input_enables)();
+  const StatePanelKeys* keys;
+};
+// The start-up and main loop of a state-panel program whose hooks are installed: test set
+// and screen, parameter file (incomplete: offered for saving on leaving), run states,
+// results, main screen (program_hooks.draw_screen), menu focus; then the main loop until
+// the operator leaves. Returns the exit code.
+int run_state_panel_program(const StatePanelStart& start);
+
 // ---- parameter file ---------------------------------------------------------------------------------
 
 enum ParamKind : int16_t { PARAM_FLOAT, PARAM_INT, PARAM_WORD };

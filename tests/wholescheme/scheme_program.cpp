@@ -1,6 +1,8 @@
-// What the state-panel programs do alike around their own settings: the fix-ups of the
-// fault settings after the parameter file is read, the save of the parameter file, and
-// the question on leaving.
+// What the state-panel programs do alike at start-up and around their own settings: the
+// fix-ups of the fault settings after the parameter file is read, the save of the
+// parameter file, the question on leaving, the test set and screen opened, the menu focus
+// and pointer at home, and the start-up and main loop of a state-panel program.
+#include "pc/pc.h"
 #include "scheme.h"
 
 void fix_loaded_fault_settings() {
@@ -39,4 +41,65 @@ void ask_leave_and_save(bool (*save_parameters)()) {
       !save_parameters())
     return;
   quit_requested = 1;
+}
+
+void open_test_set_and_screen(int exit_code) {
+  int data = 0, control = 0, status = 0;
+  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(exit_code);
+  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
+  open_font_file();
+  open_graphics();
+  set_program_palette();
+  init_pointer();
+}
+
+void home_menu_focus_and_pointer(int* remembered_x, int* remembered_y) {
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  set_hand_pointer();
+  move_pointer(30, 440);
+  pointer_x = *remembered_x = 30;
+  pointer_y = *remembered_y = 440;
+  click_armed = 0;
+  show_pointer();
+  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
+}
+
+void clear_trip_results_and_tracks() {
+  trip_results.times.fill(NOT_MEASURED);
+  for (auto& track : input_tracks) track.fill(InputChange{0, NOT_MEASURED});
+}
+
+int run_state_panel_program(const StatePanelStart& start) {
+  open_test_set_and_screen(EXIT_NO_LPT);
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = start.load_parameters() ? 0 : 1;
+  test_duration = 0.0f;
+  init_run_states();
+  if (start.after_run_states) start.after_run_states();
+  start.clear_results();
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  panel_state = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[i] = 0;
+    shown_input_states[i] = 0;
+    input_snapshot[i] = 0;
+  }
+  start.update_input_enables();
+  compute_tick_period_ms();
+  if (program_hooks.draw_screen) program_hooks.draw_screen();
+
+  home_menu_focus_and_pointer(&remembered_pointer_x, &remembered_pointer_y);
+
+  while (!quit_requested) state_panel_main_pass(*start.keys);
+
+  close_graphics();
+  return 0;
 }

@@ -155,49 +155,7 @@ void ws_install_hooks() {
 
 int ws_main(int, char**) {
   ws_install_hooks();
-  int data = 0, control = 0, status = 0;
-  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
-  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
-  open_font_file();
-  open_graphics();
-  set_program_palette();
-  init_pointer();
-
-  // Settings that are not all in the file yet (a first start, a short or damaged file)
-  // are offered for saving on leaving.
-  params_changed = ws_load_parameters() ? 0 : 1;
-  test_duration = 0.0f;
-  init_run_states();
-  trip_results.times.fill(NOT_MEASURED);
-  for (auto& track : input_tracks) track.fill(InputChange{0, NOT_MEASURED});
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
-  panel_state = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[i] = 0;
-    shown_input_states[i] = 0;
-    input_snapshot[i] = 0;
-  }
-  ws_update_input_enables();
-  compute_tick_period_ms();
-  draw_screen_with_state_panel();
-
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 1;
-  place_menu_focus_of_nine();
-  set_hand_pointer();
-  move_pointer(30, 440);
-  pointer_x = remembered_pointer_x = 30;
-  pointer_y = remembered_pointer_y = 440;
-  click_armed = 0;
-  show_pointer();
-  for (int i = 0; i < INPUT_COUNT; ++i) shown_input_states[i] = input_states[i];
-
-  while (!quit_requested) state_panel_main_pass(keys);
-
-  close_graphics();
-  return 0;
+  const StatePanelStart start = {ws_load_parameters, nullptr, clear_trip_results_and_tracks,
+                                 ws_update_input_enables, &keys};
+  return run_state_panel_program(start);
 }
