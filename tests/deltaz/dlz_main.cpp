@@ -73,82 +73,15 @@ void set_fixed_item_settings() {
   s.ux_angle = 0.0f;
 }
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
+void view_report() { view_text_report(deltaz_report_names); }
 
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  deltaz_place_menu_focus();
-  if (focus_column >= 1 && focus_column <= 4 && focus_column != current_page) {
-    current_page = focus_column;
-    deltaz_draw_page();
-  }
-}
+const ItemProgram deltaz_program = {
+    4, deltaz_draw_page, deltaz_place_menu_focus, next_page_of_four, deltaz_activate_menu_item,
+    deltaz_edit_field, deltaz_place_field_focus, deltaz_start_test, deltaz_write_report,
+    deltaz_show_results, view_report, deltaz_ask_leave, "提示：没有找到试验结果 !",
+};
 
-void end_test_on_request() {
-  if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
-}
-
-void handle_key(int key) {
-  const bool menu = focus_mode == FOCUS_MENU;
-  switch (key) {
-    case KEY_ENTER:
-      if (menu) {
-        deltaz_activate_menu_item();
-      } else if (focus_column == 1) {
-        deltaz_edit_field();
-      } else {
-        hide_focus();
-        deltaz_edit_field();
-        show_focus();
-      }
-      break;
-    case KEY_ESC:
-      if (!menu) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        deltaz_place_menu_focus();
-      } else if (test_running) {
-        end_test_on_request();
-      } else {
-        deltaz_ask_leave();
-      }
-      break;
-    case KEY_F1:
-      if (!test_running) show_help();
-      break;
-    case KEY_F9:
-      if (!test_running) deltaz_start_test();
-      break;
-    case KEY_F10:
-      if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        deltaz_write_report();
-      break;
-    case KEY_UP:
-      if (menu) step_shown_item(-1);
-      else move_field_focus(MOVE_UP);
-      break;
-    case KEY_DOWN:
-      if (menu) step_shown_item(1);
-      else move_field_focus(MOVE_DOWN);
-      break;
-    case KEY_LEFT:
-      if (menu) menu_column_move(-1);
-      else move_field_focus(MOVE_LEFT);
-      break;
-    case KEY_RIGHT:
-      if (menu) menu_column_move(1);
-      else move_field_focus(MOVE_RIGHT);
-      break;
-    case KEY_PGUP: previous_page(); break;
-    case KEY_PGDN: next_page_of_four(); break;
-    default: break;
-  }
-}
+void handle_key(int key) { item_handle_key(deltaz_program, key); }
 
 }  // namespace
 
@@ -167,36 +100,18 @@ bool deltaz_load_parameters() {
   const auto fields = parameter_fields();
   const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
   set_fixed_item_settings();
-  // Only one of A, B, C can be the three-phase trip contact: the first one read wins.
-  ContactSettings& k = item_settings.contacts;
-  int three = -1;
-  for (int p = 0; p < 3; ++p)
-    if (k.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
-  if (three >= 0)
-    for (int p = 0; p < 3; ++p)
-      if (p != three) k.contact_mode[size_t(p)] = CONTACT_OFF;
+  keep_one_three_phase_contact(item_settings.contacts);
   return n == int(fields.size());
 }
 
 bool deltaz_save_parameters() {
   const auto fields = parameter_fields();
-  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
-    report_write_failure("参数保存", PARAMETER_FILE);
-    return false;
-  }
-  params_changed = 0;
-  results_unsaved = 0;
-  return true;
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void deltaz_ask_leave() {
-  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A save that failed keeps the program open, so the settings are not lost unasked.
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
-      !deltaz_save_parameters())
-    return;
-  quit_requested = 1;
-}
+void deltaz_ask_leave() { ask_leave_and_save(deltaz_save_parameters); }
+
+void deltaz_activate_menu_item() { item_activate_menu_item(deltaz_program); }
 
 void deltaz_draw_running_lamp() { draw_running_lamp(); }
 

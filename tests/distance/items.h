@@ -211,6 +211,37 @@ void item_main_loop_pass(void (*handle_key)(int key));
 // The hand pointer at (30, 440), then passes until quit_requested; closes the graphics.
 void item_run_main_loop(void (*handle_key)(int key));
 
+// ---- keys and menu actions ----------------------------------------------------------------------
+
+// What the keys and the menu bar of an item program reach: its pages (menu items
+// 1..page_count), then the results, report, start and leave items.
+struct ItemProgram {
+  int16_t page_count;
+  void (*draw_page)();
+  void (*place_menu_focus)();
+  void (*next_page)();                                             // PgDn
+  void (*activate_menu_item)();                                    // Enter in the menu bar
+  void (*edit_field)();                                            // Enter on a field
+  void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
+  void (*start_test)();                                            // F9 and the start item
+  void (*write_report)();                                          // F10 with unsaved results
+  void (*show_results)(int16_t first);                             // the results item
+  void (*view_report)();                                           // the report item
+  void (*ask_leave)();                                             // Esc and the leave item
+  const char* no_results_hint;                                     // results item without any
+};
+// The stop request of a running test (Esc, the leave item): asks, then end_item_test.
+void end_item_test_on_request();
+// A key of the main loop: Enter, Esc, F1, F9, F10, the arrows (the shown item or the
+// menu focus in the menu bar, the field focus on a page), PgUp and PgDn.
+void item_handle_key(const ItemProgram& p, int key);
+// The menu item under the focus: a page opens (or takes the field focus), then results,
+// report, start and leave.
+void item_activate_menu_item(const ItemProgram& p);
+// After a parameter file is read, only the first of A, B, C that is the three-phase trip
+// contact stays so, the others go off. true when a contact was changed.
+bool keep_one_three_phase_contact(ContactSettings& contacts);
+
 // ---- the modal results list ----------------------------------------------------------------------
 
 // What differs in the results list of a program: the labels of its five buttons (up,

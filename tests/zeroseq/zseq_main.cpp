@@ -89,84 +89,21 @@ void fixed_settings() {
 }
 
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
-
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  place_menu_focus_of_ten();
-  if (focus_column >= 1 && focus_column <= 6 && focus_column != current_page) {
-    current_page = focus_column;
-    zseq_draw_page();
-  }
-}
-
 void panel_title(int16_t n, char* title, size_t size) {
   std::snprintf(title, size, " (%2d/%-2d) 测试项目：3I0=%4.2f＊I(%1d)， %s", int(n),
                 int(item_count), double(item_multiple(n)), zseq_item_stage(n) + 1,
                 fault_name_table[test_items[size_t(n)].fault % ZSEQ_FAULT_COUNT]);
 }
 
-void handle_key(int key) {
-  const bool menu = focus_mode == FOCUS_MENU;
-  switch (key) {
-    case KEY_ENTER:
-      if (menu) {
-        zseq_activate_menu_item();
-      } else if (focus_column == 1) {
-        zseq_edit_field();
-      } else {
-        hide_focus();
-        zseq_edit_field();
-        show_focus();
-      }
-      break;
-    case KEY_ESC:
-      if (!menu) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        place_menu_focus_of_ten();
-      } else if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
-      } else {
-        zseq_ask_leave();
-      }
-      break;
-    case KEY_F1:
-      if (!test_running) show_help();
-      break;
-    case KEY_F9:
-      if (!test_running) zseq_start_test();
-      break;
-    case KEY_F10:
-      if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        zseq_write_report();
-      break;
-    case KEY_UP:
-      if (menu) step_shown_item(-1);
-      else move_field_focus(MOVE_UP);
-      break;
-    case KEY_DOWN:
-      if (menu) step_shown_item(1);
-      else move_field_focus(MOVE_DOWN);
-      break;
-    case KEY_LEFT:
-      if (menu) menu_column_move(-1);
-      else move_field_focus(MOVE_LEFT);
-      break;
-    case KEY_RIGHT:
-      if (menu) menu_column_move(1);
-      else move_field_focus(MOVE_RIGHT);
-      break;
-    case KEY_PGUP: previous_page(); break;
-    case KEY_PGDN: next_page_of_six(); break;
-    default: break;
-  }
-}
+void view_report() { view_text_report(zseq_report_names); }
+
+const ItemProgram zseq_program = {
+    6, zseq_draw_page, place_menu_focus_of_ten, next_page_of_six, zseq_activate_menu_item,
+    zseq_edit_field, zseq_place_field_focus, zseq_start_test, zseq_write_report, zseq_show_results,
+    view_report, zseq_ask_leave, "提示：没有找到试验结果！",
+};
+
+void handle_key(int key) { item_handle_key(zseq_program, key); }
 
 }  // namespace
 
@@ -194,29 +131,13 @@ bool zseq_load_parameters() {
       valid = false;
     }
   }
-  // Only one of A, B, C can be the three-phase trip contact: the first one read wins.
-  ContactSettings& c = item_settings.contacts;
-  int three = -1;
-  for (int p = 0; p < 3; ++p)
-    if (c.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
-  if (three >= 0)
-    for (int p = 0; p < 3; ++p)
-      if (p != three && c.contact_mode[size_t(p)] != CONTACT_OFF) {
-        c.contact_mode[size_t(p)] = CONTACT_OFF;
-        valid = false;
-      }
+  if (keep_one_three_phase_contact(item_settings.contacts)) valid = false;
   return valid;
 }
 
 bool zseq_save_parameters() {
   const auto fields = parameter_fields();
-  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
-    report_write_failure("参数保存", PARAMETER_FILE);
-    return false;
-  }
-  params_changed = 0;
-  results_unsaved = 0;
-  return true;
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
 void zseq_draw_screen() {
@@ -269,56 +190,11 @@ void zseq_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void zseq_ask_leave() {
-  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A save that failed keeps the program open, so the settings are not lost unasked.
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
-      !zseq_save_parameters())
-    return;
-  quit_requested = 1;
-}
+void zseq_ask_leave() { ask_leave_and_save(zseq_save_parameters); }
 
 void zseq_start_test() { start_item_test(); }
 
-void zseq_activate_menu_item() {
-  const int16_t item = focus_column;
-  if (item >= 1 && item <= 6) {
-    hide_focus();
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      zseq_place_field_focus(1, 1, current_page);
-    } else {
-      current_page = item;
-      open_page();
-    }
-    return;
-  }
-  switch (item) {
-    case 7:
-      if (completed_items > 0)
-        zseq_show_results(1);
-      else
-        show_hint("提示：没有找到试验结果！");
-      break;
-    case 8:
-      if (!test_running) view_text_report(zseq_report_names);
-      break;
-    case 9:
-      if (!test_running) zseq_start_test();
-      break;
-    case 10:
-      if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
-      } else {
-        zseq_ask_leave();
-      }
-      break;
-    default:
-      break;
-  }
-}
+void zseq_activate_menu_item() { item_activate_menu_item(zseq_program); }
 
 void zseq_install_hooks() {
   program_hooks = {};

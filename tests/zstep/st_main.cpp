@@ -92,34 +92,6 @@ void apply_fixed_settings() {
   s.ux_angle = 0.0f;
 }
 
-// Only one of A, B, C can be the three-phase trip contact: the first one read wins.
-void one_three_phase_contact() {
-  ContactSettings& k = item_settings.contacts;
-  int three = -1;
-  for (int p = 0; p < 3; ++p)
-    if (k.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
-  if (three >= 0)
-    for (int p = 0; p < 3; ++p)
-      if (p != three) k.contact_mode[size_t(p)] = CONTACT_OFF;
-}
-
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
-
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  place_menu_focus_of_eleven();
-  if (focus_column >= 1 && focus_column <= 7 && focus_column != current_page) {
-    current_page = focus_column;
-    step_draw_page();
-  }
-}
-
-void end_running_test() {
-  if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
-}
-
 void view_report() {
   const int how = pick_from_list(470, 330, 620, 2, report_view_rows, 0, 0, " 报告显示方式");
   if (how == 1)
@@ -128,65 +100,13 @@ void view_report() {
     view_text_report(step_report_names);
 }
 
-void handle_key(int key) {
-  const bool menu = focus_mode == FOCUS_MENU;
-  switch (key) {
-    case KEY_ENTER:
-      if (menu) {
-        step_activate_menu_item();
-      } else if (focus_column == 1) {
-        step_edit_field();
-      } else {
-        hide_focus();
-        step_edit_field();
-        show_focus();
-      }
-      break;
-    case KEY_ESC:
-      if (!menu) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        place_menu_focus_of_eleven();
-      } else if (test_running) {
-        end_running_test();
-      } else {
-        step_ask_leave();
-      }
-      break;
-    case KEY_F1:
-      if (!test_running) show_help();
-      break;
-    case KEY_F9:
-      if (!test_running) start_item_test();
-      break;
-    case KEY_F10:
-      if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        step_write_report();
-      break;
-    case KEY_UP:
-      if (menu) step_shown_item(-1);
-      else move_field_focus(MOVE_UP);
-      break;
-    case KEY_DOWN:
-      if (menu) step_shown_item(1);
-      else move_field_focus(MOVE_DOWN);
-      break;
-    case KEY_LEFT:
-      if (menu) menu_column_move(-1);
-      else move_field_focus(MOVE_LEFT);
-      break;
-    case KEY_RIGHT:
-      if (menu) menu_column_move(1);
-      else move_field_focus(MOVE_RIGHT);
-      break;
-    case KEY_PGUP: previous_page(); break;
-    case KEY_PGDN: next_page_of_seven(); break;
-    default: break;
-  }
-}
+const ItemProgram step_program = {
+    7, step_draw_page, place_menu_focus_of_eleven, next_page_of_seven, step_activate_menu_item,
+    step_edit_field, step_place_field_focus, start_item_test, step_write_report, step_show_results,
+    view_report, step_ask_leave, "提示：没有找到试验结果！",
+};
+
+void handle_key(int key) { item_handle_key(step_program, key); }
 
 }  // namespace
 
@@ -211,68 +131,18 @@ bool step_load_parameters() {
   const auto fields = parameter_fields();
   const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
   apply_fixed_settings();
-  one_three_phase_contact();
+  keep_one_three_phase_contact(item_settings.contacts);
   return n == int(fields.size());
 }
 
 bool step_save_parameters() {
   const auto fields = parameter_fields();
-  if (!write_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()))) {
-    report_write_failure("参数保存", PARAMETER_FILE);
-    return false;
-  }
-  params_changed = 0;
-  results_unsaved = 0;
-  return true;
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void step_ask_leave() {
-  if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A save that failed keeps the program open, so the settings are not lost unasked.
-  if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
-      !step_save_parameters())
-    return;
-  quit_requested = 1;
-}
+void step_ask_leave() { ask_leave_and_save(step_save_parameters); }
 
-void step_activate_menu_item() {
-  const int16_t item = focus_column;
-  if (item >= 1 && item <= 7) {
-    hide_focus();
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      step_place_field_focus(1, 1, current_page);
-    } else {
-      current_page = item;
-      open_page();
-    }
-    return;
-  }
-  switch (item) {
-    case 8:
-      if (completed_items > 0)
-        step_show_results(1);
-      else
-        show_hint("提示：没有找到试验结果！");
-      break;
-    case 9:
-      if (!test_running) view_report();
-      break;
-    case 10:
-      if (!test_running) start_item_test();
-      break;
-    case 11:
-      if (test_running)
-        end_running_test();
-      else
-        step_ask_leave();
-      break;
-    default:
-      break;
-  }
-}
+void step_activate_menu_item() { item_activate_menu_item(step_program); }
 
 void step_install_hooks() {
   program_hooks = {};

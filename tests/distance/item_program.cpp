@@ -1,0 +1,139 @@
+// What the item programs do alike around their pages: the keys of the main loop, the menu
+// actions after the pages, the stop request of a running test, and the rule of one
+// three-phase trip contact after the parameter file is read.
+#include "items.h"
+
+namespace {
+
+void hide_focus() { unhighlight_rect(&focus_rect); }
+void show_focus() { highlight_rect(&focus_rect); }
+
+// Left/Right in the menu bar: a page item opens its page.
+void menu_column_move(const ItemProgram& p, int delta) {
+  hide_focus();
+  focus_column = int16_t(focus_column + delta);
+  p.place_menu_focus();
+  if (focus_column >= 1 && focus_column <= p.page_count && focus_column != current_page) {
+    current_page = focus_column;
+    p.draw_page();
+  }
+}
+
+}  // namespace
+
+void end_item_test_on_request() {
+  if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
+}
+
+void item_handle_key(const ItemProgram& p, int key) {
+  const bool menu = focus_mode == FOCUS_MENU;
+  switch (key) {
+    case KEY_ENTER:
+      if (menu) {
+        p.activate_menu_item();
+      } else if (focus_column == 1) {
+        p.edit_field();
+      } else {
+        hide_focus();
+        p.edit_field();
+        show_focus();
+      }
+      break;
+    case KEY_ESC:
+      if (!menu) {
+        hide_focus();
+        focus_mode = FOCUS_MENU;
+        focus_row = 1;
+        focus_column = current_page;
+        p.place_menu_focus();
+      } else if (test_running) {
+        end_item_test_on_request();
+      } else {
+        p.ask_leave();
+      }
+      break;
+    case KEY_F1:
+      if (!test_running) show_help();
+      break;
+    case KEY_F9:
+      if (!test_running) p.start_test();
+      break;
+    case KEY_F10:
+      if (!test_running && results_unsaved &&
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+        p.write_report();
+      break;
+    case KEY_UP:
+      if (menu) step_shown_item(-1);
+      else move_field_focus(MOVE_UP);
+      break;
+    case KEY_DOWN:
+      if (menu) step_shown_item(1);
+      else move_field_focus(MOVE_DOWN);
+      break;
+    case KEY_LEFT:
+      if (menu) menu_column_move(p, -1);
+      else move_field_focus(MOVE_LEFT);
+      break;
+    case KEY_RIGHT:
+      if (menu) menu_column_move(p, 1);
+      else move_field_focus(MOVE_RIGHT);
+      break;
+    case KEY_PGUP: previous_page(); break;
+    case KEY_PGDN: p.next_page(); break;
+    default: break;
+  }
+}
+
+void item_activate_menu_item(const ItemProgram& p) {
+  const int16_t item = focus_column;
+  if (item >= 1 && item <= p.page_count) {
+    hide_focus();
+    focus_mode = FOCUS_FIELD;
+    if (item == current_page) {
+      focus_row = 1;
+      focus_column = 1;
+      p.place_field_focus(1, 1, current_page);
+    } else {
+      current_page = item;
+      open_page();
+    }
+    return;
+  }
+  switch (item - p.page_count) {
+    case 1:
+      if (completed_items > 0)
+        p.show_results(1);
+      else
+        show_hint(p.no_results_hint);
+      break;
+    case 2:
+      if (!test_running) p.view_report();
+      break;
+    case 3:
+      if (!test_running) p.start_test();
+      break;
+    case 4:
+      if (test_running)
+        end_item_test_on_request();
+      else
+        p.ask_leave();
+      break;
+    default:
+      break;
+  }
+}
+
+bool keep_one_three_phase_contact(ContactSettings& contacts) {
+  int three = -1;
+  for (int p = 0; p < 3; ++p)
+    if (contacts.contact_mode[size_t(p)] == CONTACT_THREE_PHASE && three < 0) three = p;
+  bool changed = false;
+  if (three >= 0)
+    for (int p = 0; p < 3; ++p)
+      if (p != three && contacts.contact_mode[size_t(p)] != CONTACT_OFF) {
+        contacts.contact_mode[size_t(p)] = CONTACT_OFF;
+        changed = true;
+      }
+  return changed;
+}
