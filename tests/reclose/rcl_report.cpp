@@ -94,18 +94,6 @@ void rcl_write_report_record(FILE* fp) {
 }
 
 void rcl_write_report() {
-  const ReportTarget target = choose_report_target(rcl_report_names);
-  if (!target.chosen) return;
-  FILE* fp = open_report(target, rcl_report_names.test_name);
-  bool ok = fp != nullptr;
-  if (fp) {
-    rcl_write_report_record(fp);
-    ok = close_checked(fp);
-  }
-  if (!ok) {
-    // The results stay unsaved, so F10 can try again.
-    report_write_failure("报告保存", target.path);
-    return;
-  }
-  rcl_save_parameters();
+  save_report_to_target(choose_report_target(rcl_report_names), rcl_report_names,
+                        rcl_write_report_record, rcl_save_parameters, nullptr);
 }

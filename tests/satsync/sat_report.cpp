@@ -113,77 +113,9 @@ void sat_write_report_record(FILE* fp) {
   std::fputs("\n", fp);
 }
 
-bool sat_write_waveform_file(const char* dos_path) {
-  ensure_report_directory();
-  FILE* fp = pc::dos_fopen(dos_path, "w+");
-  if (!fp) return false;
-  const WholeSchemeSettings& s = scheme_settings;
-  const auto& r = trip_results.times;
-  const pc::DosDate d = pc::get_date();
-  const pc::DosTime t = pc::get_time();
-  auto f = [fp](double v) { std::fprintf(fp, "%f\n", v); };
-  auto i = [fp](int v) { std::fprintf(fp, "%d\n", v); };
-  std::fputs("plyr\n", fp);
-  std::fprintf(fp, "设备编号：%s \n", device_number);
-  std::fprintf(fp, "测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour, t.minute);
-  f(test_duration);
-  f(s.trip_delay);
-  f(s.close_delay);
-  i(s.fault_type);
-  i(s.dc_offset_on);
-  i(s.permanent);
-  i(s.pt_position);
-  i(s.conversion.conversion_on);
-  i(s.conversion.reference);
-  f(s.conversion.conversion_time);
-  for (int k = 0; k < 4; ++k) i(s.contacts.contact_mode[k]);
-  i(s.model.fault_model);
-  f(s.model.rated_voltage);
-  for (int state = 0; state <= 5; ++state) {
-    for (int p = 0; p < 3; ++p) {
-      const OutputSet& o = state_table[state];
-      f(o.voltages[p].mag);
-      f(o.voltages[p].ang);
-      f(o.currents[p].mag);
-      f(o.currents[p].ang);
-    }
-  }
-  f(s.model.frequency);
-  f(inception_time_ms);
-  for (int p = 0; p < 3; ++p) f(dc_offsets[p]);
-  f(s.tau);
-  for (int k = RESULT_TRIP_A; k <= RESULT_PERMANENT; ++k) f(r[k]);
-  for (int k = RESULT_SECOND_A; k <= RESULT_SECOND_C; ++k) f(r[k]);
-  for (const InputTrack& track : input_tracks) {
-    for (const InputChange& e : track) {
-      i(e.state);
-      f(e.time_ms);
-    }
-  }
-  for (int k = 0; k < 4; ++k) i(input_enables[k]);
-  return close_checked(fp);
-}
+bool sat_write_waveform_file(const char* dos_path) { return write_scheme_waveform_file(dos_path); }
 
 void sat_write_report() {
-  const ReportTarget target = choose_target();
-  if (!target.chosen) return;
-  FILE* fp = open_report(target, sat_report_names.test_name);
-  bool ok = fp != nullptr;
-  if (fp) {
-    sat_write_report_record(fp);
-    ok = close_checked(fp);
-  }
-  if (!ok) {
-    report_write_failure("报告保存", target.path);
-    return;
-  }
-  sat_save_parameters();
-  if (target.slot < PROGRAM_REPORT_SLOTS) {
-    char path[64];
-    waveform_path(sat_report_names, target.slot, path, sizeof path);
-    if (!sat_write_waveform_file(path)) {
-      report_write_failure("波形保存", path);
-      results_unsaved = 1;
-    }
-  }
+  save_report_to_target(choose_target(), sat_report_names, sat_write_report_record,
+                        sat_save_parameters, sat_write_waveform_file);
 }

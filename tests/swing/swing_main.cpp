@@ -245,19 +245,8 @@ void swing_write_report_record(FILE* fp) {
 }
 
 void swing_write_report() {
-  const ReportTarget target = choose_report_target(swing_report_names);
-  if (!target.chosen) return;
-  FILE* fp = open_report(target, swing_report_names.test_name);
-  bool ok = fp != nullptr;
-  if (fp) {
-    swing_write_report_record(fp);
-    ok = close_checked(fp);
-  }
-  if (!ok) {
-    report_write_failure("报告保存", target.path);
-    return;
-  }
-  swing_save_parameters();
+  save_report_to_target(choose_report_target(swing_report_names), swing_report_names,
+                        swing_write_report_record, swing_save_parameters, nullptr);
 }
 
 void swing_install_hooks() {

@@ -477,6 +477,16 @@ ReportTarget choose_report_target(const ReportNames& names);
 FILE* open_report(const ReportTarget& target, const char* test_name);
 // Closes a report or curve file; false when anything written was lost.
 bool close_checked(FILE* f);
+// The curve file of a whole-scheme run for the waveform display (settings, the output
+// sets of the states, inception, DC offsets, results and input tracks). true on success.
+bool write_scheme_waveform_file(const char* dos_path);
+// Writes one report record to a chosen target; a failure is told by name and the results
+// stay unsaved. After the record the parameter file is saved and, for one of the
+// program's own slots and with a `write_waveform` (null: none), the curve file written (a
+// failure told by name, the results kept unsaved).
+void save_report_to_target(const ReportTarget& target, const ReportNames& names,
+                           void (*write_record)(FILE*), bool (*save_parameters)(),
+                           bool (*write_waveform)(const char*));
 
 void view_text_report(const ReportNames& names);
 void view_report_waveform(const ReportNames& names);
