@@ -186,13 +186,7 @@ void deltaz_install_hooks() {
 
 int deltaz_main(int, char**) {
   deltaz_install_hooks();
-  int data = 0, control = 0, status = 0;
-  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
-  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
-  open_font_file();
-  open_graphics();
-  set_program_palette();
-  init_pointer();
+  open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)
   // are offered for saving on leaving.
@@ -202,25 +196,6 @@ int deltaz_main(int, char**) {
   second_trip_times.fill(NOT_MEASURED);
   deltaz_build_item_list();
 
-  shown_item = 1;
-  completed_items = 0;
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[size_t(i)] = 0;
-    shown_input_states[size_t(i)] = 0;
-    input_snapshot[size_t(i)] = 0;
-  }
-  update_item_input_enables();
-  compute_tick_period_ms();
-  deltaz_draw_screen();
-
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 1;
-  deltaz_place_menu_focus();
-  item_run_main_loop(handle_key);
+  item_start_main_loop(deltaz_program, update_item_input_enables, deltaz_draw_screen, handle_key);
   return 0;
 }

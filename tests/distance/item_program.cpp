@@ -137,3 +137,27 @@ bool keep_one_three_phase_contact(ContactSettings& contacts) {
       }
   return changed;
 }
+
+void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
+                          void (*draw_screen)(), void (*handle_key)(int key)) {
+  shown_item = 1;
+  completed_items = 0;
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[size_t(i)] = 0;
+    shown_input_states[size_t(i)] = 0;
+    input_snapshot[size_t(i)] = 0;
+  }
+  update_input_enables();
+  compute_tick_period_ms();
+  draw_screen();
+
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = 1;
+  p.place_menu_focus();
+  item_run_main_loop(handle_key);
+}

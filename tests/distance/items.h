@@ -241,6 +241,12 @@ void item_activate_menu_item(const ItemProgram& p);
 // After a parameter file is read, only the first of A, B, C that is the three-phase trip
 // contact stays so, the others go off. true when a contact was changed.
 bool keep_one_three_phase_contact(ContactSettings& contacts);
+// The rest of a program's start-up once its parameters and items are in place: the first
+// item shown, no item completed, no test, outputs off, page 1, the inputs off, then the
+// program's input enables, the tick period, its main screen, the menu focus on the first
+// item and the main loop (item_run_main_loop) until the operator leaves.
+void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
+                          void (*draw_screen)(), void (*handle_key)(int key));
 
 // ---- the modal results list ----------------------------------------------------------------------
 

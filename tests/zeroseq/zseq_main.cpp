@@ -237,13 +237,7 @@ void zseq_install_hooks() {
 
 int zseq_main(int, char**) {
   zseq_install_hooks();
-  int data = 0, control = 0, status = 0;
-  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
-  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
-  open_font_file();
-  open_graphics();
-  set_program_palette();
-  init_pointer();
+  open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)
   // are offered for saving on leaving.
@@ -253,25 +247,6 @@ int zseq_main(int, char**) {
   second_trip_times.fill(NOT_MEASURED);
   zseq_build_item_list();
 
-  shown_item = 1;
-  completed_items = 0;
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[size_t(i)] = 0;
-    shown_input_states[size_t(i)] = 0;
-    input_snapshot[size_t(i)] = 0;
-  }
-  update_input_enables();
-  compute_tick_period_ms();
-  zseq_draw_screen();
-
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 1;
-  place_menu_focus_of_ten();
-  item_run_main_loop(handle_key);
+  item_start_main_loop(zseq_program, update_input_enables, zseq_draw_screen, handle_key);
   return 0;
 }

@@ -180,13 +180,7 @@ void step_install_hooks() {
 
 int step_main(int, char**) {
   step_install_hooks();
-  int data = 0, control = 0, status = 0;
-  if (!find_lpt_port(&data, &control, &status)) pc::dos_exit(EXIT_NO_LPT);
-  lpt_ports = LptPorts{int16_t(data), int16_t(status), int16_t(control)};
-  open_font_file();
-  open_graphics();
-  set_program_palette();
-  init_pointer();
+  open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)
   // are offered for saving on leaving.
@@ -196,26 +190,8 @@ int step_main(int, char**) {
   build_item_list();
   clear_item_results(1, ITEM_RESULT_ROWS - 1);
 
-  shown_item = 1;
-  completed_items = 0;
   results_unsaved = 0;
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[size_t(i)] = 0;
-    shown_input_states[size_t(i)] = 0;
-    input_snapshot[size_t(i)] = 0;
-  }
-  update_item_input_enables();
-  compute_tick_period_ms();
-  draw_screen_with_item_panel();
-
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 1;
-  place_menu_focus_of_eleven();
-  item_run_main_loop(handle_key);
+  item_start_main_loop(step_program, update_item_input_enables, draw_screen_with_item_panel,
+                       handle_key);
   return 0;
 }
