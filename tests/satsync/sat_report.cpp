@@ -6,10 +6,6 @@
 
 namespace {
 
-const char* type_name(int16_t type) {
-  return type >= 0 && type < FAULT_TYPE_COUNT ? fault_type_names[type] : "";
-}
-
 void write_rule(FILE* fp) {
   std::fputs(" ", fp);
   for (int i = 0; i < 38; ++i) std::fputs("─", fp);
@@ -30,13 +26,6 @@ void write_model_line(FILE* fp, float voltage, float current) {
   else
     std::snprintf(text, sizeof text, "短路电流：%-.3f A", double(current));
   std::fprintf(fp, "%s \n", text);
-}
-
-void write_time_cell(FILE* fp, float ms) {
-  if (ms < 0.0f)
-    std::fputs("  --------", fp);
-  else
-    std::fprintf(fp, "  %-8.2f", double(ms));
 }
 
 // Device number, slot, and overwrite or append of an existing report.
@@ -68,7 +57,7 @@ void sat_write_report_record(FILE* fp) {
   std::fprintf(fp, "         倍数：%-.3f 倍\n", double(s.multiple));
   std::fprintf(fp, "     负荷电流：%-.3f A ，负荷功角：%-.3f \xF8\n", double(s.load_current),
                double(s.load_angle));
-  std::fprintf(fp, "   **故障类型：%s，", type_name(s.fault_type));
+  std::fprintf(fp, "   **故障类型：%s，", fault_type_name(s.fault_type));
   std::fputs(s.direction ? "反向故障，" : "正向故障，", fp);
   std::fputs(s.permanent ? "永久故障" : "瞬时故障", fp);
   std::fputs("\n", fp);
@@ -88,7 +77,7 @@ void sat_write_report_record(FILE* fp) {
   } else {
     std::fprintf(fp, "   **故障转换： 有，%s %6.2f s 故障转换为 %s ",
                  c.reference ? " 重合闸后" : " 故障开始后", double(c.conversion_time),
-                 type_name(c.fault_type));
+                 fault_type_name(c.fault_type));
     std::fputs(c.direction ? "（反向故障）" : "（正向故障）", fp);
     std::fputs("\n", fp);
     std::fprintf(fp, "     转换阻抗： %-.3f∠%-.3f \xEA", double(c.zl.mag), double(c.zl.ang));
@@ -102,12 +91,12 @@ void sat_write_report_record(FILE* fp) {
   char zl[32];
   std::snprintf(zl, sizeof zl, "  %-.3f \xEA", double(s.zl.mag));
   std::fprintf(fp, "%-14s", zl);
-  std::fprintf(fp, "%s   ", type_name(s.fault_type));
-  write_time_cell(fp, r[RESULT_TRIP_A]);
-  write_time_cell(fp, r[RESULT_TRIP_B]);
-  write_time_cell(fp, r[RESULT_TRIP_C]);
-  write_time_cell(fp, r[RESULT_RECLOSE]);
-  write_time_cell(fp, r[RESULT_PERMANENT]);
+  std::fprintf(fp, "%s   ", fault_type_name(s.fault_type));
+  write_report_time_cell(fp, r[RESULT_TRIP_A]);
+  write_report_time_cell(fp, r[RESULT_TRIP_B]);
+  write_report_time_cell(fp, r[RESULT_TRIP_C]);
+  write_report_time_cell(fp, r[RESULT_RECLOSE]);
+  write_report_time_cell(fp, r[RESULT_PERMANENT]);
   std::fputs("\n", fp);
   write_rule(fp);
   std::fputs("\n", fp);

@@ -491,6 +491,15 @@ void save_report_to_target(const ReportTarget& target, const ReportNames& names,
 void view_text_report(const ReportNames& names);
 void view_report_waveform(const ReportNames& names);
 
+// Lines of a report record: the name of a fault type ("" when out of range), a rule of 37
+// signs, a time cell ("--------" when not measured), and the settings of the fault, its
+// DC offset, model and conversion (the closing angle told as set by r when the fault
+// starts by r).
+const char* fault_type_name(int16_t type);
+void write_report_rule(FILE* fp);
+void write_report_time_cell(FILE* fp, float ms);
+void write_fault_settings_lines(FILE* fp);
+
 // Formatting of times in the reports and on the results page.
 float reclose_delay_ms();          // NOT_MEASURED without a reclose
 float post_acceleration_ms();      // NOT_MEASURED without a permanent trip
