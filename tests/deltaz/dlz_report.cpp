@@ -49,19 +49,18 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   pc::gfx::circle(x, y, 1);
 }
 
-void write_rule(FILE* fp) {
-  char rule[160] = " ";
-  for (int i = 0; i < 38; ++i) std::strncat(rule, "─", sizeof rule - std::strlen(rule) - 1);
-  std::strncat(rule, " ", sizeof rule - std::strlen(rule) - 1);
-  std::fprintf(fp, "%s\n", rule);
-}
-
 void focus_results_item() {
   unhighlight_rect(&focus_rect);
   focus_mode = FOCUS_MENU;
   focus_row = 1;
   focus_column = RESULTS_MENU_ITEM;
   deltaz_place_menu_focus();
+}
+
+// The item's multiple and the impedance setting.
+void result_columns(FILE* fp, int16_t n) {
+  std::fprintf(fp, "  m=%-4.2f ", double(deltaz_item_m(n)));
+  std::fprintf(fp, "  %-7.3f", double(deltaz_settings.dzset.mag));
 }
 
 }  // namespace
@@ -158,66 +157,18 @@ void deltaz_write_report_record(FILE* fp) {
   const DeltaZSettings& d = deltaz_settings;
   std::fprintf(fp, "     工频变化量阻抗定值：%8.3f∠%-7.2f 欧 \n", double(d.dzset.mag),
                double(d.dzset.ang));
-  std::fputs("     故障选择：", fp);
-  bool first = true;
-  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
-    const FaultChoice& c = s.fault_choices[size_t(t)];
-    if (c.selected != 1) continue;
-    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
-    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
-    std::fputs("\n", fp);
-    first = false;
-  }
-  if (first) std::fputs("\n", fp);
+  write_item_fault_choices(fp, ITEM_FAULT_COUNT);
   std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
   std::fprintf(fp, "     短路电流：%8.3f A \n", double(d.current));
-  write_rule(fp);
-  std::fprintf(fp, "%s\n",
-               "   项 目  阻抗定值   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
-  write_rule(fp);
-  for (int n = 1; n <= completed_items && item_number_valid(n); ++n) {
-    std::fprintf(fp, "  m=%-4.2f ", double(deltaz_item_m(int16_t(n))));
-    std::fprintf(fp, "  %-7.3f", double(d.dzset.mag));
-    std::fprintf(fp, "%s", fault_name_table[test_items[size_t(n)].fault]);
-    for (float v : item_results[size_t(n)].values) {
-      if (v < 0.0f)
-        std::fputs("  --------", fp);
-      else
-        std::fprintf(fp, "  %-8.2f", double(v));
-    }
-    std::fputs("\n", fp);
-  }
-  write_rule(fp);
-  std::fputs("\n", fp);
-  std::fputs("\n", fp);
+  write_item_result_table(
+      fp, "   项 目  阻抗定值   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
+      result_columns);
 }
 
 void deltaz_write_report() {
-  ReportTarget target{};
-  if (edit_device_number(device_number) != 1) return;
-  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, deltaz_report_names.picker_rows, 0,
-                            report_slot, "请选择报告的文件名：");
-  if (slot < 0 || slot >= REPORT_SLOTS) slot = 0;
-  report_path(deltaz_report_names, slot, target.path, sizeof target.path);
-  if (dos_file_exists(target.path)) {
-    beep(0);
-    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !");
-    target.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
-    show_hint("");
-  }
-  report_slot = int16_t(slot);
-  target.slot = slot;
-  target.chosen = true;
-
-  FILE* fp = open_report(target, deltaz_report_names.test_name);
-  bool ok = fp != nullptr;
-  if (fp) {
-    deltaz_write_report_record(fp);
-    ok = close_checked(fp);
-  }
-  if (!ok) {
-    report_write_failure("报告保存", target.path);
-    return;
-  }
-  deltaz_save_parameters();
+  static const ItemReport report = {
+      &deltaz_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !",
+      false, false, deltaz_write_report_record, deltaz_save_parameters,
+  };
+  item_write_report(report);
 }

@@ -11,12 +11,6 @@ namespace {
 
 const char* const roman[ZONE_COUNT] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
 
-void write_rule(FILE* fp) {
-  char rule[128] = " ";
-  for (int i = 0; i < 38; ++i) std::snprintf(rule + std::strlen(rule), sizeof rule - std::strlen(rule), "─");
-  std::fprintf(fp, "%s \n", rule);
-}
-
 const char* const list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
 
 // The menu focus on the results item.
@@ -25,6 +19,12 @@ void focus_results_item() {
   focus_row = 1;
   focus_column = 8;
   place_menu_focus_of_eleven();
+}
+
+// The item and its short-circuit impedance.
+void result_columns(FILE* fp, int16_t n) {
+  std::fprintf(fp, "  %-4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
+  std::fprintf(fp, "  %-7.3f", double(item_impedance(n)));
 }
 
 }  // namespace
@@ -116,83 +116,18 @@ void dist_write_report_record(FILE* fp) {
                  roman[k], double(z.phase_times[size_t(k)]), roman[k],
                  double(z.earth_times[size_t(k)]));
   }
-  const ModelSettings& m = s.model;
-  if (m.fault_model == FAULT_MODEL_ZS) {
-    std::fprintf(fp, "     计算模型：Ｚｓ恒定，  Ｚｓ＝ %-.3f∠%-.3f 欧 ", double(m.zs.mag),
-                 double(m.zs.ang));
-    std::fputs("\n", fp);
-  } else if (m.fault_model == FAULT_MODEL_VOLTAGE) {
-    for (int k = 0; k < ZONE_COUNT; ++k)
-      std::fprintf(fp,
-                   k == 0 ? "     计算模型：电压恒定， %s段电压 %-.3f V \n"
-                          : "                          %s段电压 %-.3f V \n",
-                   roman[k], double(s.zone_voltages[size_t(k)]));
-  } else if (m.fault_model == FAULT_MODEL_CURRENT) {
-    for (int k = 0; k < ZONE_COUNT; ++k)
-      std::fprintf(fp,
-                   k == 0 ? "     计算模型：电流恒定， %s段电流 %-.3f A \n"
-                          : "                          %s段电流 %-.3f A \n",
-                   roman[k], double(s.zone_currents[size_t(k)]));
-  }
-  std::fputs("     故障选择：", fp);
-  bool first = true;
-  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
-    const FaultChoice& c = s.fault_choices[size_t(t)];
-    if (c.selected != 1) continue;
-    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
-    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
-    std::fputs("\n", fp);
-    first = false;
-  }
-  if (first) std::fputs("\n", fp);
+  write_item_model_lines(fp);
+  write_item_fault_choices(fp, ITEM_FAULT_COUNT);
   std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
-  write_rule(fp);
-  std::fprintf(fp, "%s\n",
-               "   项 目  短路阻抗   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
-  write_rule(fp);
-  for (int n = 1; n <= completed_items && item_number_valid(n); ++n) {
-    std::fprintf(fp, "  %-4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
-    std::fprintf(fp, "  %-7.3f", double(item_impedance(n)));
-    std::fprintf(fp, "%s", fault_name_table[test_items[size_t(n)].fault]);
-    for (float v : item_results[size_t(n)].values) {
-      if (v < 0.0f)
-        std::fputs("  --------", fp);
-      else
-        std::fprintf(fp, "  %-8.2f", double(v));
-    }
-    std::fputs("\n", fp);
-  }
-  write_rule(fp);
-  std::fputs("\n", fp);
-  std::fputs("\n", fp);
+  write_item_result_table(
+      fp, "   项 目  短路阻抗   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
+      result_columns);
 }
 
 void dist_write_report() {
-  ReportTarget target{};
-  if (edit_device_number(device_number) != 1) return;
-  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, dist_report_names.picker_rows, 0,
-                            report_slot, "请选择报告的文件名：");
-  if (slot < 0 || slot >= REPORT_SLOTS) slot = 0;
-  report_path(dist_report_names, slot, target.path, sizeof target.path);
-  if (dos_file_exists(target.path)) {
-    beep(0);
-    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！");
-    target.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
-    show_hint("");
-  }
-  report_slot = int16_t(slot);
-  target.slot = slot;
-  target.chosen = true;
-
-  FILE* fp = open_report(target, dist_report_names.test_name);
-  bool ok = fp != nullptr;
-  if (fp) {
-    dist_write_report_record(fp);
-    ok = close_checked(fp);
-  }
-  if (!ok) {
-    report_write_failure("报告保存", target.path);
-    return;
-  }
-  dist_save_parameters();
+  static const ItemReport report = {
+      &dist_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！", false,
+      false, dist_write_report_record, dist_save_parameters,
+  };
+  item_write_report(report);
 }

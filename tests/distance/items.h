@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 
 #include "faultcalc.h"
@@ -247,6 +248,32 @@ bool keep_one_three_phase_contact(ContactSettings& contacts);
 // item and the main loop (item_run_main_loop) until the operator leaves.
 void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
                           void (*draw_screen)(), void (*handle_key)(int key));
+
+// ---- text reports --------------------------------------------------------------------------------
+
+// The rule of 38 box lines that frames a report's results table.
+void write_item_report_rule(FILE* fp);
+// The selected ones of the first `fault_count` faults with their directions
+// ("     故障选择：..."), an empty line when none is selected.
+void write_item_fault_choices(FILE* fp, int fault_count);
+// The calculation model of the distance tests: Zs, or the zone voltages or currents.
+void write_item_model_lines(FILE* fp);
+// The results table: rule, `header`, rule, a row per completed item (the program's
+// columns, the fault, the five values or dashes), rule and two empty lines.
+void write_item_result_table(FILE* fp, const char* header,
+                             void (*item_columns)(FILE* fp, int16_t n));
+// What differs in a program's report save.
+struct ItemReport {
+  const ReportNames* names;
+  const char* overwrite_hint;             // the hint while asking to overwrite or append
+  bool esc_keeps_slot;                    // Esc at the picker: the slot last saved (or 0)
+  bool long_beep_while_running;           // the beep before the question: long in a test
+  void (*write_record)(FILE* fp);         // the record after the header
+  bool (*save_parameters)();              // after the record is written
+};
+// The device number, the slot, overwrite or append, the header and the record; a failed
+// write is told by name and leaves the results unsaved; then the parameter file.
+void item_write_report(const ItemReport& r);
 
 // ---- the modal results list ----------------------------------------------------------------------
 

@@ -17,13 +17,6 @@ const char* const stage_lines[2][STAGE_COUNT] = {
      "                     Ⅲ段 %8.3f 秒\n", "                     Ⅳ段 %8.3f 秒\n"},
 };
 
-void write_rule(FILE* fp) {
-  char rule[128] = " ";
-  for (int i = 0; i < 38; ++i)
-    std::snprintf(rule + std::strlen(rule), sizeof rule - std::strlen(rule), "─");
-  std::fprintf(fp, "%s \n", rule);
-}
-
 const char* const list_buttons[5] = {"   ↑", "   ↓", "   PgUp", "   PgDn", "    Esc"};
 
 void focus_results_item() {
@@ -32,6 +25,12 @@ void focus_results_item() {
   focus_row = 1;
   focus_column = 7;
   place_menu_focus_of_ten();
+}
+
+// The item and its zero-sequence current.
+void result_columns(FILE* fp, int16_t n) {
+  std::fprintf(fp, "  %-4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
+  std::fprintf(fp, "  %-7.3f", double(zseq_item_current(n)));
 }
 
 }  // namespace
@@ -131,67 +130,18 @@ void zseq_write_report_record(FILE* fp) {
     std::fprintf(fp, stage_lines[0][k], double(z.stage_currents[size_t(k)]));
   for (int k = 0; k < STAGE_COUNT; ++k)
     std::fprintf(fp, stage_lines[1][k], double(z.stage_times[size_t(k)]));
-  std::fputs("     故障选择：", fp);
-  bool first = true;
-  for (int t = 0; t < ZSEQ_FAULT_COUNT; ++t) {
-    const FaultChoice& c = s.fault_choices[size_t(t)];
-    if (c.selected != 1) continue;
-    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
-    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
-    std::fputs("\n", fp);
-    first = false;
-  }
-  if (first) std::fputs("\n", fp);
+  write_item_fault_choices(fp, ZSEQ_FAULT_COUNT);
   std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
-  write_rule(fp);
-  std::fprintf(fp, "%s\n",
-               "   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
-  write_rule(fp);
-  for (int n = 1; n <= completed_items && item_number_valid(n); ++n) {
-    std::fprintf(fp, "  %-4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
-    std::fprintf(fp, "  %-7.3f", double(zseq_item_current(n)));
-    std::fprintf(fp, "%s", fault_name_table[test_items[size_t(n)].fault]);
-    for (float v : item_results[size_t(n)].values) {
-      if (v < 0.0f)
-        std::fputs("  --------", fp);
-      else
-        std::fprintf(fp, "  %-8.2f", double(v));
-    }
-    std::fputs("\n", fp);
-  }
-  write_rule(fp);
-  std::fputs("\n", fp);
-  std::fputs("\n", fp);
+  write_item_result_table(
+      fp, "   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
+      result_columns);
 }
 
 void zseq_write_report() {
-  ReportTarget target{};
-  if (edit_device_number(device_number) != 1) return;
-  int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, zseq_report_names.picker_rows, 0,
-                            report_slot, "请选择报告的文件名：");
   // Esc at the picker keeps the slot last saved.
-  if (slot < 0 || slot >= REPORT_SLOTS) slot = report_slot >= 0 && report_slot < REPORT_SLOTS ? report_slot : 0;
-  report_path(zseq_report_names, slot, target.path, sizeof target.path);
-  if (dos_file_exists(target.path)) {
-    beep(test_running);
-    show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！");
-    target.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
-    show_hint("");
-  }
-  report_slot = int16_t(slot);
-  target.slot = slot;
-  target.chosen = true;
-
-  FILE* fp = open_report(target, zseq_report_names.test_name);
-  bool ok = fp != nullptr;
-  if (fp) {
-    zseq_write_report_record(fp);
-    ok = close_checked(fp);
-  }
-  if (!ok) {
-    // The results stay unsaved, so F10 can try again.
-    report_write_failure("报告保存", target.path);
-    return;
-  }
-  zseq_save_parameters();
+  static const ItemReport report = {
+      &zseq_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！", true,
+      true, zseq_write_report_record, zseq_save_parameters,
+  };
+  item_write_report(report);
 }

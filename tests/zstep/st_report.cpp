@@ -12,12 +12,6 @@ namespace {
 const char* const roman[ZONE_COUNT] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
 constexpr int CURVE_MAX_ROWS = ITEM_RESULT_ROWS - 1;   // rows 1..114
 
-void write_rule(FILE* fp) {
-  std::fputs(" ", fp);
-  for (int i = 0; i < 38; ++i) std::fputs("─", fp);
-  std::fputs(" \n", fp);
-}
-
 // The date and time a save is stamped with (report record and curve file alike).
 struct SaveTime {
   pc::DosDate d;
@@ -63,39 +57,12 @@ void step_write_report_record(FILE* fp) {
                         : "               相间%s段 %8.3f∠%-7.2f 欧 ， 接地%s段 %8.3f∠%-7.2f 欧 \n",
                  roman[k], double(z.phase[size_t(k)].mag), double(z.phase[size_t(k)].ang), roman[k],
                  double(z.earth[size_t(k)].mag), double(z.earth[size_t(k)].ang));
-  const ModelSettings& m = s.model;
-  if (m.fault_model == FAULT_MODEL_ZS) {
-    std::fprintf(fp, "     计算模型：Ｚｓ恒定，  Ｚｓ＝ %-.3f∠%-.3f 欧 ", double(m.zs.mag),
-                 double(m.zs.ang));
-    std::fputs("\n", fp);
-  } else if (m.fault_model == FAULT_MODEL_VOLTAGE) {
-    for (int k = 0; k < ZONE_COUNT; ++k)
-      std::fprintf(fp,
-                   k == 0 ? "     计算模型：电压恒定， %s段电压 %-.3f V \n"
-                          : "                          %s段电压 %-.3f V \n",
-                   roman[k], double(s.zone_voltages[size_t(k)]));
-  } else if (m.fault_model == FAULT_MODEL_CURRENT) {
-    for (int k = 0; k < ZONE_COUNT; ++k)
-      std::fprintf(fp,
-                   k == 0 ? "     计算模型：电流恒定， %s段电流 %-.3f A \n"
-                          : "                          %s段电流 %-.3f A \n",
-                   roman[k], double(s.zone_currents[size_t(k)]));
-  }
-  std::fputs("     故障选择：", fp);
-  bool first = true;
-  for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
-    const FaultChoice& c = s.fault_choices[size_t(t)];
-    if (c.selected != 1) continue;
-    std::fprintf(fp, first ? "%s，" : "               %s，", fault_name_table[t]);
-    std::fputs(c.direction == FAULT_REVERSE ? "反向故障" : "正向故障", fp);
-    std::fputs("\n", fp);
-    first = false;
-  }
-  if (first) std::fputs("\n", fp);
+  write_item_model_lines(fp);
+  write_item_fault_choices(fp, ITEM_FAULT_COUNT);
   std::fputs("     故障性质：瞬时性故障\n", fp);
-  write_rule(fp);
+  write_item_report_rule(fp);
   std::fputs("  序号    项 目  短路阻抗    故 障     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms\n", fp);
-  write_rule(fp);
+  write_item_report_rule(fp);
   for (int n = 1; n <= completed_items && n < ITEM_RESULT_ROWS; ++n) {
     std::fprintf(fp, " %4d  ", n);
     std::fprintf(fp, "  %4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
@@ -110,7 +77,7 @@ void step_write_report_record(FILE* fp) {
     }
     std::fputs("\n", fp);
   }
-  write_rule(fp);
+  write_item_report_rule(fp);
   std::fputs("\n", fp);
   std::fputs("\n", fp);
 }
