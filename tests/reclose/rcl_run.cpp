@@ -218,8 +218,6 @@ void rcl_timer_isr() {
 
 namespace {
 
-bool confirm_end() { return ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1; }
-
 float seconds_in_fault() { return float(inception_ticks * tick_period_ms / 1000.0); }
 
 }  // namespace
@@ -227,44 +225,12 @@ float seconds_in_fault() { return float(inception_ticks * tick_period_ms / 1000.
 void rcl_start_test() {
   WholeSchemeSettings& s = scheme_settings;
   s.contacts.start_mode = START_MANUAL;
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  place_menu_focus_of_nine();
-  move_pointer(pointer_x, pointer_y);
-  if (current_page >= 6) rcl_draw_page();
-
-  test_running = 0;
-  show_hint("提示：请稍候, ...");
-  set_wait_pointer();
-  if (check_run_states() != 0) {
-    beep(test_running);
-    set_arrow_pointer();
-    return;
-  }
+  if (!prepare_test_start(current_page >= 6, check_run_states)) return;
 
   results_unsaved = 0;
   reset_run_results();
   rcl_clear_results();
-  inception_ref_angle = inception_reference_angle(s.fault_type);
-  outputs_on = s.contacts.output_mode == 0 ? 1 : 0;
-  show_outputs();
-
-  state_machine_enabled = 0;
-  run_state = STATE_LOAD;
-  live_set = state_table[STATE_LOAD];
-  test_running = 1;
-  draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
-  run_state = STATE_LOAD;
-  fault_requested = 0;
-  output_enabled = 1;
-
-  redraw_all_input_lamps();
-  set_arrow_pointer();
+  output_prefault_state();
 
   show_hint("提示: 当前输出为故障前状态，确认后正式开始试验，否则退出试验...");
   const int go = ask_yes_no("故障前状态", "确认是否开始试验？", 1);
@@ -290,57 +256,14 @@ void rcl_start_test() {
     return;
   }
 
-  if (s.contacts.output_delay < 0.0f) {
-    outputs_on = s.contacts.output_mode == 0 ? 0 : 1;
-    show_outputs();
-    const uint32_t target = delay_ticks(-s.contacts.output_delay);
-    output_delay_ticks = 1;
-    while (output_delay_ticks < target) {
-      update_clock();
-      if (poll_stop_request()) {
-        output_delay_ticks = 0;
-        rcl_end_test();
-        return;
-      }
-    }
-    output_delay_ticks = 0;
-  }
+  if (!wait_output_delay_before_fault()) return;
 
   fault_requested = 1;
-  // The fault start; a state shorter than one pass is never missed.
-  while (test_running && run_state < STATE_FAULT) {
-    if (poll_stop_request() && confirm_end()) {
-      test_duration = seconds_in_fault();
-      rcl_end_test();
-      return;
-    }
-  }
-  if (!test_running) return;
-  show_hint("");
-  run_test_loop();
+  wait_fault_start_and_run();
 }
 
 void rcl_end_test() {
-  output_enabled = 0;
-  state_machine_enabled = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_outputs();
 
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 6;
-  place_menu_focus_of_nine();
-  current_page = 6;
-  rcl_draw_page();
-
-  if (test_duration > 0.0f) {
-    beep(test_running);
-    results_unsaved = 1;
-    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1) rcl_write_report();
-    if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
-  }
+  show_results_and_offer_save(6, rcl_write_report);
 }

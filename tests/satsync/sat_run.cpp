@@ -86,46 +86,13 @@ int16_t sat_check_before_test() {
 }
 
 void sat_start_test() {
-  WholeSchemeSettings& s = scheme_settings;
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  place_menu_focus_of_ten();
-  move_pointer(pointer_x, pointer_y);
-  if (current_page == 7) sat_draw_page();
-
-  test_running = 0;
-  show_hint("提示：请稍候, ...");
-  set_wait_pointer();
-  if (sat_check_before_test() != 0) {
-    beep(test_running);
-    set_arrow_pointer();
-    return;
-  }
+  if (!prepare_test_start(current_page == 7, sat_check_before_test)) return;
 
   results_unsaved = 0;
   compute_arm_time();
   clear_gps_run_flags();
   reset_run_results();
-  inception_ref_angle = inception_reference_angle(s.fault_type);
-  outputs_on = s.contacts.output_mode == 0 ? 1 : 0;
-  show_outputs();
-
-  state_machine_enabled = 0;
-  run_state = STATE_LOAD;
-  live_set = state_table[STATE_LOAD];
-  test_running = 1;
-  draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
-  run_state = STATE_LOAD;
-  fault_requested = 0;
-  output_enabled = 1;
-
-  redraw_all_input_lamps();
-  set_arrow_pointer();
+  output_prefault_state();
 
   state_machine_enabled = 1;
   show_waiting_hint();
@@ -162,13 +129,7 @@ void sat_start_test() {
 }
 
 void sat_end_test() {
-  output_enabled = 0;
-  state_machine_enabled = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_outputs();
 
   auto& r = trip_results.times;
   float latest = r[RESULT_PERMANENT];
@@ -177,20 +138,7 @@ void sat_end_test() {
       latest = r[RESULT_SECOND_A + p];
   r[RESULT_PERMANENT] = latest;
 
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 7;
-  place_menu_focus_of_ten();
-  current_page = 7;
-  sat_draw_page();
-
-  if (test_duration > 0.0f) {
-    beep(test_running);
-    results_unsaved = 1;
-    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1) sat_write_report();
-    if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
-  }
+  show_results_and_offer_save(7, sat_write_report);
 }
 
 // ---- run states, state panel, typed-in states ------------------------------------------------

@@ -195,6 +195,27 @@ void run_test_loop();
 // Redraws every input lamp from the live states (no scan: safe while a test runs).
 void redraw_all_input_lamps();
 
+// F9: the focus back on the menu item of the page shown (the page redrawn when
+// `redraw_page`), then `check` (0: passed) under the wait pointer; a refusal beeps. true
+// when the run may start.
+bool prepare_test_start(bool redraw_page, int16_t (*check)());
+// The pre-fault state: the inception angle, the outputs as before the switch, the load
+// state out for three seconds with the state machine held, the lamps as they stand.
+void output_prefault_state();
+// A negative output delay before a fault started by hand: the outputs switched, then
+// the wait; a stop request ends the test (scheme_hooks.end_test). false when it ended.
+bool wait_output_delay_before_fault();
+// The end of a run: outputs and state machine off, one second, sample timer stopped,
+// running lamp off.
+void stop_test_outputs();
+// After a run: the results page shown with its menu item in focus; after a run of some
+// duration the results are unsaved and their save offered (`save_results`), with the F10
+// hint while they stay unsaved.
+void show_results_and_offer_save(int16_t results_page, void (*save_results)());
+// The wait for the fault to start (a stop request asks, and ends the test with the time
+// so far), then run_test_loop.
+void wait_fault_start_and_run();
+
 // ---- screen --------------------------------------------------------------------------------
 
 struct StatePanelScreen {

@@ -1,7 +1,9 @@
 // The foreground of a running whole-scheme test: the output-limit check before the
-// start and the run loop that watches the run until it ends.
+// start, the run loop that watches the run until it ends, and the steps of the start and
+// the end of a run that the programs share.
 #include <cstdio>
 
+#include "pc/pc.h"
 #include "scheme.h"
 
 SchemeHooks scheme_hooks = {};
@@ -128,4 +130,107 @@ void run_test_loop() {
   }
   outputs_on = 0;
   show_outputs();
+}
+
+// ---- start and end of a run ---------------------------------------------------------------------
+
+bool prepare_test_start(bool redraw_page, int16_t (*check)()) {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = current_page;
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  move_pointer(pointer_x, pointer_y);
+  if (redraw_page && program_hooks.draw_page) program_hooks.draw_page();
+
+  test_running = 0;
+  show_hint("提示：请稍候, ...");
+  set_wait_pointer();
+  if (check() != 0) {
+    beep(test_running);
+    set_arrow_pointer();
+    return false;
+  }
+  return true;
+}
+
+void output_prefault_state() {
+  const WholeSchemeSettings& s = scheme_settings;
+  inception_ref_angle = inception_reference_angle(s.fault_type);
+  outputs_on = s.contacts.output_mode == 0 ? 1 : 0;
+  show_outputs();
+
+  state_machine_enabled = 0;
+  run_state = STATE_LOAD;
+  live_set = state_table[STATE_LOAD];
+  test_running = 1;
+  draw_running_lamp();
+  output_enabled = 0;
+  start_sample_timer();
+  pc::delay(3000);
+  run_state = STATE_LOAD;
+  fault_requested = 0;
+  output_enabled = 1;
+
+  redraw_all_input_lamps();
+  set_arrow_pointer();
+}
+
+bool wait_output_delay_before_fault() {
+  const WholeSchemeSettings& s = scheme_settings;
+  if (s.contacts.output_delay >= 0.0f) return true;
+  switch_outputs();
+  const uint32_t target = delay_ticks(-s.contacts.output_delay);
+  output_delay_ticks = 1;
+  while (output_delay_ticks < target) {
+    update_clock();
+    if (poll_stop_request()) {
+      output_delay_ticks = 0;
+      end_test();
+      return false;
+    }
+  }
+  output_delay_ticks = 0;
+  return true;
+}
+
+void stop_test_outputs() {
+  output_enabled = 0;
+  state_machine_enabled = 0;
+  show_hint("");
+  pc::delay(1000);
+  stop_sample_timer();
+  test_running = 0;
+  draw_running_lamp();
+}
+
+void show_results_and_offer_save(int16_t results_page, void (*save_results)()) {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = results_page;
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  current_page = results_page;
+  if (program_hooks.draw_page) program_hooks.draw_page();
+
+  if (test_duration > 0.0f) {
+    beep(test_running);
+    results_unsaved = 1;
+    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1) save_results();
+    if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
+  }
+}
+
+void wait_fault_start_and_run() {
+  // The fault start; a state shorter than one pass is never missed.
+  while (test_running && run_state < STATE_FAULT) {
+    if (poll_stop_request() && confirm_end()) {
+      test_duration = float(inception_ticks * tick_period_ms / 1000.0);
+      end_test();
+      return;
+    }
+  }
+  if (!test_running) return;
+  show_hint("");
+  run_test_loop();
 }
