@@ -123,5 +123,10 @@ const char* item_model_label(int16_t row);
 PageCell item_model_cell(int16_t row, int16_t column);
 bool item_model_row_live(int16_t row);
 int16_t item_model_columns(int16_t row);
+// The field rectangles of the distance tests' pages (qa-ds, qa-st): setting pages 1, 2 and
+// the model page 7 in two value columns, test points, faults, the control page 5 (rows up
+// to `page5_long_rows` wide) and the contacts page 6.
+Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column,
+                              int16_t page5_long_rows);
 // The pick of the Ux source.
 PageCell item_ux_source_cell();

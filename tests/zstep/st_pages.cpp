@@ -108,33 +108,7 @@ int16_t step_page_columns(int16_t page, int16_t row) {
 }
 
 Rect step_field_rect(int16_t page, int16_t row, int16_t column) {
-  const int y = item_page_row_y(row);
-  Rect r{11, int16_t(y), 91, int16_t(y + 19)};
-  auto span = [&r](int x1, int x2) {
-    r.x1 = int16_t(x1);
-    r.x2 = int16_t(x2);
-  };
-  if (column <= 1) return r;
-  switch (page) {
-    case 1: case 2: case 7:
-      if (column == 2) span(101, 186);
-      else span(201, 286);
-      break;
-    case 3: {
-      static const int x[4][2] = {{101, 161}, {166, 186}, {201, 261}, {266, 286}};
-      const int c = column >= 2 && column <= 5 ? column - 2 : 0;
-      span(x[c][0], x[c][1]);
-      break;
-    }
-    case 4:
-      if (column == 2) span(131, 151);
-      else span(186, 286);
-      break;
-    case 5: span(101, row <= 3 ? 286 : 186); break;
-    case 6: span(101, row <= 4 ? 286 : 226); break;
-    default: break;
-  }
-  return r;
+  return item_distance_field_rect(page, row, column, 3);
 }
 
 int16_t step_page_row_count() { return item_page_row_count(pages); }
