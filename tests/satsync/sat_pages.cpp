@@ -289,48 +289,11 @@ void sat_edit_field() {
 // ---- menu action and panel buttons ----------------------------------------------------------------
 
 void sat_activate_menu_item() {
-  const int16_t item = focus_column;
-  if (item >= 1 && item <= 6) {
-    unhighlight_rect(&focus_rect);
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      sat_place_field_focus(1, 1, current_page);
-    } else {
-      current_page = item;
-      open_page();
-    }
-    return;
-  }
-  switch (item) {
-    case 7:
-      current_page = 7;
-      sat_draw_page();
-      break;
-    case 8: {
-      if (test_running) break;
-      static const char* const modes[2] = {" 文本方式", " 图形方式"};
-      const int mode = pick_from_list(420, 330, 570, 2, modes, 0, 0, " 报告显示方式");
-      if (mode == 1)
-        view_report_waveform(sat_report_names);
-      else
-        view_text_report(sat_report_names);
-      break;
-    }
-    case 9:
-      if (!test_running) sat_start_test();
-      break;
-    case 10:
-      if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) sat_end_test();
-      } else {
-        sat_ask_leave();
-      }
-      break;
-    default:
-      break;
-  }
+  static const StatePanelMenu menu = {
+      6,             sat_place_field_focus, sat_draw_page, &sat_report_names, 420,
+      sat_start_test, sat_end_test,         sat_ask_leave,
+  };
+  activate_state_panel_menu_item(menu);
 }
 
 int16_t sat_hit_panel_button(int16_t act) {

@@ -355,6 +355,22 @@ int16_t hit_panel_cell_of_seven(int16_t act);
 // Panel mode on the first cell (Tab and the Tab button).
 void enter_panel_focus();
 
+struct ReportNames;
+// The menu bar of a state-panel program: items 1..setting_pages open the setting pages,
+// then the results page, the reports, the test, and leaving (or ending the running test).
+struct StatePanelMenu {
+  int16_t setting_pages;
+  void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
+  void (*draw_page)();
+  const ReportNames* report_names;
+  int16_t report_mode_x;       // left of the text/curve choice (0: text reports only)
+  void (*start_test)();
+  void (*end_test)();
+  void (*ask_leave)();
+};
+// Enter or a click on the menu item in focus.
+void activate_state_panel_menu_item(const StatePanelMenu& menu);
+
 // ---- keys and main loop -------------------------------------------------------------------------
 
 // What the keys of a state-panel program do in it.

@@ -197,3 +197,48 @@ int16_t hit_panel_cell_of_seven(int16_t act) {
   }
   return 0;
 }
+
+// ---- menu items ---------------------------------------------------------------------------------
+
+void activate_state_panel_menu_item(const StatePanelMenu& menu) {
+  const int16_t item = focus_column;
+  const int16_t pages = menu.setting_pages;
+  if (item >= 1 && item <= pages) {
+    unhighlight_rect(&focus_rect);
+    focus_mode = FOCUS_FIELD;
+    if (item == current_page) {
+      focus_row = 1;
+      focus_column = 1;
+      menu.place_field_focus(1, 1, current_page);
+    } else {
+      current_page = item;
+      open_page();
+    }
+    return;
+  }
+  if (item == pages + 1) {
+    current_page = int16_t(pages + 1);
+    menu.draw_page();
+  } else if (item == pages + 2) {
+    if (test_running) return;
+    if (menu.report_mode_x == 0) {
+      view_text_report(*menu.report_names);
+      return;
+    }
+    static const char* const modes[2] = {" 文本方式", " 图形方式"};
+    const int x = menu.report_mode_x;
+    const int mode = pick_from_list(x, 330, x + 150, 2, modes, 0, 0, " 报告显示方式");
+    if (mode == 1)
+      view_report_waveform(*menu.report_names);
+    else
+      view_text_report(*menu.report_names);
+  } else if (item == pages + 3) {
+    if (!test_running) menu.start_test();
+  } else if (item == pages + 4) {
+    if (test_running) {
+      if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) menu.end_test();
+    } else {
+      menu.ask_leave();
+    }
+  }
+}
