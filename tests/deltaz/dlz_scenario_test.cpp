@@ -42,12 +42,7 @@ const std::vector<std::string>& default_lines() {
 
 // qa-dlz.crc with the defaults, lines replaced by number (1-based); `keep` lines only.
 std::string crc(const std::map<int, std::string>& lines = {}, int keep = 43) {
-  std::vector<std::string> l = default_lines();
-  for (const auto& [n, v] : lines)
-    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
-  std::string out;
-  for (int i = 0; i < keep && i < int(l.size()); ++i) out += l[size_t(i)] + "\r\n";
-  return out;
+  return crc_from_defaults(default_lines(), lines, keep);
 }
 
 // The defaults with a pre-fault time of 2 s.
@@ -88,23 +83,7 @@ std::string run_script(double run_s) {
 
 // Report rows: the five values of each item row (-1000 for dashes).
 std::vector<std::array<double, 5>> report_rows(const std::string& text) {
-  std::vector<std::array<double, 5>> rows;
-  int rules = 0;
-  for (const auto& l : lines_of(text)) {
-    if (contains(l, "────")) {
-      ++rules;
-      continue;
-    }
-    if (rules != 2 || l.size() < 50) continue;
-    std::array<double, 5> v{};
-    const std::string cells = l.substr(l.size() - 50);
-    for (int k = 0; k < 5; ++k) {
-      const std::string c = cells.substr(size_t(10 * k), 10);
-      v[size_t(k)] = c.find("--------") != std::string::npos ? -1000.0 : std::atof(c.c_str());
-    }
-    rows.push_back(v);
-  }
-  return rows;
+  return report_value_rows(text);
 }
 
 // The relay's starts and trips in order: a trip belongs to the start before it.
@@ -135,8 +114,7 @@ int relay_starts(const bench::ScenarioResult& r) {
 
 // The text of a yes/no box in a snapshot.
 bool box_says(const std::filesystem::path& png, const char* text) {
-  return colour_mask_difference(png, 183, 127, 477, 170, 7, 1,
-                                [text] { draw_text(207, 142, 0, 1, text, TEXT_NORMAL); }) == 0;
+  return box_text_difference(png, text) == 0;
 }
 
 // ---- the default items ---------------------------------------------------------------------------
@@ -349,10 +327,7 @@ TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
   const auto r = run_dlz("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nkey Enter\nwait 500ms\n"
                          "snapshot after.png\nend 0\n",
                          crc(GetParam().lines));
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_LE(frames_clocked(r), 1) << "only the zero frame of the exit";
-  EXPECT_FALSE(r.log_contains("relay", "start cause="));
-  EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
+  expect_nothing_started(r);
   EXPECT_TRUE(box_says(r.snapshot("refused.png"), "参数设置有误 !"));
   EXPECT_TRUE(hint_shows(r.snapshot("after.png"), GetParam().hint));
 }

@@ -50,12 +50,7 @@ const std::vector<std::string>& default_lines() {
 
 // qa-ds.crc with the defaults, lines replaced by number (1-based); `keep` lines only.
 std::string crc(const std::map<int, std::string>& lines = {}, int keep = 104) {
-  std::vector<std::string> l = default_lines();
-  for (const auto& [n, v] : lines)
-    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
-  std::string out;
-  for (int i = 0; i < keep && i < int(l.size()); ++i) out += l[size_t(i)] + "\r\n";
-  return out;
+  return crc_from_defaults(default_lines(), lines, keep);
 }
 
 // The defaults with a short pre-fault time (1 s) and fault time limit (3 s).
@@ -88,26 +83,7 @@ std::string run_script(double run_s) {
 
 // Report rows: the five values of each item row (NOT_MEASURED for dashes).
 std::vector<std::array<double, 5>> report_rows(const std::string& text) {
-  std::vector<std::array<double, 5>> rows;
-  const auto lines = lines_of(text);
-  int rules = 0;
-  for (const auto& l : lines) {
-    if (contains(l, "────")) {
-      ++rules;
-      continue;
-    }
-    if (rules != 2) continue;
-    // After the fault name come five cells of 10 characters.
-    if (l.size() < 50) continue;
-    std::array<double, 5> v{};
-    const std::string cells = l.substr(l.size() - 50);
-    for (int k = 0; k < 5; ++k) {
-      const std::string c = cells.substr(size_t(10 * k), 10);
-      v[size_t(k)] = c.find("--------") != std::string::npos ? -1000.0 : std::atof(c.c_str());
-    }
-    rows.push_back(v);
-  }
-  return rows;
+  return report_value_rows(text);
 }
 
 // One relay decision per item: the first trip after a start, and the start before it.
@@ -295,11 +271,9 @@ TEST(ParameterFile, FailedWriteIsToldAndTheSaveOfferedAgain) {
       "snapshot late.png\n";
   const auto r = bench::run_scenario("qa-ds", script, "", {}, {{"qa-ds.crc/keep", ""}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const long diff = colour_mask_difference(r.snapshot("failed.png"), 183, 127, 477, 170, 7, 1,
-                                           [] { draw_text(207, 142, 0, 1, "文件 qa-ds.crc 写入失败！", TEXT_NORMAL); });
+  const long diff = box_text_difference(r.snapshot("failed.png"), "文件 qa-ds.crc 写入失败！");
   EXPECT_EQ(diff, 0);
-  const long again = colour_mask_difference(r.snapshot("again.png"), 183, 127, 477, 170, 7, 1,
-                                            [] { draw_text(207, 142, 0, 1, "是否保存当前参数设置？", TEXT_NORMAL); });
+  const long again = box_text_difference(r.snapshot("again.png"), "是否保存当前参数设置？");
   EXPECT_EQ(again, 0);
   // The program ended by itself after the second answer.
   EXPECT_FALSE(r.has_file("snapshots/late.png"));
@@ -319,10 +293,7 @@ TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
   NEED_PROGRAM();
   const auto r = run_ds("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
                         crc(GetParam().lines));
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_LE(frames_clocked(r), 1) << "only the zero frame of the exit";
-  EXPECT_FALSE(r.log_contains("relay", "start cause="));
-  EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
+  expect_nothing_started(r);
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), GetParam().hint));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/gfx.h"
 #include "scenario.h"
@@ -86,6 +87,48 @@ long region_difference(const std::filesystem::path& a, const std::filesystem::pa
         ++n;
     }
   return n;
+}
+
+std::string crc_from_defaults(std::vector<std::string> defaults,
+                              const std::map<int, std::string>& lines,
+                              int keep) {
+  if (keep < 0) keep = 0;
+  if (keep < int(defaults.size())) defaults.resize(size_t(keep));
+  return ws_test::crc_text(std::move(defaults), lines);
+}
+
+std::vector<std::array<double, 5>> report_value_rows(const std::string& text, bool every_record) {
+  std::vector<std::array<double, 5>> rows;
+  int rules = 0;
+  for (const auto& l : lines_of(text)) {
+    if (contains(l, "────")) {
+      ++rules;
+      continue;
+    }
+    // Each record has three rules; its item rows lie between the second and the third.
+    if ((every_record ? rules % 3 : rules) != 2 || l.size() < 50) continue;
+    std::array<double, 5> v{};
+    // After the fault name come five cells of 10 characters.
+    const std::string cells = l.substr(l.size() - 50);
+    for (int k = 0; k < 5; ++k) {
+      const std::string c = cells.substr(size_t(10 * k), 10);
+      v[size_t(k)] = c.find("--------") != std::string::npos ? -1000.0 : std::atof(c.c_str());
+    }
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+long box_text_difference(const std::filesystem::path& png, const char* text) {
+  return colour_mask_difference(png, 183, 127, 477, 170, 7, 1,
+                                [text] { draw_text(207, 142, 0, 1, text, TEXT_NORMAL); });
+}
+
+void expect_nothing_started(const bench::ScenarioResult& r) {
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_LE(frames_clocked(r), 1) << "only the zero frame of the exit";
+  EXPECT_FALSE(r.log_contains("relay", "start cause="));
+  EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
 }
 
 }  // namespace item_test

@@ -4,9 +4,12 @@
 // bench-log helpers are those of the whole-scheme tests.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ws_scenario_support.h"
 
@@ -39,5 +42,23 @@ long count_colour(const std::filesystem::path& png, int x1, int y1, int x2, int 
 // The pixels that differ in a rectangle of two snapshots (-1 when one cannot be read).
 long region_difference(const std::filesystem::path& a, const std::filesystem::path& b, int x1,
                        int y1, int x2, int y2);
+
+// A parameter file from a program's default lines, those in `lines` replaced by number
+// (1-based), its first `keep` lines only, in DOS text form.
+std::string crc_from_defaults(std::vector<std::string> defaults,
+                              const std::map<int, std::string>& lines,
+                              int keep);
+
+// The report's item rows: the five values after the fault name (-1000 for dashes), those
+// between the second and third rule of the first record, or of every record.
+std::vector<std::array<double, 5>> report_value_rows(const std::string& text,
+                                                     bool every_record = false);
+
+// The pixels of the text of a yes/no box that differ from `text` (0: the box says it).
+long box_text_difference(const std::filesystem::path& png, const char* text);
+
+// A run refused at F9: the program ended normally, no frame but the exit's zero frame was
+// clocked, the relay saw no start and the refusal's tone sounded.
+void expect_nothing_started(const bench::ScenarioResult& r);
 
 }  // namespace item_test

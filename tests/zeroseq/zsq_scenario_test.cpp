@@ -102,24 +102,7 @@ std::string run_script(double run_s) {
 
 // Report rows: the five values of each item row (NOT_MEASURED for dashes).
 std::vector<std::array<double, 5>> report_rows(const std::string& text) {
-  std::vector<std::array<double, 5>> rows;
-  int rules = 0;
-  for (const auto& l : ws_test::lines_of(text)) {
-    if (contains(l, "────")) {
-      ++rules;
-      continue;
-    }
-    // Each record has three rules; its item rows lie between the second and the third.
-    if (rules % 3 != 2 || l.size() < 50) continue;
-    std::array<double, 5> v{};
-    const std::string cells = l.substr(l.size() - 50);
-    for (int k = 0; k < 5; ++k) {
-      const std::string c = cells.substr(size_t(10 * k), 10);
-      v[size_t(k)] = c.find("--------") != std::string::npos ? -1000.0 : std::atof(c.c_str());
-    }
-    rows.push_back(v);
-  }
-  return rows;
+  return report_value_rows(text, true);
 }
 
 // What the relay did in one item, ms from the start of its start element at inception.

@@ -59,12 +59,7 @@ const std::vector<std::string>& default_lines() {
 }
 
 std::string crc(const std::map<int, std::string>& lines = {}, int keep = 90) {
-  std::vector<std::string> l = default_lines();
-  for (const auto& [n, v] : lines)
-    if (n >= 1 && n <= int(l.size())) l[size_t(n - 1)] = v;
-  std::string out;
-  for (int i = 0; i < keep && i < int(l.size()); ++i) out += l[size_t(i)] + "\r\n";
-  return out;
+  return crc_from_defaults(default_lines(), lines, keep);
 }
 
 bench::ScenarioResult run_st(const std::string& script, const std::string& settings,
@@ -425,8 +420,7 @@ TEST(Items, KeyStartWaitsForTheOperator) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto items = relay_items(r);
   ASSERT_EQ(items.size(), 1u) << r.log_text;
-  const long diff = colour_mask_difference(r.snapshot("key-question.png"), 183, 127, 477, 170, 7, 1,
-      [] { draw_text(207, 142, 0, 1, "是否进入故障状态？", TEXT_NORMAL); });
+  const long diff = box_text_difference(r.snapshot("key-question.png"), "是否进入故障状态？");
   EXPECT_EQ(diff, 0);
   double answered = -1;
   for (const auto& l : r.log)
@@ -452,10 +446,7 @@ TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
   NEED_PROGRAM();
   const auto r = run_st("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
                         crc(GetParam().lines));
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_LE(frames_clocked(r), 1) << "only the zero frame of the exit";
-  EXPECT_FALSE(r.log_contains("relay", "start cause="));
-  EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
+  expect_nothing_started(r);
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), GetParam().hint));
 }
 
@@ -504,8 +495,7 @@ TEST(ParameterFile, ValuesSurviveASaveAndARestart) {
       "key Esc\nwait 300ms\nkey Enter\nwait 300ms\nsnapshot offer.png\nkey Enter\nwait 300ms\nend 0\n";
   const auto r = run_st(script, crc(changed));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const long offer = colour_mask_difference(r.snapshot("offer.png"), 183, 127, 477, 170, 7, 1,
-      [] { draw_text(207, 142, 0, 1, "是否保存当前参数设置？", TEXT_NORMAL); });
+  const long offer = box_text_difference(r.snapshot("offer.png"), "是否保存当前参数设置？");
   EXPECT_EQ(offer, 0);
   std::vector<std::string> expected = default_lines();
   for (const auto& [n, v] : changed) expected[size_t(n - 1)] = v;
@@ -541,12 +531,8 @@ TEST(ParameterFile, FailedWriteIsToldAndTheSaveOfferedAgain) {
       "snapshot late.png\n";
   const auto r = bench::run_scenario("qa-st", script, "", {}, {{"qa-st.crc/keep", ""}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(colour_mask_difference(r.snapshot("failed.png"), 183, 127, 477, 170, 7, 1,
-                                   [] { draw_text(207, 142, 0, 1, "文件 qa-st.crc 写入失败！", TEXT_NORMAL); }),
-            0);
-  EXPECT_EQ(colour_mask_difference(r.snapshot("again.png"), 183, 127, 477, 170, 7, 1,
-                                   [] { draw_text(207, 142, 0, 1, "是否保存当前参数设置？", TEXT_NORMAL); }),
-            0);
+  EXPECT_EQ(box_text_difference(r.snapshot("failed.png"), "文件 qa-st.crc 写入失败！"), 0);
+  EXPECT_EQ(box_text_difference(r.snapshot("again.png"), "是否保存当前参数设置？"), 0);
   EXPECT_FALSE(r.has_file("snapshots/late.png"));
 }
 
@@ -567,9 +553,7 @@ TEST(Run, StopByEscKeepsTheRowsMeasuredSoFar) {
       "move 620 380\nwait 300ms\nsnapshot results.png\nkey Esc\nwait 500ms\nend 0\n";
   const auto r = run_st(script, crc(l));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(colour_mask_difference(r.snapshot("stop-question.png"), 183, 127, 477, 170, 7, 1,
-                                   [] { draw_text(207, 142, 0, 1, "确认是否结束试验？", TEXT_NORMAL); }),
-            0);
+  EXPECT_EQ(box_text_difference(r.snapshot("stop-question.png"), "确认是否结束试验？"), 0);
   // One relay start: the second item never reached its fault.
   const auto items = relay_items(r);
   ASSERT_EQ(items.size(), 1u) << r.log_text;
@@ -635,9 +619,7 @@ TEST(Reports, CommonReportKeepsNoCurveAndItsGraphicViewSaysSo) {
   EXPECT_TRUE(r.has_file("REPORT/comm1.rpt"));
   EXPECT_EQ(report_rows(r.read_file("REPORT/comm1.rpt")).size(), 1u);
   for (const auto& f : r.files()) EXPECT_EQ(f.find(".dfg"), std::string::npos) << f;
-  EXPECT_EQ(colour_mask_difference(r.snapshot("missing.png"), 183, 127, 477, 170, 7, 1,
-                                   [] { draw_text(207, 142, 0, 1, "没有找到该报告的图形文件！", TEXT_NORMAL); }),
-            0);
+  EXPECT_EQ(box_text_difference(r.snapshot("missing.png"), "没有找到该报告的图形文件！"), 0);
 }
 
 }  // namespace
@@ -656,15 +638,9 @@ TEST(Reports, FailedWriteIsToldAndF10OffersTheSaveAgain) {
       "key Esc\nwait 500ms\nkey F10\nwait 300ms\nsnapshot f10.png\nkey Esc\nwait 300ms\nend 0\n";
   const auto r = run_st(script, crc(one_item(0)), {{"REPORT", ""}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(colour_mask_difference(r.snapshot("failed.png"), 183, 127, 477, 170, 7, 1, [] {
-              draw_text(207, 142, 0, 1, "文件 REPORT\\qa-st-1.rpt 写入失败！", TEXT_NORMAL);
-            }),
-            0);
+  EXPECT_EQ(box_text_difference(r.snapshot("failed.png"), "文件 REPORT\\qa-st-1.rpt 写入失败！"), 0);
   EXPECT_TRUE(hint_shows(r.snapshot("no-memory.png"), "警告： 内存不足，无法显示 z/t 曲线！"));
-  EXPECT_EQ(colour_mask_difference(r.snapshot("f10.png"), 183, 127, 477, 170, 7, 1, [] {
-              draw_text(207, 142, 0, 1, "确认：将当前的试验结果存盘 ?", TEXT_NORMAL);
-            }),
-            0);
+  EXPECT_EQ(box_text_difference(r.snapshot("f10.png"), "确认：将当前的试验结果存盘 ?"), 0);
 }
 
 }  // namespace
