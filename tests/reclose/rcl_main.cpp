@@ -15,65 +15,12 @@ const char* const rcl_picker_rows[REPORT_SLOTS] = {
     " 公用报告 5",
 };
 
-// The parameter file, line by line (49 lines).
+// The parameter file, line by line (49 lines): the fault settings with Ux, without the
+// start mode (the fault always starts by hand).
 std::array<ParamField, 49> parameter_fields() {
-  WholeSchemeSettings& s = scheme_settings;
-  ConversionSettings& c = s.conversion;
-  ContactSettings& k = s.contacts;
-  ModelSettings& m = s.model;
-  // A synchro-check voltage of a line pair is derived as the rated voltage x sqrt 3.
-  const double sync_max = 75.0 * 1.7320508;
-  return {{
-      param_float(&s.zd.mag, 0, 500, 1.0),
-      param_float(&s.zd.ang, -360, 360, 90.0),
-      param_float(&s.multiple, 0, 2, 0.95),
-      param_float(&s.zl.mag, 0, 1000, 0.95),
-      param_float(&s.zl.ang, -360, 360, 90.0),
-      param_int(&s.fault_type, 0, 10, 1),
-      param_int(&s.direction, 0, 1, 0),
-      param_float(&s.fault_current, 0, 30, 5.0),
-      param_float(&s.fault_voltage, 0, 75, 25.0),
-      param_int(&s.permanent, 0, 1, 1),
-      param_int(&s.pt_position, 0, 1, 0),
-      param_int(&s.dc_offset_on, 0, 1, 0),
-      param_float(&s.tau, 0.02, 20, 0.1),
-      param_float(&s.closing_angle, -360, 360, 0.0),
-      param_float(&s.load_current, 0, 30, 0.0),
-      param_float(&s.load_angle, -360, 360, 30.0),
-      param_float(&s.time_limit, 0.01, 20, 5.0),
-      param_float(&s.trip_delay, 0, 10, 0.0),
-      param_float(&s.close_delay, 0, 10, 0.0),
-      param_int(&s.ux_source, 0, 9, 0),
-      param_float(&s.sync_voltage.mag, 0, sync_max, 0.0),
-      param_float(&s.sync_voltage.ang, -360, 360, 0.0),
-      param_int(&c.conversion_on, 0, 1, 0),
-      param_int(&c.reference, 0, 1, 1),
-      param_float(&c.conversion_time, 0, 20, 0.1),
-      param_float_from(&c.zl.mag, 0, 500, &s.zl.mag),
-      param_float_from(&c.zl.ang, -360, 360, &s.zl.ang),
-      param_int_from(&c.fault_type, 0, 10, &s.fault_type),
-      param_int_from(&c.direction, 0, 1, &s.direction),
-      param_float_from(&c.fault_current, 0, 30, &s.fault_current),
-      param_float_from(&c.fault_voltage, 0, 75, &s.fault_voltage),
-      param_int(&k.contact_mode[0], 0, 2, 1),
-      param_int(&k.contact_mode[1], 0, 2, 1),
-      param_int(&k.contact_mode[2], 0, 2, 1),
-      param_int(&k.contact_mode[3], 0, 1, 1),
-      param_int(&k.output_mode, 0, 1, 1),
-      param_float(&k.output_delay, -20, 20, 0.0),
-      param_word(s.input_names[0].data(), INPUT_NAME_LENGTH, "a"),
-      param_word(s.input_names[1].data(), INPUT_NAME_LENGTH, "b"),
-      param_word(s.input_names[2].data(), INPUT_NAME_LENGTH, "c"),
-      param_int(&m.fault_model, 0, 2, 2),
-      param_float(&m.rated_voltage, 0, 75, 57.735),
-      param_float(&m.frequency, 25, 75, 50.0),
-      param_float(&m.zs.mag, 0, 500, 0.0),
-      param_float(&m.zs.ang, -360, 360, 0.0),
-      param_float(&m.ks.re, -10, 10, 0.67),
-      param_float(&m.ks.im, -10, 10, 0.0),
-      param_float(&m.kl.re, -10, 10, 0.67),
-      param_float(&m.kl.im, -10, 10, 0.0),
-  }};
+  std::array<ParamField, 49> fields{};
+  fault_parameter_fields({true, false, -20.0, scheme_settings.input_names}, fields);
+  return fields;
 }
 
 

@@ -467,6 +467,16 @@ void apply_param_default(const ParamField& field);
 // Tells the operator that a file could not be written (a yes/no box naming it).
 void report_write_failure(const char* title, const char* dos_path);
 
+// How a program's parameter file lays out the fault settings.
+struct FaultFieldLayout {
+  bool ux_lines;               // Ux source and synchro-check voltage after the close delay
+  bool start_mode_line;        // the fault start mode after the contact modes
+  double output_delay_lower;   // s, the lowest output delay
+  std::span<std::array<char, INPUT_NAME_LENGTH + 1>> names;   // input names a, b, c (r)
+};
+// The lines of the fault settings in a parameter file, in their order, into `out` (as
+// many as fit). Returns how many were put.
+int fault_parameter_fields(const FaultFieldLayout& layout, std::span<ParamField> out);
 // After a parameter file is read: Zl derived from Zd and the multiple, a conversion time
 // from inception of at least 1 ms, and at most one of A, B, C the three-phase contact.
 void fix_loaded_fault_settings();

@@ -103,3 +103,69 @@ int run_state_panel_program(const StatePanelStart& start) {
   close_graphics();
   return 0;
 }
+
+int fault_parameter_fields(const FaultFieldLayout& layout, std::span<ParamField> out) {
+  WholeSchemeSettings& s = scheme_settings;
+  ConversionSettings& c = s.conversion;
+  ContactSettings& k = s.contacts;
+  ModelSettings& m = s.model;
+  // A synchro-check voltage of a line pair is derived as the rated voltage x sqrt 3.
+  const double sync_max = 75.0 * 1.7320508;
+  static const char* const name_defaults[4] = {"a", "b", "c", "r"};
+  int n = 0;
+  auto add = [out, &n](const ParamField& f) {
+    if (size_t(n) < out.size()) out[size_t(n++)] = f;
+  };
+  add(param_float(&s.zd.mag, 0, 500, 1.0));
+  add(param_float(&s.zd.ang, -360, 360, 90.0));
+  add(param_float(&s.multiple, 0, 2, 0.95));
+  add(param_float(&s.zl.mag, 0, 1000, 0.95));
+  add(param_float(&s.zl.ang, -360, 360, 90.0));
+  add(param_int(&s.fault_type, 0, 10, 1));
+  add(param_int(&s.direction, 0, 1, 0));
+  add(param_float(&s.fault_current, 0, 30, 5.0));
+  add(param_float(&s.fault_voltage, 0, 75, 25.0));
+  add(param_int(&s.permanent, 0, 1, 1));
+  add(param_int(&s.pt_position, 0, 1, 0));
+  add(param_int(&s.dc_offset_on, 0, 1, 0));
+  add(param_float(&s.tau, 0.02, 20, 0.1));
+  add(param_float(&s.closing_angle, -360, 360, 0.0));
+  add(param_float(&s.load_current, 0, 30, 0.0));
+  add(param_float(&s.load_angle, -360, 360, 30.0));
+  add(param_float(&s.time_limit, 0.01, 20, 5.0));
+  add(param_float(&s.trip_delay, 0, 10, 0.0));
+  add(param_float(&s.close_delay, 0, 10, 0.0));
+  if (layout.ux_lines) {
+    add(param_int(&s.ux_source, 0, 9, 0));
+    add(param_float(&s.sync_voltage.mag, 0, sync_max, 0.0));
+    add(param_float(&s.sync_voltage.ang, -360, 360, 0.0));
+  }
+  add(param_int(&c.conversion_on, 0, 1, 0));
+  add(param_int(&c.reference, 0, 1, 1));
+  add(param_float(&c.conversion_time, 0, 20, 0.1));
+  add(param_float_from(&c.zl.mag, 0, 500, &s.zl.mag));
+  add(param_float_from(&c.zl.ang, -360, 360, &s.zl.ang));
+  add(param_int_from(&c.fault_type, 0, 10, &s.fault_type));
+  add(param_int_from(&c.direction, 0, 1, &s.direction));
+  add(param_float_from(&c.fault_current, 0, 30, &s.fault_current));
+  add(param_float_from(&c.fault_voltage, 0, 75, &s.fault_voltage));
+  add(param_int(&k.contact_mode[0], 0, 2, 1));
+  add(param_int(&k.contact_mode[1], 0, 2, 1));
+  add(param_int(&k.contact_mode[2], 0, 2, 1));
+  add(param_int(&k.contact_mode[3], 0, 1, 1));
+  if (layout.start_mode_line) add(param_int(&k.start_mode, 0, 2, 0));
+  add(param_int(&k.output_mode, 0, 1, 1));
+  add(param_float(&k.output_delay, layout.output_delay_lower, 20, 0.0));
+  for (size_t i = 0; i < layout.names.size() && i < 4; ++i)
+    add(param_word(layout.names[i].data(), INPUT_NAME_LENGTH, name_defaults[i]));
+  add(param_int(&m.fault_model, 0, 2, 2));
+  add(param_float(&m.rated_voltage, 0, 75, 57.735));
+  add(param_float(&m.frequency, 25, 75, 50.0));
+  add(param_float(&m.zs.mag, 0, 500, 0.0));
+  add(param_float(&m.zs.ang, -360, 360, 0.0));
+  add(param_float(&m.ks.re, -10, 10, 0.67));
+  add(param_float(&m.ks.im, -10, 10, 0.0));
+  add(param_float(&m.kl.re, -10, 10, 0.67));
+  add(param_float(&m.kl.im, -10, 10, 0.0));
+  return n;
+}
