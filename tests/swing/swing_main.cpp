@@ -130,21 +130,7 @@ void main_loop_pass() {
   update_clock();
   if (!test_running) scan_inputs();
   redraw_changed_input_lamps();
-  read_pointer_state();
-  if (pointer_x != remembered_x || pointer_y != remembered_y) {
-    remembered_x = pointer_x;
-    remembered_y = pointer_y;
-    track_mouse_hover();
-  }
-  if (left_button && click_armed) {
-    click_armed = 0;
-    dispatch_mouse_click();
-  }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
+  follow_pointer_and_clicks(&remembered_x, &remembered_y);
   while (!quit_requested && key_waiting()) handle_key(read_key_code());
 }
 
@@ -154,12 +140,6 @@ void write_rule(FILE* fp) {
   std::fputs(" \n", fp);
 }
 
-void write_time_cell(FILE* fp, float ms) {
-  if (ms < 0.0f)
-    std::fputs("  --------", fp);
-  else
-    std::fprintf(fp, "  %-8.2f", double(ms));
-}
 
 const char* fault_name() {
   const int16_t t = swing_settings.fault_type;
@@ -234,11 +214,11 @@ void swing_write_report_record(FILE* fp) {
     std::fprintf(fp, "%s   ", fault_name());
   else
     std::fputs(" --------   ", fp);
-  write_time_cell(fp, r[RESULT_TRIP_A]);
-  write_time_cell(fp, r[RESULT_TRIP_B]);
-  write_time_cell(fp, r[RESULT_TRIP_C]);
-  write_time_cell(fp, r[RESULT_RECLOSE]);
-  write_time_cell(fp, r[RESULT_PERMANENT]);
+  write_report_time_cell(fp, r[RESULT_TRIP_A]);
+  write_report_time_cell(fp, r[RESULT_TRIP_B]);
+  write_report_time_cell(fp, r[RESULT_TRIP_C]);
+  write_report_time_cell(fp, r[RESULT_RECLOSE]);
+  write_report_time_cell(fp, r[RESULT_PERMANENT]);
   std::fputs("\n", fp);
   write_rule(fp);
   std::fputs("\n", fp);

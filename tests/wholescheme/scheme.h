@@ -398,6 +398,9 @@ extern int remembered_pointer_x, remembered_pointer_y;
 void move_panel_row_of_seven(int delta);
 void move_panel_column_of_seven(int delta);
 void handle_state_panel_key(const StatePanelKeys& keys, int key);
+// The pointer part of a main-loop pass: hover when the pointer moved from where the loop
+// last saw it, one click per press, the wait for the buttons' release.
+void follow_pointer_and_clicks(int* remembered_x, int* remembered_y);
 // One pass of the main loop: clock, inputs, lamps, pointer, clicks, keys.
 void state_panel_main_pass(const StatePanelKeys& keys);
 

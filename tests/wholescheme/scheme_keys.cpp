@@ -122,15 +122,11 @@ void handle_state_panel_key(const StatePanelKeys& keys, int key) {
   }
 }
 
-void state_panel_main_pass(const StatePanelKeys& keys) {
-  update_clock();
-  if (keys.each_pass) keys.each_pass();
-  if (!test_running) scan_inputs();
-  redraw_changed_input_lamps();
+void follow_pointer_and_clicks(int* remembered_x, int* remembered_y) {
   read_pointer_state();
-  if (pointer_x != remembered_pointer_x || pointer_y != remembered_pointer_y) {
-    remembered_pointer_x = pointer_x;
-    remembered_pointer_y = pointer_y;
+  if (pointer_x != *remembered_x || pointer_y != *remembered_y) {
+    *remembered_x = pointer_x;
+    *remembered_y = pointer_y;
     track_mouse_hover();
   }
   if (left_button && click_armed) {
@@ -142,5 +138,13 @@ void state_panel_main_pass(const StatePanelKeys& keys) {
     click_armed = 0;
   }
   click_armed = 1;
+}
+
+void state_panel_main_pass(const StatePanelKeys& keys) {
+  update_clock();
+  if (keys.each_pass) keys.each_pass();
+  if (!test_running) scan_inputs();
+  redraw_changed_input_lamps();
+  follow_pointer_and_clicks(&remembered_pointer_x, &remembered_pointer_y);
   while (!quit_requested && key_waiting()) handle_state_panel_key(keys, read_key_code());
 }
