@@ -73,43 +73,8 @@ void deltaz_start_test() {
   show_hint("");
   set_wait_pointer();
 
-  results_unsaved = 0;
-  high_current_seconds = 0;
-  current_check_ticks = 0;
-  output_seconds = 0;
-  output_ticks = 0;
-  inception_ticks = 0;
-  prefault_ticks = 0;
-  clear_item_results(1, item_count);
-  completed_items = 0;
-  deltaz_build_prefault_set();
-
-  sequence_enabled = 0;
-  item_state = ITEM_PREFAULT;
-  fault_requested = 0;
-  test_running = 1;
-  deltaz_draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
-  item_state = ITEM_PREFAULT;
-  fault_requested = 0;
-  output_enabled = 1;
-
-  redraw_item_input_lamps();
-  set_arrow_pointer();
-
-  show_hint("提示: 当前输出为故障前状态，确认后正式开始试验，否则退出试验...");
-  const int go = ask_yes_no("故障前状态", "确认是否开始试验？", 1);
-  show_hint("");
-  if (go != 1) {
-    end_item_test();
+  if (!item_output_prefault_and_confirm(deltaz_build_prefault_set, deltaz_draw_running_lamp, false))
     return;
-  }
-  sequence_enabled = 1;
-  item_state = ITEM_PREFAULT;
-  fault_requested = 0;
-  output_enabled = 1;
   draw_item_result_header();
   deltaz_run_items();
 }

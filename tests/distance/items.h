@@ -151,6 +151,12 @@ void update_item_input_enables();
 
 // ---- the item run engine -----------------------------------------------------------------------
 
+// The part of a test start after the checks: results cleared, the program's pre-fault
+// set built, 3 s of zero output with the running lamp, then the pre-fault output and the
+// operator's confirmation. false when the operator declined (the test is ended); true with
+// the sequence enabled (and the wait pointer when `wait_pointer_for_run`).
+bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp)(),
+                                      bool wait_pointer_for_run);
 void dist_start_test();
 int16_t dist_check_settings();
 void dist_run_items();
