@@ -118,23 +118,7 @@ void deltaz_draw_running_lamp() { draw_running_lamp(); }
 void deltaz_draw_screen() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
-  fill_rect(0, 0, 639, 24, 3);
-  fill_rect(0, 25, 639, 26, 15);
-  draw_text(10, 7, 0, 0, TITLE, TEXT_NORMAL);
-  draw_text(11, 8, 0, 15, TITLE, TEXT_NORMAL);
-  char version[16];
-  std::snprintf(version, sizeof version, " V%.2f", double(VERSION));
-  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
-  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
-
-  fill_rect(0, 27, 639, 399, 7);
-  fill_rect(0, 400, 639, 420, 11);
-  fill_rect(0, 421, 639, 455, 3);
-  fill_rect(0, 456, 639, 479, 0);
-
-  char limits[32];
-  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
-  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+  draw_item_title_and_bands(TITLE, double(VERSION));
 
   deltaz_draw_menu_bar();
   deltaz_draw_page();

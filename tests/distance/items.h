@@ -194,6 +194,9 @@ extern const ItemScreen* item_screen;
 // The lamp layout of this screen.
 constexpr LampLayout ITEM_LAMP_LAYOUT = {325, 290, 315, 325, 340, 315};
 
+// The title bar with `title` and the version, the grey work area, the bands of the hint
+// line, menu bar and status line, and the output limits in the status line.
+void draw_item_title_and_bands(const char* title, double version);
 void draw_screen_with_item_panel();
 void dist_draw_item_panel(int16_t n);
 Rect menu_button_rect_of_eleven(int item);

@@ -146,23 +146,7 @@ void zseq_draw_screen() {
   const pc::gfx::FillSettings fill = pc::gfx::get_fill_settings();
   const int colour = pc::gfx::get_color();
 
-  fill_rect(0, 0, 639, 24, 3);
-  fill_rect(0, 25, 639, 26, 15);
-  const char* title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  零序保护定值校验";
-  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
-  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
-  char version[16];
-  std::snprintf(version, sizeof version, " V%.2f", 5.70);
-  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
-  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
-
-  fill_rect(0, 27, 639, 399, 7);
-  fill_rect(0, 400, 639, 420, 11);
-  fill_rect(0, 421, 639, 455, 3);
-  fill_rect(0, 456, 639, 479, 0);
-  char limits[32];
-  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
-  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+  draw_item_title_and_bands("ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  零序保护定值校验", 5.70);
 
   for (int item = 1; item <= 10; ++item) {
     const Rect r = menu_button_rect_of_ten(item);
