@@ -120,24 +120,7 @@ int sat_sync_time() { return gps_sync_time(); }
 void sat_draw_screen() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
-  fill_rect(0, 0, 639, 24, 3);
-  fill_rect(0, 25, 639, 26, 15);
-  const char* title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  ＧＰＳ同步对调";
-  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
-  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
-  char version[16];
-  std::snprintf(version, sizeof version, " V%.2f", 5.70);
-  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
-  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
-
-  fill_rect(0, 27, 639, 399, 7);
-  fill_rect(0, 400, 639, 420, 11);
-  fill_rect(0, 421, 639, 455, 3);
-  fill_rect(0, 456, 639, 479, 0);
-
-  char limits[32];
-  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
-  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+  draw_screen_background("ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  ＧＰＳ同步对调", 5.70);
 
   for (int item = 1; item <= 10; ++item) {
     const Rect r = menu_button_rect_of_ten(item);
@@ -149,12 +132,7 @@ void sat_draw_screen() {
   draw_input_lamps();
   show_outputs();
   draw_running_lamp();
-
-  fill_rect(560, 465, 584, 482, 0);
-  fill_rect(584, 465, 608, 482, 0);
-  fill_rect(608, 465, 624, 482, 0);
-  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
-  update_clock();
+  redraw_status_clock();
   if (was_shown) show_pointer();
 }
 

@@ -328,11 +328,7 @@ void seq_draw_screen() {
   seq_draw_input_lamps();
   seq_show_outputs();
   draw_running_lamp();
-  fill_rect(560, 465, 584, 482, 0);
-  fill_rect(584, 465, 608, 482, 0);
-  fill_rect(608, 465, 624, 482, 0);
-  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
-  update_clock();
+  redraw_status_clock();
   if (was_shown) show_pointer();
 }
 

@@ -229,6 +229,11 @@ extern const char* const ux_source_names[UX_SOURCE_COUNT];
 extern const char* const fault_model_names[3];
 
 void draw_screen_with_state_panel();
+// The main screen's title bar (title, " V5.70"), work area, hint, menu and status bands
+// with the output limits.
+void draw_screen_background(const char* title, double version);
+// The clock fields of the status band, drawn anew from the current time.
+void redraw_status_clock();
 void draw_state_panel();
 void draw_model_diagram(int x1, int y1, int x2, int y2);
 // Step of the panel state by the arrows: not below 0, at most 2 with a conversion, else 1.

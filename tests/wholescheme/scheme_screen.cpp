@@ -132,19 +132,15 @@ void draw_state_panel() {
   }
 }
 
-void draw_screen_with_state_panel() {
-  const bool was_shown = pointer_shown != 0;
-  if (was_shown) hide_pointer();
+void draw_screen_background(const char* title, double version) {
   fill_rect(0, 0, 639, 24, 3);
   fill_rect(0, 25, 639, 26, 15);
-  const char* title = state_panel_screen ? state_panel_screen->title : "";
   draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
   draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
-  char version[16];
-  std::snprintf(version, sizeof version, " V%.2f",
-                state_panel_screen ? state_panel_screen->version : 0.0f);
-  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
-  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
+  char text[16];
+  std::snprintf(text, sizeof text, " V%.2f", version);
+  draw_text(580, 7, 0, 0, text, TEXT_NORMAL);
+  draw_text(581, 8, 0, 15, text, TEXT_NORMAL);
 
   fill_rect(0, 27, 639, 399, 7);
   fill_rect(0, 400, 639, 420, 11);
@@ -154,6 +150,22 @@ void draw_screen_with_state_panel() {
   char limits[32];
   std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
   draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+}
+
+void redraw_status_clock() {
+  // The clock fields from the current time.
+  fill_rect(560, 465, 584, 482, 0);
+  fill_rect(584, 465, 608, 482, 0);
+  fill_rect(608, 465, 624, 482, 0);
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+}
+
+void draw_screen_with_state_panel() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  draw_screen_background(state_panel_screen ? state_panel_screen->title : "",
+                         state_panel_screen ? state_panel_screen->version : 0.0);
 
   draw_menu_buttons();
   if (program_hooks.draw_page) program_hooks.draw_page();
@@ -163,12 +175,7 @@ void draw_screen_with_state_panel() {
   show_outputs();
   draw_running_lamp();
 
-  // The clock fields from the current time.
-  fill_rect(560, 465, 584, 482, 0);
-  fill_rect(584, 465, 608, 482, 0);
-  fill_rect(608, 465, 624, 482, 0);
-  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
-  update_clock();
+  redraw_status_clock();
   if (was_shown) show_pointer();
 }
 
