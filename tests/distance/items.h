@@ -198,6 +198,10 @@ constexpr LampLayout ITEM_LAMP_LAYOUT = {325, 290, 315, 325, 340, 315};
 // line, menu bar and status line, and the output limits in the status line.
 void draw_item_title_and_bands(const char* title, double version);
 void draw_screen_with_item_panel();
+// The item panel's seven rows (Ua, Ub, Uc, Ia, Ib, Ic and the row labelled last, each
+// magnitude and angle) of `set`, and the phasor diagram's disc with its axes.
+void draw_item_panel_values(const OutputSet& set, const char* const* row_labels,
+                            int diagram_x, int diagram_y, int diagram_r);
 void dist_draw_item_panel(int16_t n);
 Rect menu_button_rect_of_eleven(int item);
 void place_menu_focus_of_eleven();

@@ -68,26 +68,7 @@ void draw_item_panel(int16_t item) {
     else
       compute_zone_item_fault(item);
     const OutputSet& set = computed_set;
-    const Phasor values[7] = {set.voltages[0], set.voltages[1], set.voltages[2], set.currents[0],
-                              set.currents[1], set.currents[2], set.ux};
-    for (int r = 0; r < 7; ++r) {
-      const int y = 68 + 24 * r;
-      draw_button(316, y, 356, y + 19, 11, row_labels[r], 1);
-      draw_etched_line(366, 451, y + 18);
-      draw_etched_line(466, 551, y + 18);
-      char text[40];
-      const bool current = r >= 3 && r <= 5;
-      std::snprintf(text, sizeof text, current ? "%8.3f A" : "%8.3f V", double(values[r].mag));
-      draw_text(366, y + 10, 0, 0, text, TEXT_SMALL);
-      std::snprintf(text, sizeof text, "%8.3f \xF8", double(values[r].ang));
-      draw_text(466, y + 10, 0, 0, text, TEXT_SMALL);
-    }
-
-    pc::gfx::set_color(8);
-    pc::gfx::set_fill_style(pc::gfx::SOLID_FILL, 1);
-    pc::gfx::fill_ellipse(DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R, DIAGRAM_R);
-    pc::gfx::line(DIAGRAM_X - DIAGRAM_R, DIAGRAM_Y, DIAGRAM_X + DIAGRAM_R, DIAGRAM_Y);
-    pc::gfx::line(DIAGRAM_X, DIAGRAM_Y - DIAGRAM_R, DIAGRAM_X, DIAGRAM_Y + DIAGRAM_R);
+    draw_item_panel_values(set, row_labels, DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R);
     for (int p = 0; p < 3; ++p) draw_phasor(set.voltages[p], 75.0f, phase_colours[p]);
     for (int p = 0; p < 3; ++p) draw_phasor(set.currents[p], 30.0f, phase_colours[p]);
   }
