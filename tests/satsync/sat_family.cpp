@@ -42,20 +42,7 @@ void place_menu_focus_of_ten() {
   show_focus();
 }
 
-void next_page_of_six() {
-  int16_t page = int16_t(current_page + 1);
-  if (page > 6) page = 6;
-  if (page == current_page) return;
-  current_page = page;
-  hide_focus();
-  if (focus_mode == FOCUS_MENU) {
-    focus_column = current_page;
-    place_menu_focus_of_ten();
-    if (program_hooks.draw_page) program_hooks.draw_page();
-  } else {
-    open_page();
-  }
-}
+void next_page_of_six() { next_setting_page(6, place_menu_focus_of_ten); }
 
 int16_t hit_menu_button_of_ten(int16_t act) {
   const int x = pointer_x, y = pointer_y;
@@ -122,20 +109,8 @@ constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 137, DIAGRAM_R = 35;
 const char* const row_labels[6] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ"};
 const int phase_colours[3] = {14, 3, 4};
 
-const char* type_name(int16_t type) {
-  return type >= 0 && type < FAULT_TYPE_COUNT ? fault_type_names[type] : "";
-}
-
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
-  float length = p.mag / full_scale * DIAGRAM_R;
-  if (length > DIAGRAM_R) length = DIAGRAM_R + 2;
-  const double a = p.ang * DEG_TO_RAD;
-  const int x = DIAGRAM_X + int(std::lround(length * std::cos(a)));
-  const int y = DIAGRAM_Y - int(std::lround(length * std::sin(a)));
-  pc::gfx::set_color(colour);
-  pc::gfx::line(DIAGRAM_X, DIAGRAM_Y, x, y);
-  pc::gfx::set_fill_style(pc::gfx::SOLID_FILL, colour);
-  pc::gfx::fill_ellipse(x, y, 1, 1);
+  draw_diagram_phasor(p, full_scale, colour, DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R);
 }
 
 }  // namespace
@@ -152,9 +127,9 @@ void draw_state_panel_of_six() {
   if (shown == 0)
     std::snprintf(title, sizeof title, " ⒈ 负荷状态");
   else if (shown == 1)
-    std::snprintf(title, sizeof title, " ⒉ 故障状态 --%s", type_name(s.fault_type));
+    std::snprintf(title, sizeof title, " ⒉ 故障状态 --%s", fault_type_name(s.fault_type));
   else
-    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s", type_name(s.conversion.fault_type));
+    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s", fault_type_name(s.conversion.fault_type));
   draw_titled_panel(PANEL_X1, PANEL_Y1, PANEL_X2, PANEL_Y2, 9, 11, title);
   fill_rect(312, 216, 628, 234, 3);
   draw_text(315, 221, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);

@@ -229,6 +229,10 @@ extern const char* const ux_source_names[UX_SOURCE_COUNT];
 extern const char* const fault_model_names[3];
 
 void draw_screen_with_state_panel();
+// One phasor of a diagram of radius `radius` around (cx, cy): a line from the centre and a
+// dot at its tip; a phasor beyond `full_scale` ends just outside the circle.
+void draw_diagram_phasor(const Phasor& p, float full_scale, int colour, int cx, int cy,
+                         int radius);
 // The main screen's title bar (title, " V5.70"), work area, hint, menu and status bands
 // with the output limits.
 void draw_screen_background(const char* title, double version);
@@ -354,6 +358,9 @@ constexpr int MENU_Y1 = 428, MENU_Y2 = 447;
 Rect menu_button_rect(int item);
 void place_menu_focus_of_nine();
 void next_page_of_five();
+// PgDn over the setting pages up to `last_page`: in the menu bar the focus follows
+// (`place_menu_focus`) and the page is drawn, in a page the next one opens.
+void next_setting_page(int16_t last_page, void (*place_menu_focus)());
 int16_t hit_menu_button_of_nine(int16_t act);
 int16_t hit_lamps_and_state_arrows(int16_t act);
 int16_t hit_panel_cell_of_seven(int16_t act);

@@ -90,20 +90,22 @@ void place_menu_focus_of_nine() {
   show_focus();
 }
 
-void next_page_of_five() {
+void next_setting_page(int16_t last_page, void (*place_menu_focus)()) {
   int16_t page = int16_t(current_page + 1);
-  if (page > 5) page = 5;
+  if (page > last_page) page = last_page;
   if (page == current_page) return;
   current_page = page;
   hide_focus();
   if (focus_mode == FOCUS_MENU) {
     focus_column = current_page;
-    place_menu_focus_of_nine();
+    place_menu_focus();
     if (program_hooks.draw_page) program_hooks.draw_page();
   } else {
     open_page();
   }
 }
+
+void next_page_of_five() { next_setting_page(5, place_menu_focus_of_nine); }
 
 void enter_panel_focus() {
   hide_focus();

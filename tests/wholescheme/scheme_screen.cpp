@@ -27,21 +27,8 @@ constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 38 + 222 * 55 / 100, DIAGRAM_R = 35;
 const char* const row_labels[7] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ", " Ｕｘ"};
 const int phase_colours[3] = {14, 3, 4};
 
-const char* type_name(int16_t type) {
-  return type >= 0 && type < FAULT_TYPE_COUNT ? fault_type_names[type] : "";
-}
-
-// One phasor of the diagram: a line from the centre and a dot at its tip.
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
-  float length = p.mag / full_scale * DIAGRAM_R;
-  if (length > DIAGRAM_R) length = DIAGRAM_R + 2;
-  const double a = p.ang * DEG_TO_RAD;
-  const int x = DIAGRAM_X + int(std::lround(length * std::cos(a)));
-  const int y = DIAGRAM_Y - int(std::lround(length * std::sin(a)));
-  pc::gfx::set_color(colour);
-  pc::gfx::line(DIAGRAM_X, DIAGRAM_Y, x, y);
-  pc::gfx::set_fill_style(pc::gfx::SOLID_FILL, colour);
-  pc::gfx::fill_ellipse(x, y, 1, 1);
+  draw_diagram_phasor(p, full_scale, colour, DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R);
 }
 
 void draw_menu_buttons() {
@@ -71,6 +58,19 @@ struct PanelDrawScope {
 
 }  // namespace
 
+void draw_diagram_phasor(const Phasor& p, float full_scale, int colour, int cx, int cy,
+                         int radius) {
+  float length = p.mag / full_scale * radius;
+  if (length > radius) length = radius + 2;
+  const double a = p.ang * DEG_TO_RAD;
+  const int x = cx + int(std::lround(length * std::cos(a)));
+  const int y = cy - int(std::lround(length * std::sin(a)));
+  pc::gfx::set_color(colour);
+  pc::gfx::line(cx, cy, x, y);
+  pc::gfx::set_fill_style(pc::gfx::SOLID_FILL, colour);
+  pc::gfx::fill_ellipse(x, y, 1, 1);
+}
+
 void step_panel_state(int delta) {
   const int cap = scheme_settings.conversion.conversion_on ? 2 : 1;
   int s = panel_state + delta;
@@ -88,9 +88,9 @@ void draw_state_panel() {
   if (shown == 0)
     std::snprintf(title, sizeof title, " ⒈ 负荷状态");
   else if (shown == 1)
-    std::snprintf(title, sizeof title, " ⒉ 故障状态 --%s", type_name(s.fault_type));
+    std::snprintf(title, sizeof title, " ⒉ 故障状态 --%s", fault_type_name(s.fault_type));
   else
-    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s", type_name(s.conversion.fault_type));
+    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s", fault_type_name(s.conversion.fault_type));
   draw_titled_panel(PANEL_X1, PANEL_Y1, PANEL_X2, PANEL_Y2, 9, 11, title);
   fill_rect(312, 240, 628, 258, 3);
   draw_text(315, 245, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);
