@@ -192,6 +192,29 @@ void redraw_item_input_lamps() {
   }
 }
 
+bool hint_first_item_over_limit() {
+  const ItemSettings& s = item_settings;
+  const int16_t model = s.model.fault_model;
+  const float voltage_limit = model == FAULT_MODEL_ZS ? VOLTAGE_LIMIT : s.model.rated_voltage;
+  for (int16_t n = 1; n <= item_count; ++n) {
+    compute_zone_item_fault(n);
+    int mark = 0;
+    for (int p = 0; p < 3; ++p) {
+      // A value that is not a number counts as beyond its limit.
+      if (!(computed_set.voltages[p].mag <= voltage_limit)) mark = 1;
+      if (!(computed_set.currents[p].mag <= CURRENT_LIMIT)) mark = 2;
+    }
+    if (mark) {
+      const int m = model >= 0 && model <= 2 ? model : 0;
+      char hint[160];
+      std::snprintf(hint, sizeof hint, limit_hints[m][mark - 1], int(n));
+      show_hint(hint);
+      return true;
+    }
+  }
+  return false;
+}
+
 int16_t dist_check_settings() {
   const ItemSettings& s = item_settings;
   if (!times_rise(s.zones.phase_times)) {
@@ -206,24 +229,7 @@ int16_t dist_check_settings() {
     show_hint("提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！");
     return 1;
   }
-  const int16_t model = s.model.fault_model;
-  const float voltage_limit = model == FAULT_MODEL_ZS ? VOLTAGE_LIMIT : s.model.rated_voltage;
-  for (int16_t n = 1; n <= item_count; ++n) {
-    compute_zone_item_fault(n);
-    int mark = 0;
-    for (int p = 0; p < 3; ++p) {
-      if (!(computed_set.voltages[p].mag <= voltage_limit)) mark = 1;
-      if (!(computed_set.currents[p].mag <= CURRENT_LIMIT)) mark = 2;
-    }
-    if (mark) {
-      const int m = model >= 0 && model <= 2 ? model : 0;
-      char hint[160];
-      std::snprintf(hint, sizeof hint, limit_hints[m][mark - 1], int(n));
-      show_hint(hint);
-      return 2;
-    }
-  }
-  return 0;
+  return hint_first_item_over_limit() ? 2 : 0;
 }
 
 bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp)(),

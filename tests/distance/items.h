@@ -159,6 +159,9 @@ bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp
                                       bool wait_pointer_for_run);
 void dist_start_test();
 int16_t dist_check_settings();
+// The first item whose computed fault voltage or current lies beyond the test set's limit
+// (the rated voltage unless the model is Zs constant): its hint is shown, true.
+bool hint_first_item_over_limit();
 void dist_run_items();
 void end_item_test();
 // Redraws every input lamp from the live states (no scan: safe while a test runs).

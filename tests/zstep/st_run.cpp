@@ -6,18 +6,6 @@
 
 namespace {
 
-constexpr float VOLTAGE_LIMIT = 75.0f;
-constexpr float CURRENT_LIMIT = 30.0f;
-
-const char* const limit_hints[3][2] = {
-    {"提示: 状态 %3d 的短路电压越限, 请减小电源阻抗Zs!",
-     "提示: 状态 %3d 的短路电流太大, 请增大电源阻抗Zs/增大短路阻抗Zl!"},
-    {"提示: 状态 %3d 的短路电压太大, 请减小短路电压!",
-     "提示: 状态 %3d 的短路电流太大, 请减小短路电压, 或增大短路阻抗Zl!"},
-    {"提示: 状态 %3d 的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!",
-     "提示: 状态 %3d 的短路电流太大, 请减小短路电流!"},
-};
-
 bool stop_confirmed() {
   return poll_stop_request() && ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1;
 }
@@ -146,30 +134,11 @@ ItemOutcome run_one_item(int16_t n) {
 }  // namespace
 
 int16_t step_check_settings() {
-  const ItemSettings& s = item_settings;
-  const int16_t model = s.model.fault_model;
-  const float voltage_limit = model == FAULT_MODEL_ZS ? VOLTAGE_LIMIT : s.model.rated_voltage;
   if (input_enables[INPUT_A] == 0 && input_enables[INPUT_B] == 0 && input_enables[INPUT_C] == 0) {
     show_hint("提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！");
     return 1;
   }
-  for (int16_t n = 1; n <= item_count; ++n) {
-    compute_zone_item_fault(n);
-    int mark = 0;
-    for (int p = 0; p < 3; ++p) {
-      // A value that is not a number counts as beyond its limit.
-      if (!(computed_set.voltages[p].mag <= voltage_limit)) mark = 1;
-      if (!(computed_set.currents[p].mag <= CURRENT_LIMIT)) mark = 2;
-    }
-    if (mark) {
-      const int m = model >= 0 && model <= 2 ? model : 0;
-      char hint[160];
-      std::snprintf(hint, sizeof hint, limit_hints[m][mark - 1], int(n));
-      show_hint(hint);
-      return 3;
-    }
-  }
-  return 0;
+  return hint_first_item_over_limit() ? 3 : 0;
 }
 
 void step_run_items() {
