@@ -17,25 +17,6 @@ const int phase_colours[3] = {14, 3, 4};
 const char* const list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
 constexpr int16_t RESULTS_MENU_ITEM = 5;
 
-// Drawing with the pointer hidden, fill and colour given back afterwards.
-struct DrawScope {
-  bool was_shown;
-  pc::gfx::FillSettings fill;
-  int colour;
-  DrawScope() : was_shown(pointer_shown != 0) {
-    if (was_shown) hide_pointer();
-    fill = pc::gfx::get_fill_settings();
-    colour = pc::gfx::get_color();
-  }
-  ~DrawScope() {
-    pc::gfx::set_fill_style(fill.style, fill.colour);
-    pc::gfx::set_color(colour);
-    if (was_shown) show_pointer();
-  }
-  DrawScope(const DrawScope&) = delete;
-  DrawScope& operator=(const DrawScope&) = delete;
-};
-
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
   const double scaled = std::fabs(p.mag) / full_scale * DIAGRAM_R;
   int length = scaled <= DIAGRAM_R ? int(scaled) : DIAGRAM_R + 2;
@@ -66,7 +47,7 @@ void result_columns(FILE* fp, int16_t n) {
 }  // namespace
 
 void deltaz_draw_item_panel(int16_t n) {
-  DrawScope scope;
+  ItemDrawScope scope;
   const bool shown = item_number_valid(n);
   char title[128];
   if (shown)
@@ -97,7 +78,7 @@ void deltaz_draw_item_panel(int16_t n) {
 
 void deltaz_draw_result_rows(int16_t last) {
   if (completed_items <= 0) return;
-  DrawScope scope;
+  ItemDrawScope scope;
   fill_rect(7, 60, 633, 268, 9);
   pc::gfx::set_color(8);
   for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);

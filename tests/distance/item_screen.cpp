@@ -23,25 +23,6 @@ bool inside(int x, int y, int x1, int y1, int x2, int y2) {
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-// Drawing with the pointer hidden, fill and colour given back afterwards.
-struct DrawScope {
-  bool was_shown;
-  pc::gfx::FillSettings fill;
-  int colour;
-  DrawScope() : was_shown(pointer_shown != 0) {
-    if (was_shown) hide_pointer();
-    fill = pc::gfx::get_fill_settings();
-    colour = pc::gfx::get_color();
-  }
-  ~DrawScope() {
-    pc::gfx::set_fill_style(fill.style, fill.colour);
-    pc::gfx::set_color(colour);
-    if (was_shown) show_pointer();
-  }
-  DrawScope(const DrawScope&) = delete;
-  DrawScope& operator=(const DrawScope&) = delete;
-};
-
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
   int length = int(p.mag / full_scale * DIAGRAM_R);
   if (!(p.mag / full_scale * DIAGRAM_R <= DIAGRAM_R)) length = DIAGRAM_R + 2;
@@ -63,6 +44,18 @@ void draw_menu_buttons() {
 }
 
 }  // namespace
+
+ItemDrawScope::ItemDrawScope() : was_shown(pointer_shown != 0) {
+  if (was_shown) hide_pointer();
+  fill = pc::gfx::get_fill_settings();
+  colour = pc::gfx::get_color();
+}
+
+ItemDrawScope::~ItemDrawScope() {
+  pc::gfx::set_fill_style(fill.style, fill.colour);
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
+}
 
 void redraw_item_panel() {
   if (item_hooks.draw_item_panel) item_hooks.draw_item_panel(shown_item);
@@ -97,7 +90,7 @@ void draw_item_title_and_bands(const char* title, double version) {
 }
 
 void draw_screen_with_item_panel() {
-  DrawScope scope;
+  ItemDrawScope scope;
   draw_item_title_and_bands(item_screen ? item_screen->title : "",
                             item_screen ? item_screen->version : 0.0f);
 
@@ -144,7 +137,7 @@ void draw_item_panel_values(const OutputSet& set, const char* const* row_labels,
 }
 
 void dist_draw_item_panel(int16_t n) {
-  DrawScope scope;
+  ItemDrawScope scope;
   const bool shown = n >= 1 && n <= item_count;
   char title[128];
   if (item_count >= 1 && shown)
@@ -261,7 +254,7 @@ int16_t hit_lamps_and_item_arrows(int16_t act) {
 }
 
 void draw_item_result_header() {
-  DrawScope scope;
+  ItemDrawScope scope;
   fill_rect(0, 30, 300, 390, 7);
   draw_titled_panel(5, 30, 635, 270, 9, 11, "");
   static const struct {

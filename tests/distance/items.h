@@ -18,6 +18,7 @@
 
 #include "faultcalc.h"
 #include "frame.h"
+#include "pc/gfx.h"
 #include "scheme.h"
 #include "toolkit.h"
 
@@ -197,6 +198,17 @@ extern const ItemScreen* item_screen;
 // The lamp layout of this screen.
 constexpr LampLayout ITEM_LAMP_LAYOUT = {325, 290, 315, 325, 340, 315};
 
+// Drawing with the pointer hidden, fill and colour given back afterwards (for the
+// lifetime of the object).
+struct ItemDrawScope {
+  bool was_shown;
+  pc::gfx::FillSettings fill;
+  int colour;
+  ItemDrawScope();
+  ~ItemDrawScope();
+  ItemDrawScope(const ItemDrawScope&) = delete;
+  ItemDrawScope& operator=(const ItemDrawScope&) = delete;
+};
 // The title bar with `title` and the version, the grey work area, the bands of the hint
 // line, menu bar and status line, and the output limits in the status line.
 void draw_item_title_and_bands(const char* title, double version);
