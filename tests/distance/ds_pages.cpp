@@ -11,21 +11,7 @@ const char* const zone_labels[2][4] = {
     {"Ⅰ段阻抗 Z1", "Ⅱ段阻抗 Z2", "Ⅲ段阻抗 Z3", "Ⅳ段阻抗 Z4"},
     {"Ⅰ段时间 T1", "Ⅱ段时间 T2", "Ⅲ段时间 T3", "Ⅳ段时间 T4"},
 };
-const char* const point_labels[8] = {
-    "Ⅰ段阻抗 Z1", "        Z1", "Ⅱ段阻抗 Z2", "        Z2",
-    "Ⅲ段阻抗 Z3", "        Z3", "Ⅳ段阻抗 Z4", "        Z4",
-};
 
-const char* const page_titles[8] = {
-    "",
-    "   距离保护定值校验 -- 相间阻抗   ( 1/ 7 )",
-    "   距离保护定值校验 -- 接地阻抗   ( 2/ 7 )",
-    "   距离保护定值校验 -- 测试项目   ( 3/ 7 )",
-    "   距离保护定值校验 -- 故障选择   ( 4/ 7 )",
-    "   距离保护定值校验 -- 故障设置   ( 5/ 7 )",
-    "   距离保护定值校验 -- 开关量定义 ( 6/ 7 )",
-    "   距离保护定值校验 -- 计算模型   ( 7/ 7 )",
-};
 const char* const page_hints[8] = {
     "",
     "提示：各段的相间阻抗一旦改变，相应的接地阻抗将随之改变！",
@@ -44,7 +30,7 @@ ItemSettings& S = item_settings;
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
     case 1: case 2: return zone_labels[row <= 4 ? 0 : 1][(row - 1) % 4];
-    case 3: return point_labels[row - 1];
+    case 3: return item_point_labels[row - 1];
     case 4: return fault_name_table[row - 1];
     case 5: {
       static const char* const l[8] = {" 故障启动", " 永久故障？", " PT 位置", " 短路合闸角",
@@ -101,8 +87,8 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    7,        page_titles,       page_hints,      page_bottoms, page_rows, 392, row_label,
-    cell_of,  row_live,          dist_page_columns, dist_field_rect, draw_notes,
+    7,         item_distance_page_titles, page_hints, page_bottoms,    page_rows, 392,
+    row_label, cell_of,                   row_live,   dist_page_columns, dist_field_rect, draw_notes,
 };
 
 }  // namespace

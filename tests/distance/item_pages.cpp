@@ -402,3 +402,19 @@ Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column,
   }
   return r;
 }
+
+const char* const item_point_labels[8] = {
+    "Ⅰ段阻抗 Z1", "        Z1", "Ⅱ段阻抗 Z2", "        Z2",
+    "Ⅲ段阻抗 Z3", "        Z3", "Ⅳ段阻抗 Z4", "        Z4",
+};
+
+const char* const item_distance_page_titles[8] = {
+    "",
+    "   距离保护定值校验 -- 相间阻抗   ( 1/ 7 )",
+    "   距离保护定值校验 -- 接地阻抗   ( 2/ 7 )",
+    "   距离保护定值校验 -- 测试项目   ( 3/ 7 )",
+    "   距离保护定值校验 -- 故障选择   ( 4/ 7 )",
+    "   距离保护定值校验 -- 故障设置   ( 5/ 7 )",
+    "   距离保护定值校验 -- 开关量定义 ( 6/ 7 )",
+    "   距离保护定值校验 -- 计算模型   ( 7/ 7 )",
+};

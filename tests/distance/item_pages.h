@@ -123,6 +123,10 @@ const char* item_model_label(int16_t row);
 PageCell item_model_cell(int16_t row, int16_t column);
 bool item_model_row_live(int16_t row);
 int16_t item_model_columns(int16_t row);
+// The labels of the test-point page's rows (zone and multiple) and the page titles of the
+// distance tests (qa-ds, qa-st), index 1..7.
+extern const char* const item_point_labels[8];
+extern const char* const item_distance_page_titles[8];
 // The field rectangles of the distance tests' pages (qa-ds, qa-st): setting pages 1, 2 and
 // the model page 7 in two value columns, test points, faults, the control page 5 (rows up
 // to `page5_long_rows` wide) and the contacts page 6.
