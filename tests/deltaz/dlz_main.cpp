@@ -45,20 +45,8 @@ std::vector<ParamField> parameter_fields() {
     f.push_back(param_int(&s.fault_choices[size_t(j)].direction, 0, 1, 0));
     f.push_back(param_int(&s.fault_choices[size_t(j)].selected, 0, 1, DEFAULT_FAULT_ON[j]));
   }
-  FaultControlSettings& c = s.control;
-  f.push_back(param_int(&c.start_mode, 0, 1, 0));
-  f.push_back(param_int(&c.permanent, 0, 1, 1));
-  f.push_back(param_int(&c.pt_position, 0, 1, 0));
-  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
-  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
-  f.push_back(param_float(&c.time_limit, 0.01, 20, 0.1));
-  f.push_back(param_float(&c.trip_delay, 0, 10, 0.02));
-  f.push_back(param_float(&c.close_delay, 0, 10, 0.02));
-  ContactSettings& k = s.contacts;
-  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
-  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
-  f.push_back(param_int(&k.output_mode, 0, 1, 1));
-  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  add_item_control_fields(f, s.control, 0.1, 0.02);
+  add_item_contact_fields(f, s.contacts);
   return f;
 }
 

@@ -179,3 +179,22 @@ float item_reference_angle(int16_t fault) {
     default: return u[0].ang;
   }
 }
+
+void add_item_control_fields(std::vector<ParamField>& f, FaultControlSettings& c,
+                             double time_limit_default, double delay_default) {
+  f.push_back(param_int(&c.start_mode, 0, 1, 0));
+  f.push_back(param_int(&c.permanent, 0, 1, 1));
+  f.push_back(param_int(&c.pt_position, 0, 1, 0));
+  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
+  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
+  f.push_back(param_float(&c.time_limit, 0.01, 20, time_limit_default));
+  f.push_back(param_float(&c.trip_delay, 0, 10, delay_default));
+  f.push_back(param_float(&c.close_delay, 0, 10, delay_default));
+}
+
+void add_item_contact_fields(std::vector<ParamField>& f, ContactSettings& k) {
+  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
+  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
+  f.push_back(param_int(&k.output_mode, 0, 1, 1));
+  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+}

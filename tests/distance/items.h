@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdint>
+#include <vector>
 
 #include "faultcalc.h"
 #include "frame.h"
@@ -115,6 +116,14 @@ extern int16_t shown_item;
 extern int16_t completed_items;
 
 void build_item_list();
+
+// Parameter-file lines the item programs have in common, appended in their file order:
+// the fault control (start mode, permanent fault, PT position, inception angle,
+// pre-fault time, time limit, trip and close delays) and the contacts (A, B, C, R,
+// output mode, output delay).
+void add_item_control_fields(std::vector<ParamField>& f, FaultControlSettings& c,
+                             double time_limit_default, double delay_default);
+void add_item_contact_fields(std::vector<ParamField>& f, ContactSettings& k);
 // Sets every value of result rows first..last (within 1..114) to NOT_MEASURED.
 void clear_item_results(int first, int last);
 // True for 1..item_count.

@@ -59,20 +59,8 @@ std::vector<ParamField> parameter_fields() {
   f.push_back(param_float(&z.zl.ang, -360, 360, 90.0));
   f.push_back(param_float(&s.model.kl.re, -10, 10, 0.67));
   f.push_back(param_float(&s.model.kl.im, -10, 10, 0.0));
-  FaultControlSettings& c = s.control;
-  f.push_back(param_int(&c.start_mode, 0, 1, 0));
-  f.push_back(param_int(&c.permanent, 0, 1, 1));
-  f.push_back(param_int(&c.pt_position, 0, 1, 0));
-  f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
-  f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
-  f.push_back(param_float(&c.time_limit, 0.01, 20, 5.0));
-  f.push_back(param_float(&c.trip_delay, 0, 10, 0.0));
-  f.push_back(param_float(&c.close_delay, 0, 10, 0.0));
-  ContactSettings& k = s.contacts;
-  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
-  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
-  f.push_back(param_int(&k.output_mode, 0, 1, 1));
-  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  add_item_control_fields(f, s.control, 5.0, 0.0);
+  add_item_contact_fields(f, s.contacts);
   for (int t = 0; t < STAGE_COUNT; ++t)
     f.push_back(param_float(&z.stage_times[size_t(t)], 0, 500, DEFAULT_STAGE_TIMES[t]));
   return f;

@@ -55,11 +55,7 @@ std::vector<ParamField> parameter_fields() {
   f.push_back(param_float(&c.inception_angle, -360, 360, 0.0));
   f.push_back(param_float(&c.prefault_time, 0.01, 100, 20.0));
   f.push_back(param_float(&c.time_limit, 0.01, 20, 5.0));
-  ContactSettings& k = s.contacts;
-  for (int i = 0; i < 3; ++i) f.push_back(param_int(&k.contact_mode[size_t(i)], 0, 2, 1));
-  f.push_back(param_int(&k.contact_mode[3], 0, 1, 1));
-  f.push_back(param_int(&k.output_mode, 0, 1, 1));
-  f.push_back(param_float(&k.output_delay, -20, 20, 0.0));
+  add_item_contact_fields(f, s.contacts);
   ModelSettings& m = s.model;
   f.push_back(param_int(&m.fault_model, 0, 2, 2));
   f.push_back(param_float(&m.rated_voltage, 0, 75, 57.735));
