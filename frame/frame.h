@@ -224,6 +224,9 @@ constexpr int16_t RUNNING_LAMP_X1 = 535, RUNNING_LAMP_X2 = 595, RUNNING_LAMP_HEI
 constexpr int16_t LAMP_WIDTH = 25, LAMP_HEIGHT = 20, LAMP_PITCH = 35;
 
 extern LampLayout lamp_layout;
+// A program's lamps at start-up: the layout, and the yes/no box's idle hook that keeps
+// the input lamps live while a box waits (redraw_changed_input_lamps).
+void install_lamps(const LampLayout& layout);
 extern InputStates shown_input_states;   // the state each lamp was last drawn with
 extern InputStates input_enables;        // the inputs the settings use (lit face)
 

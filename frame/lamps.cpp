@@ -13,10 +13,13 @@ constexpr const char* INPUT_LABELS[INPUT_COUNT] = {"A", "B", "C", "R", "a", "b",
 constexpr int OUTPUT_COUNT = 4;
 constexpr int OUTPUT_NUMBER_COLOUR = 3;
 
-// The yes/no box keeps the input lamps live while it waits.
-const bool yes_no_hook_installed = (yes_no_idle_hook = redraw_changed_input_lamps, true);
-
 }  // namespace
+
+void install_lamps(const LampLayout& layout) {
+  lamp_layout = layout;
+  // The yes/no box keeps the input lamps live while it waits.
+  yes_no_idle_hook = redraw_changed_input_lamps;
+}
 
 void draw_input_lamp(int input) {
   if (input < 0 || input >= INPUT_COUNT) return;
@@ -32,7 +35,6 @@ void draw_input_lamps() {
 }
 
 void redraw_changed_input_lamps() {
-  (void)yes_no_hook_installed;
   for (int i = 0; i < INPUT_COUNT; ++i) {
     int16_t live = input_states[i];
     if (live != shown_input_states[i]) {

@@ -331,6 +331,7 @@ std::vector<uint8_t> region(int x1, int y1, int x2, int y2) {
 }
 
 TEST_F(FrameScreen, YesNoBoxKeepsTheInputLampsLive) {
+  install_lamps(lamp_layout);
   EXPECT_EQ(yes_no_idle_hook, &redraw_changed_input_lamps);
   fill_rect(0, 0, 639, 479, 7);
   for (int i = 0; i < INPUT_COUNT; ++i) draw_input_lamp(i);

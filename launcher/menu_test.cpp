@@ -145,7 +145,7 @@ TEST_F(LauncherTest, MissingOrShortImageLeavesTheRestBlack)
 
 TEST_F(LauncherTest, BuiltMenuImageHasTheExitMarkAndLabelStrips)
 {
-  if (bench_dir_.empty()) GTEST_SKIP() << "VORNA_BENCH_DIR not set";
+  if (bench_dir_.empty()) GTEST_FAIL() << "VORNA_BENCH_DIR not set";
   const std::string path = bench_dir_ + "/init.ini";
   ASSERT_TRUE(fs::exists(path));
   ASSERT_EQ(fs::file_size(path), uint64_t(PLANAR_IMAGE_BYTES));

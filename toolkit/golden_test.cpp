@@ -31,7 +31,7 @@ class Golden : public ToolkitTest {
     const char* bench = std::getenv("VORNA_BENCH_DIR");
     const fs::path font = bench ? fs::path(bench) / "cclib.dat" : fs::path();
     if (!bench || !fs::exists(font) || !fs::exists("trip.vft") || !fs::exists("small.vft"))
-      GTEST_SKIP() << "the working directory's fonts are not built";
+      GTEST_FAIL() << "the working directory's fonts are not built";
     std::fclose(font_file);
     font_file = nullptr;
     fs::copy_file(font, "cclib.dat", fs::copy_options::overwrite_existing);

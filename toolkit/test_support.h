@@ -120,6 +120,11 @@ class ToolkitTest : public ::testing::Test {
     open_graphics();
     pc::clear_keys();
     pc::gfx::set_alloc_failure(-1);
+    // The mouse driver too: an earlier test in the same process may have shown its
+    // pointer, which a snapshot would then composite.
+    pc::Regs reset;
+    pc::int86(0x33, reset);
+    pc::mouse_input_buttons(0);
     pointer_present = 0;
     pointer_shown = 0;
     status_clock = StatusClock{-1, -1, -1, 0};

@@ -10,7 +10,7 @@ namespace {
 bool have_demo() { return std::filesystem::exists(bench::bench_dir() / "pc-demo"); }
 
 #define NEED_DEMO() \
-  if (!have_demo()) GTEST_SKIP() << "pc-demo is not in " << bench::bench_dir()
+  if (!have_demo()) GTEST_FAIL() << "pc-demo is not in " << bench::bench_dir()
 
 const char* kDemoScript =
     "# type, click, move, snapshot, leave\n"

@@ -1,0 +1,173 @@
+// qa-dlz: start-up, the main screen, the main loop and the parameter file qa-dlz.crc.
+#include <vector>
+
+#include "dlz.h"
+#include "pc/pc.h"
+#include "swing_lib.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-dlz.crc";
+constexpr const char* TITLE = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验";
+constexpr float VERSION = 5.70f;
+// The lamps of the item-panel screen, with this program's running lamp 5 px higher.
+constexpr LampLayout DELTAZ_LAMP_LAYOUT = {325, 290, 315, 325, 340, 310};
+
+const char* const deltaz_picker_rows[REPORT_SLOTS] = {
+    " 工频变化量阻抗专用报告 1", " 工频变化量阻抗专用报告 2", " 工频变化量阻抗专用报告 3",
+    " 工频变化量阻抗专用报告 4", " 工频变化量阻抗专用报告 5", " 公用报告 1",
+    " 公用报告 2",               " 公用报告 3",               " 公用报告 4",
+    " 公用报告 5",
+};
+
+constexpr float DEFAULT_M[DELTAZ_POINT_COUNT] = {0.9f, 1.0f, 1.1f, 1.2f};
+constexpr int16_t DEFAULT_M_ON[DELTAZ_POINT_COUNT] = {1, 0, 1, 1};
+constexpr int16_t DEFAULT_FAULT_ON[ITEM_FAULT_COUNT] = {1, 0, 0, 1, 0, 0, 1};
+
+// The parameter file, line by line (43 lines), with each value's range and default.
+std::vector<ParamField> parameter_fields() {
+  ItemSettings& s = item_settings;
+  DeltaZSettings& d = deltaz_settings;
+  std::vector<ParamField> f;
+  f.reserve(DELTAZ_PARAMETER_LINES);
+  f.push_back(param_float(&d.dzset.mag, 0, 500, 4.3));
+  f.push_back(param_float(&d.dzset.ang, -360, 360, 78.0));
+  f.push_back(param_float(&d.k, -10, 10, 0.67));
+  f.push_back(param_float(&d.reserved, -3.0e38, 3.0e38, 0.0));
+  f.push_back(param_float(&d.current, 0, 30, 5.0));
+  f.push_back(param_float(&s.model.rated_voltage, 0, 75, 57.735));
+  f.push_back(param_float(&s.model.frequency, 25, 75, 50.0));
+  for (int i = 0; i < DELTAZ_POINT_COUNT; ++i) {
+    f.push_back(param_float(&s.test_points[size_t(i)].multiple, 0.01, 2.0, DEFAULT_M[i]));
+    f.push_back(param_int(&s.test_points[size_t(i)].enabled, 0, 1, DEFAULT_M_ON[i]));
+  }
+  for (int j = 0; j < ITEM_FAULT_COUNT; ++j) {
+    f.push_back(param_int(&s.fault_choices[size_t(j)].direction, 0, 1, 0));
+    f.push_back(param_int(&s.fault_choices[size_t(j)].selected, 0, 1, DEFAULT_FAULT_ON[j]));
+  }
+  add_item_control_fields(f, s.control, 0.1, 0.02);
+  add_item_contact_fields(f, s.contacts);
+  return f;
+}
+
+// The parts of item_settings that this program has no field for.
+void set_fixed_item_settings() {
+  ItemSettings& s = item_settings;
+  for (int k = DELTAZ_POINT_COUNT; k < TEST_POINT_COUNT; ++k) s.test_points[size_t(k)] = {0.0f, 0};
+  s.contacts.start_mode = 0;
+  s.model.fault_model = FAULT_MODEL_CURRENT;
+  s.ux_source = UX_PLUS_3U0;
+  s.ux_magnitude = 0.0f;
+  s.ux_angle = 0.0f;
+}
+
+void view_report() { view_text_report(deltaz_report_names); }
+
+const ItemProgram deltaz_program = {
+    4, deltaz_draw_page, deltaz_place_menu_focus, next_page_of_four, deltaz_activate_menu_item,
+    deltaz_edit_field, deltaz_place_field_focus, deltaz_start_test, deltaz_write_report,
+    deltaz_show_results, view_report, deltaz_ask_leave, "提示：没有找到试验结果 !",
+};
+
+void handle_key(int key) { item_handle_key(deltaz_program, key); }
+
+}  // namespace
+
+const ReportNames deltaz_report_names = {
+    "REPORT\\qa-dlz-%1d.rpt", "REPORT\\qa-dlz-%1d.dfg", deltaz_picker_rows, "工频变化量阻抗继电器",
+    nullptr,
+};
+
+void deltaz_default_settings() {
+  const auto fields = parameter_fields();
+  for (const ParamField& f : fields) apply_param_default(f);
+  set_fixed_item_settings();
+}
+
+bool deltaz_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  set_fixed_item_settings();
+  keep_one_three_phase_contact(item_settings.contacts);
+  return n == int(fields.size());
+}
+
+bool deltaz_save_parameters() {
+  const auto fields = parameter_fields();
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
+}
+
+void deltaz_ask_leave() { ask_leave_and_save(deltaz_save_parameters); }
+
+void deltaz_activate_menu_item() { item_activate_menu_item(deltaz_program); }
+
+void deltaz_draw_running_lamp() { draw_running_lamp(); }
+
+void deltaz_draw_screen() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  draw_item_title_and_bands(TITLE, double(VERSION));
+
+  deltaz_draw_menu_bar();
+  deltaz_draw_page();
+  deltaz_draw_item_panel(shown_item);
+  // During a test the timer routine reads the inputs; the lamps show what it read.
+  if (test_running)
+    redraw_item_input_lamps();
+  else
+    draw_input_lamps();
+  show_outputs();
+  deltaz_draw_running_lamp();
+
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+  if (was_shown) show_pointer();
+}
+
+void deltaz_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = deltaz_main;
+  program_hooks.draw_screen = deltaz_draw_screen;
+  program_hooks.draw_page = deltaz_draw_page;
+  program_hooks.place_menu_focus = deltaz_place_menu_focus;
+  program_hooks.activate_menu_item = deltaz_activate_menu_item;
+  program_hooks.next_page = next_page_of_four;
+  program_hooks.adjust_field_move = deltaz_adjust_field_move;
+  program_hooks.page_row_count = deltaz_page_row_count;
+  program_hooks.page_column_count = deltaz_page_column_count;
+  program_hooks.place_field_focus = deltaz_place_field_focus;
+  program_hooks.edit_field = deltaz_edit_field;
+  program_hooks.hit_page_field = deltaz_hit_page_field;
+  program_hooks.hit_menu_button = deltaz_hit_menu_button;
+  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
+  program_hooks.timer_isr = deltaz_timer_isr;
+  item_hooks = {};
+  item_hooks.start_test = deltaz_start_test;
+  item_hooks.draw_item_panel = deltaz_draw_item_panel;
+  item_hooks.open_phase = deltaz_open_phase;
+  item_hooks.write_report = deltaz_write_report;
+  item_hooks.draw_result_rows = deltaz_draw_result_rows;
+  item_hooks.show_results = deltaz_show_results;
+  item_hooks.compute_item_fault = deltaz_compute_item_fault;
+  item_hooks.show_item_hint = deltaz_show_item_hint;
+  item_hooks.high_current_at_level = true;
+  item_screen = nullptr;
+  help_file_path = "HELP\\qa-dlz.hlp";
+  install_lamps(DELTAZ_LAMP_LAYOUT);
+}
+
+int deltaz_main(int, char**) {
+  deltaz_install_hooks();
+  open_test_set_and_screen(EXIT_NO_LPT);
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = deltaz_load_parameters() ? 0 : 1;
+  deltaz_build_prefault_set();
+  item_trip_times.fill(NOT_MEASURED);
+  second_trip_times.fill(NOT_MEASURED);
+  deltaz_build_item_list();
+
+  item_start_main_loop(deltaz_program, update_item_input_enables, deltaz_draw_screen, handle_key);
+  return 0;
+}

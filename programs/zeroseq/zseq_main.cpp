@@ -1,0 +1,224 @@
+// qa-zsq: start-up, the main screen, the main loop, the menu actions, the hooks and the
+// parameter file qa-zsq.crc.
+#include <cstdio>
+#include <vector>
+
+#include "pc/gfx.h"
+#include "pc/pc.h"
+#include "satsync.h"
+#include "zseq.h"
+#include "zstep_lib.h"
+
+namespace {
+
+constexpr const char* PARAMETER_FILE = "qa-zsq.crc";
+
+const char* const zseq_picker_rows[REPORT_SLOTS] = {
+    " 零序保护专用报告 1", " 零序保护专用报告 2", " 零序保护专用报告 3",
+    " 零序保护专用报告 4", " 零序保护专用报告 5", " 公用报告 1",
+    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
+    " 公用报告 5",
+};
+
+const char* const menu_labels[10] = {
+    " 定 值", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
+    "试验 F9", "退出ESC",
+};
+
+constexpr float DEFAULT_STAGE_CURRENTS[STAGE_COUNT] = {15.0f, 10.0f, 5.0f, 5.0f};
+constexpr float DEFAULT_STAGE_TIMES[STAGE_COUNT] = {0.0f, 0.9f, 1.6f, 10.0f};
+constexpr float DEFAULT_MULTIPLES[4] = {1.10f, 1.05f, 0.70f, 0.95f};
+constexpr int16_t DEFAULT_POINT_ON[STAGE_COUNT][4] = {
+    {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}};
+
+// The parameter file, line by line (70 lines).
+std::vector<ParamField> parameter_fields() {
+  ItemSettings& s = item_settings;
+  ZeroSeqSettings& z = zseq_settings;
+  std::vector<ParamField> f;
+  f.reserve(70);
+  // The editor's limit of a stage current follows the output mode; the reader checks it
+  // against the largest mode and zseq_load_parameters against the mode read.
+  for (int k = 0; k < STAGE_COUNT; ++k)
+    f.push_back(param_float(&z.stage_currents[size_t(k)], 0, 90, DEFAULT_STAGE_CURRENTS[k]));
+  f.push_back(param_float(&s.model.rated_voltage, 0, 75, 57.735));
+  f.push_back(param_float(&s.model.frequency, 25, 75, 50.0));
+  f.push_back(param_int(&z.output_mode, 0, CURRENT_OUTPUT_MODE_COUNT - 1, 0));
+  f.push_back(param_int(&s.ux_source, 0, ITEM_UX_SOURCE_COUNT - 1, 0));
+  f.push_back(param_float(&s.ux_magnitude, 0, 75, 0.0));
+  f.push_back(param_float(&s.ux_angle, -360, 360, 0.0));
+  for (int k = 0; k < TEST_POINT_COUNT; ++k) {
+    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
+  }
+  for (int t = 0; t < ZSEQ_FAULT_COUNT; ++t) {
+    f.push_back(param_int(&s.fault_choices[size_t(t)].direction, 0, 1, 0));
+    f.push_back(param_int(&s.fault_choices[size_t(t)].selected, 0, 1, 1));
+  }
+  f.push_back(param_float(&z.zl.mag, 0, 500, 1.0));
+  f.push_back(param_float(&z.zl.ang, -360, 360, 90.0));
+  f.push_back(param_float(&s.model.kl.re, -10, 10, 0.67));
+  f.push_back(param_float(&s.model.kl.im, -10, 10, 0.0));
+  add_item_control_fields(f, s.control, 5.0, 0.0);
+  add_item_contact_fields(f, s.contacts);
+  for (int t = 0; t < STAGE_COUNT; ++t)
+    f.push_back(param_float(&z.stage_times[size_t(t)], 0, 500, DEFAULT_STAGE_TIMES[t]));
+  return f;
+}
+
+// What the file does not hold: the fault model is always constant current, the faults
+// beyond C-E are never selected.
+void fixed_settings() {
+  ItemSettings& s = item_settings;
+  s.model.fault_model = FAULT_MODEL_CURRENT;
+  s.contacts.start_mode = 0;
+  for (int t = ZSEQ_FAULT_COUNT; t < ITEM_FAULT_COUNT; ++t)
+    s.fault_choices[size_t(t)] = FaultChoice{0, 0};
+}
+
+
+void panel_title(int16_t n, char* title, size_t size) {
+  std::snprintf(title, size, " (%2d/%-2d) 测试项目：3I0=%4.2f＊I(%1d)， %s", int(n),
+                int(item_count), double(item_multiple(n)), zseq_item_stage(n) + 1,
+                fault_name_table[test_items[size_t(n)].fault % ZSEQ_FAULT_COUNT]);
+}
+
+void view_report() { view_text_report(zseq_report_names); }
+
+const ItemProgram zseq_program = {
+    6, zseq_draw_page, place_menu_focus_of_ten, next_page_of_six, zseq_activate_menu_item,
+    zseq_edit_field, zseq_place_field_focus, zseq_start_test, zseq_write_report, zseq_show_results,
+    view_report, zseq_ask_leave, "提示：没有找到试验结果！",
+};
+
+void handle_key(int key) { item_handle_key(zseq_program, key); }
+
+}  // namespace
+
+const ReportNames zseq_report_names = {
+    "REPORT\\qa-zsq-%1d.rpt", "", zseq_picker_rows, "零序保护", nullptr,
+};
+
+void zseq_default_settings() {
+  const auto fields = parameter_fields();
+  for (const ParamField& f : fields) apply_param_default(f);
+  fixed_settings();
+}
+
+bool zseq_load_parameters() {
+  const auto fields = parameter_fields();
+  const int n = read_parameter_file(PARAMETER_FILE, fields.data(), int(fields.size()));
+  fixed_settings();
+  bool valid = n == int(fields.size());
+  ZeroSeqSettings& z = zseq_settings;
+  // A stage current beyond what the output mode can drive takes its default.
+  const float limit = output_mode_current_limit(z.output_mode);
+  for (int k = 0; k < STAGE_COUNT; ++k) {
+    if (z.stage_currents[size_t(k)] > limit) {
+      z.stage_currents[size_t(k)] = DEFAULT_STAGE_CURRENTS[k];
+      valid = false;
+    }
+  }
+  if (keep_one_three_phase_contact(item_settings.contacts)) valid = false;
+  return valid;
+}
+
+bool zseq_save_parameters() {
+  const auto fields = parameter_fields();
+  return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
+}
+
+void zseq_draw_screen() {
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  const pc::gfx::FillSettings fill = pc::gfx::get_fill_settings();
+  const int colour = pc::gfx::get_color();
+
+  draw_item_title_and_bands("ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  零序保护定值校验", 5.70);
+
+  for (int item = 1; item <= 10; ++item) {
+    const Rect r = menu_button_rect_of_ten(item);
+    draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
+  }
+
+  zseq_draw_page();
+  draw_item_panel(shown_item);
+  // During a test the timer routine reads the inputs; the lamps show what it read.
+  if (test_running)
+    redraw_item_input_lamps();
+  else
+    draw_input_lamps();
+  show_outputs();
+  draw_running_lamp();
+
+  fill_rect(560, 465, 584, 482, 0);
+  fill_rect(584, 465, 608, 482, 0);
+  fill_rect(608, 465, 624, 482, 0);
+  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
+  update_clock();
+
+  pc::gfx::set_fill_style(fill.style, fill.colour);
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
+}
+
+void zseq_ask_leave() { ask_leave_and_save(zseq_save_parameters); }
+
+void zseq_start_test() { start_item_test(); }
+
+void zseq_activate_menu_item() { item_activate_menu_item(zseq_program); }
+
+void zseq_install_hooks() {
+  program_hooks = {};
+  program_hooks.main = zseq_main;
+  program_hooks.draw_screen = zseq_draw_screen;
+  program_hooks.draw_page = zseq_draw_page;
+  program_hooks.place_menu_focus = place_menu_focus_of_ten;
+  program_hooks.activate_menu_item = zseq_activate_menu_item;
+  program_hooks.next_page = next_page_of_six;
+  program_hooks.adjust_field_move = zseq_adjust_field_move;
+  program_hooks.page_row_count = zseq_page_row_count;
+  program_hooks.page_column_count = zseq_page_column_count;
+  program_hooks.place_field_focus = zseq_place_field_focus;
+  program_hooks.edit_field = zseq_edit_field;
+  program_hooks.hit_page_field = zseq_hit_page_field;
+  program_hooks.hit_menu_button = hit_menu_button_of_ten;
+  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
+  program_hooks.timer_isr = item_timer_isr;
+  item_hooks = {};
+  item_hooks.start_test = zseq_start_test;
+  item_hooks.draw_item_panel = draw_item_panel;
+  item_hooks.open_phase = zseq_open_phase;
+  item_hooks.write_report = zseq_write_report;
+  item_hooks.draw_result_rows = zseq_draw_result_rows;
+  item_hooks.show_results = zseq_show_results;
+  item_hooks.compute_item_fault = zseq_compute_item_fault;
+  item_hooks.show_item_hint = zseq_show_item_hint;
+  item_hooks.high_current_at_level = false;
+  item_test_hooks = {};
+  item_test_hooks.check_settings = zseq_check_settings;
+  item_test_hooks.draw_result_header = zseq_draw_result_header;
+  item_test_hooks.run_items = zseq_run_items;
+  item_panel_hooks = {};
+  item_panel_hooks.format_title = panel_title;
+  item_screen = nullptr;
+  enable_contacts = &item_settings.contacts;
+  help_file_path = "HELP\\qa-zsq.hlp";
+  install_lamps(ITEM_LAMP_LAYOUT);
+}
+
+int zseq_main(int, char**) {
+  zseq_install_hooks();
+  open_test_set_and_screen(EXIT_NO_LPT);
+
+  // Settings that are not all in the file yet (a first start, a short or damaged file)
+  // are offered for saving on leaving.
+  params_changed = zseq_load_parameters() ? 0 : 1;
+  build_prefault_set();
+  item_trip_times.fill(NOT_MEASURED);
+  second_trip_times.fill(NOT_MEASURED);
+  zseq_build_item_list();
+
+  item_start_main_loop(zseq_program, update_input_enables, zseq_draw_screen, handle_key);
+  return 0;
+}
