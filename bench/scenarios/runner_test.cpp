@@ -126,3 +126,28 @@ TEST_F(RunnerTest, PngComparison) {
 }
 
 }  // namespace
+
+// The bench's own faults that every scenario run is checked for: malformed frames and
+// lost ticks, in the summaries and as events, of every program in the log.
+TEST(BenchFaults, MalformedFramesAndLostTicksAreFoundCleanRunsPass) {
+  struct Case {
+    const char* log;
+    bool faulty;
+  };
+  const Case cases[] = {
+      {"9.000 testset frames 38000 malformed 0 latches 12 samples 45599\n"
+       "9.000 layer exit 0, ticks 34200 lost 0\n", false},
+      {"9.000 testset frames 38000 malformed 2 latches 12 samples 45599\n", true},
+      {"5.100 testset malformed frame 1: frame end after 15 bytes (15 bytes)\n", true},
+      {"5.100 pic lost tick, 1 lost\n", true},
+      {"9.000 layer exit 0, ticks 34200 lost 3\n", true},
+      // A started program's summary counts as much as the first one's.
+      {"9.000 testset frames 10 malformed 0 latches 1 samples 5\n"
+       "19.000 testset frames 10 malformed 1 latches 1 samples 5\n", true},
+      {"1.000 relay start cause=I> malformed frame\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    EXPECT_EQ(!bench::bench_faults(bench::parse_bench_log(c.log)).empty(), c.faulty);
+  }
+}

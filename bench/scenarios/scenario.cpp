@@ -1,8 +1,10 @@
 // The scenario runner.
 #include <cctype>
+#include <cmath>
 #include "scenario.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -121,6 +123,88 @@ std::vector<BenchLogLine> parse_bench_log(const std::string& text) {
     }
     out.push_back(l);
   }
+  return out;
+}
+
+uint16_t frame_word(int channel, double value) {
+  const double fs = (channel >= 3 && channel <= 5) ? 30.0 : 81.0;
+  return uint16_t(std::lround(value * 32767.0 / fs) + 0x8000);
+}
+
+std::string bench_faults(const std::vector<BenchLogLine>& log) {
+  std::string out;
+  auto count_after = [](const std::string& text, const std::string& key) -> long long {
+    size_t at = text.find(key);
+    if (at == std::string::npos) return 0;
+    return std::atoll(text.c_str() + at + key.size());
+  };
+  for (const auto& l : log) {
+    bool bad = false;
+    if (l.source == "testset")
+      bad = l.text.rfind("malformed frame", 0) == 0 ||
+            (l.text.rfind("frames ", 0) == 0 && count_after(l.text, " malformed ") != 0);
+    else if (l.source == "pic")
+      bad = l.text.find("lost tick") != std::string::npos;
+    else if (l.source == "layer")
+      bad = l.text.rfind("exit ", 0) == 0 && count_after(l.text, " lost ") != 0;
+    if (bad) out += l.source + " " + l.text + "\n";
+  }
+  return out;
+}
+
+std::vector<FrameLogLine> parse_frame_log(const std::string& text) {
+  std::vector<FrameLogLine> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    FrameLogLine l;
+    l.text = line;
+    if (line[0] == '#') {
+      out.push_back(l);
+      continue;
+    }
+    std::istringstream w(line);
+    std::string ms, kind;
+    w >> ms >> kind;
+    auto dot = ms.find('.');
+    l.ns = std::stoull(ms.substr(0, dot)) * 1000000ull +
+           (dot == std::string::npos ? 0 : std::stoull(ms.substr(dot + 1)));
+    auto contacts = [&] {
+      std::string word, hex, bits;
+      w >> word >> hex >> word >> bits;   // latch <hh>h contacts ABCRabcr=<bits>
+      l.latch = int(std::strtol(hex.c_str(), nullptr, 16));
+      bits = bits.substr(bits.find('=') + 1);
+      for (size_t i = 0; i < 8 && i < bits.size(); ++i) l.contacts[i] = bits[i] == '1';
+    };
+    if (kind == "frame") {
+      l.kind = FrameLogLine::Kind::frame;
+      for (int ch = 0; ch < 8; ++ch) {
+        w >> l.values[size_t(ch)];
+        l.words[size_t(ch)] = frame_word(ch, l.values[size_t(ch)]);
+      }
+      contacts();
+    } else if (kind == "latch") {
+      l.kind = FrameLogLine::Kind::latch;
+      w.seekg(0);
+      w >> ms;
+      contacts();
+    } else {
+      l.kind = FrameLogLine::Kind::malformed;
+    }
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::vector<FrameLogLine> ScenarioResult::frame_log(const std::string& file) const {
+  return parse_frame_log(read_file(file));
+}
+
+std::vector<FrameLogLine> ScenarioResult::frames(const std::string& file) const {
+  std::vector<FrameLogLine> out;
+  for (auto& l : frame_log(file))
+    if (l.kind == FrameLogLine::Kind::frame) out.push_back(std::move(l));
   return out;
 }
 
@@ -319,6 +403,12 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
   for (const auto& e : fs::directory_iterator(r.snapshot_dir, ec))
     if (e.path().extension() == ".png") r.snapshots.push_back(e.path());
   std::sort(r.snapshots.begin(), r.snapshots.end());
+  if (options.expect_clean_bench) {
+    std::string faults = bench_faults(r.log);
+    if (!faults.empty())
+      ADD_FAILURE() << program << " on the bench: malformed frames or lost ticks in scripted "
+                    << "mode:\n" << faults;
+  }
   return r;
 }
 

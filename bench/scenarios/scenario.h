@@ -12,6 +12,7 @@
 // removed when the result goes out of scope (kept when VORNA_KEEP_SCENARIOS is set, or
 // with ScenarioOptions::keep_dir; its path is then printed on stderr).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,11 +29,36 @@ struct BenchLogLine {
 };
 std::vector<BenchLogLine> parse_bench_log(const std::string& text);
 
+// One line of a frame log (--frame-log): an accepted frame (the eight channels in volts
+// and amperes, the latch byte, the contacts A B C R a b c r), an accepted latch, a
+// malformed frame, or a run's header ("# ...").
+struct FrameLogLine {
+  enum class Kind { frame, latch, malformed, header } kind = Kind::header;
+  uint64_t ns = 0;                     // virtual time
+  std::array<double, 8> values{};      // frames
+  std::array<uint16_t, 8> words{};     // the same as channel words (offset binary)
+  int latch = 0;                       // frames and latches
+  std::array<bool, 8> contacts{};      // frames and latches: closed
+  std::string text;                    // the line as written
+};
+std::vector<FrameLogLine> parse_frame_log(const std::string& text);
+// Volts (channels 0-2, 6, 7) or amperes (3-5) as the test set's word.
+uint16_t frame_word(int channel, double value);
+
 struct ScenarioOptions {
   double wall_timeout_s = 120;    // the runner kills the program's process group after it
   bool keep_dir = false;
   std::map<std::string, std::string> env;   // extra environment of the program
+  // Every run is checked for a clean bench: no malformed frame and no lost tick (scripted
+  // mode runs on the virtual clock, so neither may happen); a test that makes them on
+  // purpose says false.
+  bool expect_clean_bench = true;
 };
+
+// What the bench log says went wrong on the bench itself: malformed frames and lost ticks
+// (the test set's and the layer's summaries and their event lines, of every program that
+// wrote to the log); "" when nothing did.
+std::string bench_faults(const std::vector<BenchLogLine>& log);
 
 struct ScenarioResult {
   int exit_code = -1;       // the program's exit code; 128 + signal when a signal ended it;
@@ -53,6 +79,10 @@ struct ScenarioResult {
   std::vector<std::string> new_files() const;
   std::vector<BenchLogLine> log_of(const std::string& source) const;
   bool log_contains(const std::string& source, const std::string& text) const;
+  // The frame log the program wrote with --frame-log=FILE (relative to its working
+  // directory), parsed; only the lines of `kind` when given.
+  std::vector<FrameLogLine> frame_log(const std::string& file = "frames.log") const;
+  std::vector<FrameLogLine> frames(const std::string& file = "frames.log") const;
   std::filesystem::path snapshot(const std::string& name) const { return snapshot_dir / name; }
 
   ScenarioResult() = default;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bench.h"
@@ -42,6 +45,7 @@ struct State {
   std::unique_ptr<GpsReceiver> gps[2];
   std::string relay_source = "defaults";
   std::string snapshot_dir = ".";
+  int frame_log_fd = -1;    // --frame-log
 
   // Operator script.
   std::string script_name;
@@ -462,12 +466,33 @@ void attach(const pc::Config& cfg) {
     s.script_name = cfg.script;
   }
 
+  // Frame log: appended, like the bench log, so that programs started by this one add
+  // their own runs; each run starts with a header line.
+  if (s.frame_log_fd >= 0) {
+    ::close(s.frame_log_fd);
+    s.frame_log_fd = -1;
+  }
+  if (!cfg.frame_log.empty()) {
+    s.frame_log_fd = ::open(cfg.frame_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (s.frame_log_fd < 0)
+      fail_start("frame log: cannot open " + cfg.frame_log + ": " + std::strerror(errno));
+    const char* mode = cfg.mode == pc::Mode::scripted ? "scripted" : "demo";
+    std::string head = "# frame log of " + std::string(program_invocation_short_name) + ", " +
+                       mode + " mode, " +
+                       (cfg.lpt == "sim" ? "test set at " + hex4(cfg.lpt_base)
+                                         : "no simulated test set (lpt " + cfg.lpt + ")") +
+                       "\n";
+    ssize_t w = ::write(s.frame_log_fd, head.data(), head.size());
+    (void)w;
+  }
+
   std::string summary;
   if (cfg.lpt == "sim") {
     s.test_set = std::make_unique<TestSet>(cfg.lpt_base, std::make_unique<RelayModel>(settings));
     // In real time, a foreground that stood still (a child program ran) costs at most
     // ten seconds of model time to catch up; the rest is skipped.
     if (cfg.mode != pc::Mode::scripted) s.test_set->set_max_catch_up(38000);
+    s.test_set->set_frame_log(s.frame_log_fd);
     pc::register_device(cfg.lpt_base, uint16_t(cfg.lpt_base + 2), s.test_set.get());
     summary = "test set at " + hex4(cfg.lpt_base) + ", relay " + s.relay_source;
   } else {

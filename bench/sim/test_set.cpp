@@ -1,7 +1,10 @@
 // The simulated test set: strobe decoder, held outputs, relay stepping, status register.
 #include "test_set.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 #include "pc/clock.h"
 #include "pc/platform.h"
@@ -217,6 +220,7 @@ void TestSet::frame_broken(const char* why, uint64_t now) {
                     malformed_ == kMalformedLogLimit ? "; further ones only counted" : "");
       pc::bench_log("testset", buf);
     }
+    frame_log_locked(Logged::malformed, now, why);
   }
   broken_ = true;
   nbytes_ = 0;
@@ -228,6 +232,7 @@ void TestSet::frame_done(uint64_t now) {
   for (int ch = 0; ch < 8; ++ch)
     words_[ch] = uint16_t(bytes_[2 * ch] << 8 | bytes_[2 * ch + 1]);
   ++frames_;
+  frame_log_locked(Logged::frame, now);
   if (history_limit_) {
     frame_hist_.push_back({now, words_});
     while (frame_hist_.size() > history_limit_) frame_hist_.pop_front();
@@ -237,6 +242,7 @@ void TestSet::frame_done(uint64_t now) {
 void TestSet::latch_done(uint8_t v, uint64_t now) {
   latch_ = v;
   ++latches_;
+  frame_log_locked(Logged::latch, now);
   if (history_limit_) {
     latch_hist_.push_back({now, v});
     while (latch_hist_.size() > history_limit_) latch_hist_.pop_front();
@@ -247,6 +253,52 @@ void TestSet::latch_done(uint8_t v, uint64_t now) {
     std::snprintf(buf, sizeof buf, "latch %02Xh outputs %X range %u", v, v >> 4,
                   (v >> 1) & 3);
     pc::bench_log("testset", buf);
+  }
+}
+
+void TestSet::set_frame_log(int fd) {
+  std::lock_guard<std::mutex> lock(mu_);
+  frame_log_fd_ = fd;
+}
+
+// One line, one write(), no allocation (the crash path's safe frame comes through here).
+//   <ms> frame Ua Ub Uc Ia Ib Ic Ux U7 latch <hh>h contacts ABCRabcr=<8 x 0/1>
+//   <ms> latch <hh>h contacts ABCRabcr=<8 x 0/1>
+//   <ms> malformed <n>: <why> (<k> bytes), dropped
+void TestSet::frame_log_locked(Logged what, uint64_t now, const char* why) {
+  if (frame_log_fd_ < 0) return;
+  char line[256];
+  int n = std::snprintf(line, sizeof line, "%llu.%06llu ", (unsigned long long)(now / 1000000),
+                        (unsigned long long)(now % 1000000));
+  auto add = [&](const char* fmt, auto... args) {
+    if (n >= 0 && size_t(n) < sizeof line)
+      n += std::snprintf(line + n, sizeof line - size_t(n), fmt, args...);
+  };
+  if (what == Logged::malformed) {
+    add("malformed %llu: %s (%d bytes), dropped", (unsigned long long)malformed_, why, nbytes_);
+  } else {
+    if (what == Logged::frame) {
+      add("frame");
+      for (int ch = 0; ch < 8; ++ch) add(" %.4f", word_value(ch, words_[ch]));
+      add(" ");
+    }
+    char contacts[9];
+    for (int i = 0; i < 8; ++i) contacts[i] = contact_locked(i) ? '1' : '0';
+    contacts[8] = '\0';
+    add("latch %02Xh contacts ABCRabcr=%s", unsigned(latch_), contacts);
+  }
+  if (n < 0) return;
+  if (size_t(n) >= sizeof line - 1) n = int(sizeof line - 2);
+  line[n++] = '\n';
+  const char* p = line;
+  while (n > 0) {
+    ssize_t w = ::write(frame_log_fd_, p, size_t(n));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += w;
+    n -= int(w);
   }
 }
 

@@ -94,6 +94,10 @@ class TestSet : public pc::PortDevice {
 
   const RelayModel* model() const { return model_.get(); }
 
+  // Frame log (--frame-log): every accepted frame and latch, and every malformed frame,
+  // one line each written straight to fd (not owned; -1: none). See docs/bench.md.
+  void set_frame_log(int fd);
+
  private:
   void catch_up_locked(uint64_t now);
   void control_write(uint8_t v, uint64_t now);
@@ -102,6 +106,8 @@ class TestSet : public pc::PortDevice {
   void latch_done(uint8_t v, uint64_t now);
   bool contact_locked(int index) const;
   void log_contact_changes();
+  enum class Logged { frame, latch, malformed };
+  void frame_log_locked(Logged what, uint64_t now, const char* why = nullptr);
 
   mutable std::mutex mu_;
   uint16_t base_;
@@ -136,6 +142,7 @@ class TestSet : public pc::PortDevice {
   uint64_t skipped_ = 0;
   std::array<ContactOverride, 8> override_{};
   std::array<bool, 8> logged_contacts_{};
+  int frame_log_fd_ = -1;
 };
 
 }  // namespace bench

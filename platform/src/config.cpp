@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -118,7 +119,7 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
       "mode",       "lpt",        "lpt-base",     "com1",      "com2",       "printer",
       "relay",      "script",     "scale",        "snapshot-dir", "start-time", "gps-offset",
       "bench-log",  "fail-alloc-after", "time-limit", "watchdog", "clock-offset",
-      "virtual-start"};
+      "virtual-start", "frame-log"};
   if (!FLAGS.count(name) && !VALUED.count(name)) return false;
   if (name_out) *name_out = name;
   error.clear();
@@ -165,6 +166,9 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
     else error = "--gps-offset is seconds";
   } else if (name == "bench-log") {
     c.bench_log = v;
+  } else if (name == "frame-log") {
+    if (v.empty()) error = "--frame-log is a file name";
+    else c.frame_log = v;
   } else if (name == "fail-alloc-after") {
     if (parse_int(v, n) && n >= -1 && n < 1000000000) c.fail_alloc_after = int(n);
     else error = "--fail-alloc-after is a count (-1: never)";
@@ -269,6 +273,8 @@ void settle_mode(Config& c, const std::set<std::string>& given) {
       if (given.count("lpt")) fail("live mode drives real hardware: --lpt=/dev/parportN or none");
       fail("live mode needs --lpt=/dev/parportN (or --lpt=none)");
     }
+    if (!c.frame_log.empty())
+      fail("--frame-log records the simulated test set (demo and scripted modes)");
     for (std::string* com : {&c.com1, &c.com2}) {
       if (*com != "gps-sim") continue;
       bool explicit_sim = (com == &c.com1 && given.count("com1")) || (com == &c.com2 && given.count("com2"));
@@ -281,6 +287,12 @@ void settle_mode(Config& c, const std::set<std::string>& given) {
       fail("a host serial port cannot run on the virtual clock of scripted mode");
   }
   if (c.mode == Mode::scripted && c.start_time.empty()) c.start_time = core::DEFAULT_START_TIME;
+  // Programs started by this one write to the same file wherever they run.
+  if (!c.frame_log.empty() && c.frame_log[0] != '/') {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(c.frame_log, ec);
+    if (!ec) c.frame_log = abs.string();
+  }
 }
 
 }  // namespace core
@@ -340,6 +352,7 @@ std::string options_for_child() {
   add("scale", std::to_string(c.scale));
   add("snapshot-dir", c.snapshot_dir);
   if (!c.bench_log.empty()) add("bench-log", c.bench_log);
+  if (!c.frame_log.empty()) add("frame-log", c.frame_log);
   if (c.no_mouse) s += " --no-mouse";
   if (c.fail_alloc_after >= 0) add("fail-alloc-after", std::to_string(c.fail_alloc_after));
   char num[64];

@@ -232,3 +232,44 @@ TEST_F(TestSetTest, ScriptOverrideWinsOverTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_text(FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+}  // namespace
+
+// The frame log has a line for every frame and latch taken and every frame dropped, in
+// the order they reached the test set, with the values as they were taken.
+TEST_F(TestSetTest, FrameLogHasALinePerFrameLatchAndDroppedFrame) {
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  make(false);
+  ts->set_contact(bench::contact_index("R"), ContactOverride::closed);
+  ts->set_frame_log(fileno(f));
+  now = 1'500'263'158;   // 1500.263158 ms
+  frame({0x8000 + 32767, 0x8000 - 32767, 0x8000, 0x8000 + 16384, 0x8000 - 1, 0x8000, 0x8001,
+         0x8000});
+  now = 1'500'526'316;
+  latch(0x31);
+  now = 1'500'789'474;
+  ctl({0});
+  for (int i = 0; i < 5; ++i) byte(0x11);
+  ctl({0, 1});
+  ts->set_frame_log(-1);
+  frame({});
+  EXPECT_EQ(file_text(f),
+            "1500.263158 frame 81.0000 -81.0000 0.0000 15.0005 -0.0009 0.0000 0.0025 0.0000 "
+            "latch 00h contacts ABCRabcr=00010000\n"
+            "1500.526316 latch 31h contacts ABCRabcr=00010000\n"
+            "1500.789474 malformed 1: 0 between bytes (5 bytes), dropped\n");
+  std::fclose(f);
+}

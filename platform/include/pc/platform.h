@@ -22,6 +22,7 @@ struct Config {
   std::string start_time;          // "YYYY-MM-DD HH:MM:SS" for the program's clock
   double gps_offset_s = 0;         // GPS true time minus host (or virtual) time
   std::string bench_log;           // bench log file ("" = bench.log in the working dir)
+  std::string frame_log;           // frame log of the simulated test set ("" = none)
   bool no_mouse = false;
   int fail_alloc_after = -1;
   double time_limit_s = 600;       // scripted: virtual time limit
