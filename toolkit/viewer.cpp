@@ -29,14 +29,25 @@ uint8_t printer_bios(uint8_t function, uint8_t byte = 0) {
 
 bool printer_ready() { return (printer_bios(2) & 0xF9) == 0x90; }
 
-void send(FILE* printer, const void* bytes, size_t n) {
-  if (!printer) return;
-  std::fwrite(bytes, 1, n, printer);
-  std::fflush(printer);
+// True when the printer device took the bytes.
+bool send(FILE* printer, const void* bytes, size_t n) {
+  if (!printer) return false;
+  const bool taken = std::fwrite(bytes, 1, n, printer) == n;
+  return std::fflush(printer) == 0 && taken && !std::ferror(printer);
 }
-void send_text(FILE* printer, const char* s) { send(printer, s, std::strlen(s)); }
-void send_closing(FILE* printer) {
-  send_text(printer, "\r\n\r\n\r\n\x1B@");
+bool send_text(FILE* printer, const char* s) { return send(printer, s, std::strlen(s)); }
+bool send_closing(FILE* printer) { return send_text(printer, "\r\n\r\n\r\n\x1B@"); }
+
+// While the printer is not ready the operator is asked whether to give up; false when
+// they do (with the hint that says so).
+bool printer_on_line() {
+  while (!printer_ready()) {
+    if (ask_yes_no("联机错误", "连接打印机出错，是否终止打印？", 1) == 1) {
+      show_hint("提示：联机出错，文件打印被强行终止!");
+      return false;
+    }
+  }
+  return true;
 }
 
 // Initialises the printer, asks the operator to put it on line and waits until it is
@@ -45,12 +56,14 @@ bool prepare_printer() {
   printer_bios(1);
   show_hint("提示：联机后，按任意键开始打印 ...");
   read_key_code();
-  while (!printer_ready()) {
-    if (ask_yes_no("联机错误", "连接打印机出错，是否终止打印？", 1) == 1) {
-      show_hint("提示：联机出错，文件打印被强行终止!");
-      return false;
-    }
-  }
+  return printer_on_line();
+}
+
+// One bit-image byte through the printer BIOS; a byte the printer refuses is sent again
+// once it is back on line. False when the operator gives up.
+bool print_image_byte(uint8_t byte) {
+  while ((printer_bios(0, byte) & 0xF9) != 0x90)
+    if (!printer_on_line()) return false;
   return true;
 }
 
@@ -240,25 +253,33 @@ void print_text_file(FILE* file) {
   }
   std::rewind(file);
   char line[LINE_READ];
+  const char* outcome = "提示：文件打印完成!";
+  bool failed = false;
   for (;;) {
-    if (std::feof(file)) {
-      show_hint("提示：文件打印完成!");
-      break;
-    }
+    if (std::feof(file)) break;
     // Only what a read returned goes out, so the last line is printed once.
-    if (!std::fgets(line, LINE_READ, file)) {
-      show_hint("提示：文件打印完成!");
-      break;
+    if (!std::fgets(line, LINE_READ, file)) break;
+    // A printer that stops taking the text is asked about like one that is not on line.
+    if (!send(printer, line, std::strlen(line)) || !printer_ready()) {
+      if (!printer_on_line()) {
+        failed = true;
+        break;
+      }
     }
-    send(printer, line, std::strlen(line));
     if (stop_requested()) {
-      show_hint("提示：文件打印被强行终止!");
+      outcome = "提示：文件打印被强行终止!";
       break;
     }
   }
   std::clearerr(file);
-  send_closing(printer);
-  std::fclose(printer);
+  if (!failed) {
+    // The job is done only when its closing bytes reached the printer too.
+    const bool closed = send_closing(printer);
+    if (std::fclose(printer) != 0 || !closed) outcome = "提示：联机出错，文件打印被强行终止!";
+    show_hint(outcome);
+  } else {
+    std::fclose(printer);
+  }
   if (was_shown) show_pointer();
 }
 
@@ -277,11 +298,12 @@ void print_screen_region(int x1, int y1, int x2, int y2, int c1, int c2, int c3)
   }
   show_hint("提示：正在打印，按 Esc 键中止...");
   static const uint8_t start[] = {0x1B, 0x6C, 0x00, 0x1C, 0x26, 0x1B, 0x33, 0x18};
-  send(printer, start, sizeof start);
+  // A printer that fails at any byte ends the hardcopy with the failure message.
+  bool failed = !send(printer, start, sizeof start) && !printer_on_line();
 
   static uint8_t column[640][3];
   bool stopped = false;
-  for (int band = 0; band < 40 && !stopped; ++band) {
+  for (int band = 0; band < 40 && !stopped && !failed; ++band) {
     const int t = 12 * band;
     if (t + 12 >= y1 && t < y2) {
       for (int x = 0; x < 640; ++x) {
@@ -298,22 +320,33 @@ void print_screen_region(int x1, int y1, int x2, int y2, int c1, int c2, int c3)
         for (int i = 0; i < 3; ++i) column[x][i] = uint8_t(bytes[i]);
       }
       static const uint8_t image[] = {0x1B, 0x2A, 0x27, 0x00, 0x05};
-      send(printer, image, sizeof image);
-      for (int x = 0; x < 640; ++x)
-        for (int twice = 0; twice < 2; ++twice)
-          for (int i = 0; i < 3; ++i) printer_bios(0, column[x][i]);
+      if (!send(printer, image, sizeof image) && !printer_on_line()) {
+        failed = true;
+        break;
+      }
+      for (int x = 0; x < 640 && !failed; ++x)
+        for (int twice = 0; twice < 2 && !failed; ++twice)
+          for (int i = 0; i < 3 && !failed; ++i) failed = !print_image_byte(column[x][i]);
+      if (failed) break;
       static const uint8_t band_end[] = {0x1B, 0x33, 0x18, 0x0D, 0x0A};
-      send(printer, band_end, sizeof band_end);
+      if (!send(printer, band_end, sizeof band_end) && !printer_on_line()) {
+        failed = true;
+        break;
+      }
     }
     if (stop_requested()) stopped = true;
   }
 
-  if (stopped) {
+  if (failed) {
+    // printer_on_line has said so.
+    std::fclose(printer);
+  } else if (stopped) {
+    std::fclose(printer);
     show_hint("提示：文件打印被强行终止!");
   } else {
-    send_closing(printer);
-    show_hint("提示：图形打印完成!");
+    const bool closed = send_closing(printer);
+    const bool job_done = std::fclose(printer) == 0 && closed;
+    show_hint(job_done ? "提示：图形打印完成!" : "提示：联机出错，文件打印被强行终止!");
   }
-  std::fclose(printer);
   if (was_shown) show_pointer();
 }

@@ -83,7 +83,9 @@ void int17(Regs& r) {
     r.set_ah(0x00);
     return;
   }
-  uint8_t st = core::printer_status();
+  if (r.ah() == 1) core::printer_initialise();
+  // What the bench sets, unless the sink behind the printer has failed.
+  const uint8_t st = core::printer_sink_status(core::printer_status());
   switch (r.ah()) {
     case 0:
       if ((st & 0xF9) == 0x90) {

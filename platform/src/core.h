@@ -77,7 +77,10 @@ void ppdev_close();
 
 // ---- printer (printer.cpp)
 void printer_byte(uint8_t b);              // int 17h AH=0 (status already checked)
-uint8_t printer_status();
+uint8_t printer_status();                  // as the bench set it
+void printer_initialise();                 // int 17h AH=1: opens the sink
+// The status int 17h reports: `device_status`, or an I/O error while the sink has failed.
+uint8_t printer_sink_status(uint8_t device_status);
 void printer_flush_and_close();
 
 // ---- bench log (bench_log.cpp)

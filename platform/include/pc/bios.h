@@ -30,7 +30,9 @@ struct Regs {
 //       source, 3 destination, 24-bit bases; bases below 100000h are conventional memory,
 //       see conventional_memory()); AH := 0 and carry clear on success.
 //   16h AH=0 read key, AH=1 key waiting (ZF as carry=false/true: carry set means no key).
-//   17h AH=0 print AL on printer DX, AH=1 initialise, AH=2 status; AH := status.
+//   17h AH=0 print AL on printer DX, AH=1 initialise, AH=2 status; AH := status. A
+//       printer sink that fails (the file cannot be opened, the command cannot run or
+//       ends, a write fails) reports 08h (I/O error, not ready) as an off-line printer.
 //   33h AX=0,1,2,3,4,7,8,9: the mouse driver (reset, show, hide, read, move, x range,
 //       y range, shape with BX,CX hot spot and es_ptr -> 32 words).
 // An unsupported call leaves the registers as they were and sets carry.
