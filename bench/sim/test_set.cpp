@@ -59,7 +59,7 @@ uint8_t TestSet::read(uint16_t port) {
   catch_up_locked(clock_());
   switch (port - base_) {
     case 0:
-      return data_;
+      return data_();
     case 1: {
       int g = (latch_ & 1) ? 4 : 0;
       uint8_t s = 0x47;
@@ -70,23 +70,23 @@ uint8_t TestSet::read(uint16_t port) {
       return s;
     }
     case 2:
-      return control_;
+      return control_();
     default:
       return 0xFF;
   }
 }
 
-void TestSet::write(uint16_t port, uint8_t value) {
-  std::lock_guard<std::mutex> lock(mu_);
-  uint64_t now = clock_();
-  catch_up_locked(now);
+void TestSet::write(uint16_t port, uint8_t value) { port_write(port, value, false); }
+void TestSet::write_from_crash(uint16_t port, uint8_t value) { port_write(port, value, true); }
+
+void TestSet::port_write(uint16_t port, uint8_t value, bool crash) {
   switch (port - base_) {
     case 0:
       data_ = value;
       break;
     case 2:
       control_ = value;
-      control_write(value, now);
+      control_write(value, crash);
       break;
     default:
       break;  // the status register is read-only
@@ -138,85 +138,111 @@ void TestSet::log_contact_changes() {
   }
 }
 
-// Control register: the strobe sequences.
-void TestSet::control_write(uint8_t v, uint64_t now) {
-  if (phase_ == Phase::latch) {
-    phase_ = Phase::idle;
-    if (v == 0) {
-      latch_done(latch_candidate_, now);
+namespace {
+
+// The lock of a publication. On the crash path it is only tried for a while: the crashed
+// thread may hold it, and the process is about to die, so the outputs are then set
+// without it.
+struct PublishLock {
+  std::mutex& mu;
+  bool owned = false;
+  PublishLock(std::mutex& m, bool crash) : mu(m) {
+    if (!crash) {
+      mu.lock();
+      owned = true;
       return;
     }
-    ++broken_latches_;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "latch strobe 8 followed by %u, not latched", v);
-    pc::bench_log("testset", buf);
+    for (int i = 0; i < 100000 && !owned; ++i) owned = mu.try_lock();
+  }
+  ~PublishLock() {
+    if (owned) mu.unlock();
+  }
+};
+
+}  // namespace
+
+// Control register: the strobe sequences. No lock here; the sequence's outcomes
+// (frame_done, latch_done, frame_broken, latch_broken) take it.
+void TestSet::control_write(uint8_t v, bool crash) {
+  if (phase_() == latch_strobed) {
+    phase_ = idle;
+    if (v == 0) {
+      latch_done(latch_candidate_(), crash);
+      return;
+    }
+    latch_broken(v, crash);
     // v is then taken on its own.
   }
-  bool in_frame = nbytes_ > 0 || phase_ != Phase::idle;
+  const int n = nbytes_();
+  const uint8_t phase = phase_();
+  bool in_frame = n > 0 || phase != idle;
   switch (v) {
     case 6:
-      if (phase_ != Phase::idle) frame_broken("strobe 6 inside a byte", now);
-      else if (closing_ || nbytes_ == 16) frame_broken("more than 16 bytes", now);
-      bytes_[nbytes_] = data_;
-      phase_ = Phase::strobed;
+      if (phase != idle) frame_broken("strobe 6 inside a byte", crash);
+      else if (closing_() || n >= 16) frame_broken("more than 16 bytes", crash);
+      bytes_[size_t(nbytes_()) & 15] = data_();
+      phase_ = strobed;
       break;
     case 4:
-      if (phase_ != Phase::strobed) frame_broken("strobe 4 without 6", now);
-      else phase_ = Phase::held;
+      if (phase != strobed) frame_broken("strobe 4 without 6", crash);
+      else phase_ = held;
       break;
     case 0:
-      if (phase_ == Phase::held) {
-        ++nbytes_;
-        phase_ = Phase::idle;
-      } else if (phase_ == Phase::strobed) {
-        frame_broken("strobe 6 followed by 0", now);
-      } else if (nbytes_ == 16) {
+      if (phase == held) {
+        nbytes_ = n + 1;
+        phase_ = idle;
+      } else if (phase == strobed) {
+        frame_broken("strobe 6 followed by 0", crash);
+      } else if (n == 16) {
         closing_ = true;
-      } else if (nbytes_ > 0) {
-        frame_broken("0 between bytes", now);
+      } else if (n > 0) {
+        frame_broken("0 between bytes", crash);
       }
       // A 0 with no frame in progress starts one; nothing to do.
       break;
     case 1:
-      if (phase_ != Phase::idle) {
-        frame_broken("frame end inside a byte", now);
-      } else if (nbytes_ == 16 && closing_) {
-        frame_done(now);
-      } else if (!broken_) {
+      if (phase != idle) {
+        frame_broken("frame end inside a byte", crash);
+      } else if (n == 16 && closing_()) {
+        frame_done(crash);
+      } else if (!broken_()) {
         char why[64];
-        if (nbytes_ == 16)
+        if (n == 16)
           std::snprintf(why, sizeof why, "frame end without the 0 before it");
         else
-          std::snprintf(why, sizeof why, "frame end after %d bytes", nbytes_);
-        frame_broken(why, now);
+          std::snprintf(why, sizeof why, "frame end after %d bytes", n);
+        frame_broken(why, crash);
       }
       nbytes_ = 0;
       closing_ = false;
       broken_ = false;
-      phase_ = Phase::idle;
+      phase_ = idle;
       break;
     case 8:
-      if (in_frame) frame_broken("latch strobe inside a frame", now);
-      latch_candidate_ = data_;
-      phase_ = Phase::latch;
+      if (in_frame) frame_broken("latch strobe inside a frame", crash);
+      latch_candidate_ = data_();
+      phase_ = latch_strobed;
       break;
     default:
       if (in_frame) {
         char why[48];
         std::snprintf(why, sizeof why, "control %02Xh inside a frame", v);
-        frame_broken(why, now);
+        frame_broken(why, crash);
       }
       break;
   }
 }
 
-void TestSet::frame_broken(const char* why, uint64_t now) {
-  if (!broken_) {
+// A malformed frame is accepted here (counted, logged up to the limit); the decoder
+// starts afresh.
+void TestSet::frame_broken(const char* why, bool crash) {
+  if (!broken_()) {
+    PublishLock lock(mu_, crash);
     ++malformed_;
-    if (malformed_ <= kMalformedLogLimit) {
+    if (!crash && malformed_ <= kMalformedLogLimit) {
       char buf[128];
       std::snprintf(buf, sizeof buf, "malformed frame %llu: %s (%d bytes)%s",
-                    (unsigned long long)malformed_, why, nbytes_,
+                    (unsigned long long)malformed_, why, nbytes_(),
                     malformed_ == kMalformedLogLimit ? "; further ones only counted" : "");
       pc::bench_log("testset", buf);
     }
@@ -225,12 +251,33 @@ void TestSet::frame_broken(const char* why, uint64_t now) {
   broken_ = true;
   nbytes_ = 0;
   closing_ = false;
-  phase_ = Phase::idle;
+  phase_ = idle;
 }
 
-void TestSet::frame_done(uint64_t now) {
+void TestSet::latch_broken(uint8_t v, bool crash) {
+  PublishLock lock(mu_, crash);
+  ++broken_latches_;
+  if (crash) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "latch strobe 8 followed by %u, not latched", v);
+  pc::bench_log("testset", buf);
+}
+
+// A whole frame is accepted here: the relay model runs up to now on the words held so
+// far, then the new words are the test set's outputs.
+void TestSet::frame_done(bool crash) {
+  std::array<uint16_t, 8> w;
   for (int ch = 0; ch < 8; ++ch)
-    words_[ch] = uint16_t(bytes_[2 * ch] << 8 | bytes_[2 * ch + 1]);
+    w[ch] = uint16_t(bytes_[2 * ch]() << 8 | bytes_[2 * ch + 1]());
+  PublishLock lock(mu_, crash);
+  if (crash) {
+    words_ = w;
+    ++frames_;
+    return;
+  }
+  uint64_t now = clock_();
+  catch_up_locked(now);
+  words_ = w;
   ++frames_;
   frame_log_locked(Logged::frame, now);
   if (history_limit_) {
@@ -239,7 +286,16 @@ void TestSet::frame_done(uint64_t now) {
   }
 }
 
-void TestSet::latch_done(uint8_t v, uint64_t now) {
+// A latch byte is accepted here.
+void TestSet::latch_done(uint8_t v, bool crash) {
+  PublishLock lock(mu_, crash);
+  if (crash) {
+    latch_ = v;
+    ++latches_;
+    return;
+  }
+  uint64_t now = clock_();
+  catch_up_locked(now);
   latch_ = v;
   ++latches_;
   frame_log_locked(Logged::latch, now);

@@ -16,7 +16,16 @@
 // A frame that breaks the sequence (a 1 after fewer than 16 bytes, a 17th byte, a latch
 // or a stray strobe in the middle of a frame, a 1 without the 0 before it) is counted as
 // malformed and its bytes are dropped; the decoder starts a fresh frame after it.
+//
+// The port writes of the timer routine come from one thread at a time, so the strobe
+// decoder takes no lock: its state is relaxed atomics (a second writer racing it garbles
+// frames as it would on the cable, never memory). The lock is taken only where the decoder
+// accepts something, at exactly three places: a whole frame (frame_done), a latch byte
+// (latch_done) and a malformed frame (frame_broken). There the relay model catches up to
+// the time of the write with the outputs held until then, and the new outputs are
+// published. Status reads take the lock too (once a tick).
 #pragma once
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -64,6 +73,9 @@ class TestSet : public pc::PortDevice {
 
   uint8_t read(uint16_t port) override;
   void write(uint16_t port, uint8_t value) override;
+  // The crash path: the same decoder; what it accepts is published without waiting for
+  // the lock (the crashed thread may hold it), without history, log or relay step.
+  void write_from_crash(uint16_t port, uint8_t value) override;
 
   // Steps the relay model up to the current time (port accesses and poll points do it).
   void catch_up();
@@ -100,10 +112,12 @@ class TestSet : public pc::PortDevice {
 
  private:
   void catch_up_locked(uint64_t now);
-  void control_write(uint8_t v, uint64_t now);
-  void frame_broken(const char* why, uint64_t now);
-  void frame_done(uint64_t now);
-  void latch_done(uint8_t v, uint64_t now);
+  void port_write(uint16_t port, uint8_t value, bool crash);
+  void control_write(uint8_t v, bool crash);
+  void frame_broken(const char* why, bool crash);
+  void latch_broken(uint8_t v, bool crash);
+  void frame_done(bool crash);
+  void latch_done(uint8_t v, bool crash);
   bool contact_locked(int index) const;
   void log_contact_changes();
   enum class Logged { frame, latch, malformed };
@@ -114,15 +128,22 @@ class TestSet : public pc::PortDevice {
   std::unique_ptr<RelayModel> model_;
   Clock clock_;
 
-  uint8_t data_ = 0;
-  uint8_t control_ = 0;
-  // Decoder.
-  enum class Phase { idle, strobed, held, latch } phase_ = Phase::idle;
-  std::array<uint8_t, 16> bytes_{};
-  int nbytes_ = 0;
-  bool closing_ = false;      // a bare 0 seen after the 16th byte
-  bool broken_ = false;       // the frame in progress was already counted as malformed
-  uint8_t latch_candidate_ = 0;
+  // Decoder: written by the port writes only (relaxed atomics, no lock).
+  enum Phase : uint8_t { idle, strobed, held, latch_strobed };
+  template <class T>
+  struct Relaxed {
+    std::atomic<T> v{};
+    T operator()() const { return v.load(std::memory_order_relaxed); }
+    void operator=(T x) { v.store(x, std::memory_order_relaxed); }
+  };
+  Relaxed<uint8_t> data_;
+  Relaxed<uint8_t> control_;
+  Relaxed<uint8_t> phase_;
+  std::array<Relaxed<uint8_t>, 16> bytes_{};
+  Relaxed<int> nbytes_;
+  Relaxed<bool> closing_;     // a bare 0 seen after the 16th byte
+  Relaxed<bool> broken_;      // the frame in progress was already counted as malformed
+  Relaxed<uint8_t> latch_candidate_;
 
   // Held output of the test set.
   std::array<uint16_t, 8> words_{};

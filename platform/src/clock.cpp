@@ -17,6 +17,8 @@
 // most once a millisecond), and sleep 200 us when idle.
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -77,6 +79,8 @@ std::atomic<bool> timer_stop{false};
 std::atomic<uint64_t> reprogram_gen{0};
 std::atomic<uint64_t> reprogram_at{0};
 thread_local bool is_timer_thread = false;
+pthread_t main_thread_handle{};
+bool main_affinity_set = false;   // the main thread moves off the timer's core
 
 uint64_t mono_ns() {
   timespec ts;
@@ -145,50 +149,75 @@ struct DispatchGuard {
 
 bool may_step() { return core::on_main_thread() && !core::in_interrupt() && !dispatching; }
 
+// The machine as the real-time driver sees it.
+struct MachineTimerPort : core::TimerPort {
+  uint64_t gen_seen = 0;
+  uint64_t now() override { return now_ns(); }
+  void sleep_until(uint64_t t) override { sleep_until_mono(mono_start + t); }
+  bool schedule_changed(uint64_t& base, uint32_t& div) override {
+    uint64_t g = reprogram_gen.load();
+    if (g == gen_seen) return false;
+    gen_seen = g;
+    base = reprogram_at.load();
+    div = pit_divisor();
+    return true;
+  }
+  bool try_cpu(int ms) override { return core::cpu_try_lock_for_ms(ms); }
+  void release_cpu() override { core::cpu_unlock(); }
+  bool stopping() override { return timer_stop.load(); }
+  void deliver(uint64_t due) override { core::irq0_due(due); }
+  void lost(uint64_t n, uint64_t first_due, uint64_t at) override {
+    core::count_lost_ticks(n, first_due, at);
+  }
+};
+
+// Real-time priority, locked memory and a core of its own for the timer thread, as far as
+// permitted; each refusal said in one line.
+void make_timer_thread_real_time() {
+  int top = sched_get_priority_max(SCHED_FIFO);
+  // The priority of the kernel's own latency test; the kernel's threads sit above.
+  int want = std::min(80, top > 1 ? top - 1 : 1);
+  sched_param sp{};
+  sp.sched_priority = want;
+  int got = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  // Where a lower limit is set (ulimit -r), the highest it permits.
+  rlimit rl{};
+  if (got != 0 && getrlimit(RLIMIT_RTPRIO, &rl) == 0 && rl.rlim_cur > 0) {
+    sp.sched_priority = int(std::min<rlim_t>(rl.rlim_cur, rlim_t(want)));
+    got = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  }
+  if (got != 0)
+    std::fprintf(stderr, "vorna: no real-time priority permitted, the timer runs at normal priority\n");
+#if !defined(__SANITIZE_ADDRESS__)
+  // The whole process: a page fault in the timer routine costs more than a tick.
+  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+    std::fprintf(stderr, "vorna: memory cannot be locked, the timer may wait on page faults\n");
+#endif
+  // A core of its own, away from the main thread, when the machine has cores to spare.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 3) {
+    int last = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &allowed)) last = c;
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    CPU_SET(last, &mine);
+    if (pthread_setaffinity_np(pthread_self(), sizeof mine, &mine) != 0) {
+      std::fprintf(stderr, "vorna: the timer thread cannot be pinned to a core of its own\n");
+    } else if (main_affinity_set) {
+      cpu_set_t rest = allowed;
+      CPU_CLR(last, &rest);
+      pthread_setaffinity_np(main_thread_handle, sizeof rest, &rest);
+    }
+  }
+}
+
 void timer_thread_main() {
   is_timer_thread = true;
-  sched_param sp{};
-  sp.sched_priority = 50;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0)
-    std::fprintf(stderr, "vorna: no real-time priority permitted, the timer runs at normal priority\n");
-  uint64_t gen = reprogram_gen.load();
-  uint64_t base = reprogram_at.load();
-  uint32_t div = pit_divisor();
-  uint64_t k = 1;
-  while (!timer_stop.load()) {
-    uint64_t g = reprogram_gen.load();
-    if (g != gen) {
-      gen = g;
-      base = reprogram_at.load();
-      div = pit_divisor();
-      k = 1;
-    }
-    uint64_t due = base + core::tick_offset_ns(k, div);
-    uint64_t now = now_ns();
-    if (now < due) {
-      // Sleep at most 2 ms at a time so a new divisor or a stop is seen promptly.
-      uint64_t until = std::min(due, now + 2000000);
-      sleep_until_mono(mono_start + until);
-      continue;
-    }
-    bool got = core::cpu_try_lock_for_ms(0);
-    if (!got) {
-      // The foreground has interrupts disabled: this tick is held until enable(); the
-      // ones that fall due after it before enable() are lost.
-      while (!(got = core::cpu_try_lock_for_ms(2)))
-        if (timer_stop.load()) return;
-      if (reprogram_gen.load() == gen) {
-        uint64_t en = core::last_enable_ns();
-        while (base + core::tick_offset_ns(k + 1, div) <= en) {
-          ++k;
-          core::count_lost_tick();
-        }
-      }
-    }
-    if (!timer_stop.load()) core::irq0_due(due);
-    core::cpu_unlock();
-    ++k;
-  }
+  make_timer_thread_real_time();
+  MachineTimerPort port;
+  core::run_real_time_timer(port);
 }
 
 }  // namespace
@@ -251,6 +280,51 @@ void add_poll_hook(TickHook h) { poll_hooks.push_back(std::move(h)); }
 
 namespace core {
 
+// The real-time driver. Each tick raises IRQ0 at its deadline; the routine runs when the
+// thread holds the CPU lock. As on the PC's interrupt controller, one raised tick waits
+// (for the lock, i.e. for enable(), or for the thread that was not running) and every
+// further tick that falls due before it is served is lost: after a stall (interrupts held
+// long, a paused process, a host hiccup) one late tick is delivered, never a burst, and
+// the gap is counted and logged. Deadlines stay on the schedule of the last divisor write.
+void run_real_time_timer(TimerPort& port) {
+  uint64_t base = 0;
+  uint32_t div = 65536;
+  uint64_t k = 1;
+  port.schedule_changed(base, div);
+  while (!port.stopping()) {
+    if (port.schedule_changed(base, div)) k = 1;
+    uint64_t due = base + tick_offset_ns(k, div);
+    uint64_t now = port.now();
+    if (now < due) {
+      // Sleep at most 2 ms at a time so a new divisor or a stop is seen promptly.
+      port.sleep_until(std::min(due, now + 2000000));
+      continue;
+    }
+    if (!port.try_cpu(0)) {
+      // The foreground has interrupts disabled: the tick waits for enable().
+      bool got = false;
+      while (!(got = port.try_cpu(2)))
+        if (port.stopping()) return;
+    }
+    if (port.stopping()) {
+      port.release_cpu();
+      return;
+    }
+    // Served now: the ticks after k that fell due meanwhile found IRQ0 still raised.
+    now = port.now();
+    uint64_t last = ticks_due_by(now, base, div);
+    if (last > k) port.lost(last - k, base + tick_offset_ns(k + 1, div), now);
+    port.deliver(due);
+    port.release_cpu();
+    k = std::max(k, last) + 1;
+  }
+}
+
+uint64_t ticks_due_by(uint64_t t, uint64_t base, uint32_t div) {
+  if (t < base) return 0;
+  return uint64_t((unsigned __int128)(t - base) * PIT_HZ / (uint64_t(div) * 1000000000u));
+}
+
 bool virtual_clock() { return virtual_mode.load(std::memory_order_relaxed); }
 uint64_t host_monotonic_ns() { return mono_ns(); }
 
@@ -284,6 +358,8 @@ void clock_start(const Config& cfg) {
   reprogram_at.store(now_ns());
   reprogram_gen.fetch_add(1);
   timer_stop.store(false);
+  main_thread_handle = pthread_self();
+  main_affinity_set = core::on_main_thread();
   timer_thread = std::thread(timer_thread_main);
 }
 

@@ -25,6 +25,8 @@ void set_root_dir(const std::string& dir);
 // Writes straight to the device at port, bypassing the seal (the exit path). With
 // `record` the write goes into the capture log as well (not from a signal handler).
 void bus_write_direct(uint16_t port, uint8_t value, bool record);
+// The crash handler's write: straight to the device's write_from_crash (no lock, no log).
+void bus_write_from_crash(uint16_t port, uint8_t value);
 // After the exit path has made the test set safe, program writes are ignored.
 void seal_bus();
 void unseal_bus();   // tests only
@@ -56,6 +58,29 @@ int disable_depth();            // of this thread
 bool cpu_try_lock_for_ms(int ms);
 void cpu_unlock();
 uint64_t last_enable_ns();
+
+// ---- the real-time timer driver (clock.cpp)
+// What the driver needs of the machine: clock, sleep, the CPU lock, delivery. The timer
+// thread gives the machine's own; tests give a time source of their own.
+struct TimerPort {
+  virtual ~TimerPort() = default;
+  virtual uint64_t now() = 0;                  // the clock's now, ns
+  virtual void sleep_until(uint64_t t) = 0;
+  // True (with the new schedule) when the divisor was written since the last call.
+  virtual bool schedule_changed(uint64_t& base, uint32_t& divisor) = 0;
+  virtual bool try_cpu(int ms) = 0;            // the CPU lock, waiting at most ms
+  virtual void release_cpu() = 0;
+  virtual bool stopping() = 0;
+  virtual void deliver(uint64_t due) = 0;      // IRQ0 for the tick due then (lock held)
+  // n ticks lost, the first due at first_due, found at `at` (lock held).
+  virtual void lost(uint64_t n, uint64_t first_due, uint64_t at) = 0;
+};
+void run_real_time_timer(TimerPort& port);
+// The number of the last tick due by t (tick k falls due at base + tick_offset_ns(k)).
+uint64_t ticks_due_by(uint64_t t, uint64_t base, uint32_t divisor);
+// A gap of n lost ticks: counted, and logged in the bench log (when, how many).
+void count_lost_ticks(uint64_t n, uint64_t first_due, uint64_t at);
+uint64_t tick_gaps();
 
 // ---- clock (clock.cpp)
 bool virtual_clock();

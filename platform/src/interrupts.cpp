@@ -3,6 +3,7 @@
 // is held, one at most; further ones are counted as lost.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -25,6 +26,7 @@ std::atomic<bool> held{false};
 std::atomic<uint64_t> held_due{0};
 std::atomic<uint64_t> delivered{0};
 std::atomic<uint64_t> lost{0};
+std::atomic<uint64_t> gaps{0};   // stalls of the real-time driver
 std::atomic<uint8_t> imr{0};
 
 thread_local int isr_depth = 0;
@@ -63,6 +65,9 @@ void run_irq0(uint64_t due) {
     uint64_t now = now_ns();
     core::record_lateness(now > due ? now - due : 0);
   }
+  // The handler runs under the CPU lock (the timer thread holds it already in real time;
+  // in virtual time this is what lets the exit path wait for the routine's frame).
+  std::lock_guard<std::recursive_timed_mutex> cpu(cpu_mutex);
   ++isr_depth;
   InterruptHandler h = vectors[8].load(std::memory_order_acquire);
   if (h) h(); else core::pic_eoi();
@@ -185,6 +190,21 @@ void irq0_deliver_held() { deliver_held_loop(); }
 
 void count_lost_tick() { note_lost(); }
 
+void count_lost_ticks(uint64_t n, uint64_t first_due, uint64_t at) {
+  if (n == 0) return;
+  uint64_t all = lost.fetch_add(n) + n;
+  uint64_t g = gaps.fetch_add(1) + 1;
+  if (g > 100 && g % 1000 != 0) return;
+  char buf[160];
+  std::snprintf(buf, sizeof buf,
+                "tick gap at %.3f ms: %llu ticks lost (%.3f ms), one delivered late, %llu lost in all",
+                first_due / 1e6, (unsigned long long)n, (at - first_due) / 1e6,
+                (unsigned long long)all);
+  bench_log("pic", buf);
+}
+
+uint64_t tick_gaps() { return gaps.load(); }
+
 void pic_eoi() { in_service.store(false); }
 bool pic_in_service() { return in_service.load(); }
 void pic_set_imr(uint8_t v) { imr.store(v); }
@@ -197,6 +217,7 @@ void reset_interrupt_state() {
   held.store(false);
   delivered.store(0);
   lost.store(0);
+  gaps.store(0);
   imr.store(0);
   bios_ticks.store(0);
   reset_tick_lateness();

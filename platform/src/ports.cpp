@@ -74,6 +74,11 @@ void bus_write_direct(uint16_t port, uint8_t value, bool with_record) {
   if (dev) dev->write(port, value);
 }
 
+void bus_write_from_crash(uint16_t port, uint8_t value) {
+  PortDevice* dev = devices[port].load(std::memory_order_acquire);
+  if (dev) dev->write_from_crash(port, value);
+}
+
 void seal_bus() { sealed.store(true); }
 void unseal_bus() { sealed.store(false); }
 

@@ -6,7 +6,13 @@
 //
 // SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (sigwait), which can do
 // the whole orderly path. Crash signals run an async-signal-safe path on the faulting
-// thread that writes the frame straight to the port device and dies by the signal.
+// thread that writes the frame through the port device's crash path (no lock, no
+// allocation) and dies by the signal.
+//
+// The orderly path takes the CPU lock first, so a timer routine running on another
+// thread ends its frame before the bus is sealed; the sequence itself starts with the
+// latch, which also resynchronises the test set's decoder should a routine have been cut
+// between the strobes of a byte.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,9 +40,21 @@ std::atomic<int> code{0};
 int time_fd = -1;
 uint16_t safe_base = 0x378;   // copied at start so the crash path reads no std::string
 
-void write_safe_sequence(uint16_t base, bool record) {
+// The exit may land while the timer routine is between the strobes of a byte (a routine
+// cut off by the seal, or a crash). The sequence therefore starts with a latch of all
+// outputs open: the latch strobe ends whatever frame the decoder had in progress (that
+// one is dropped as malformed), so the zero frame after it is always taken whole, and the
+// outputs are open before anything else. The latch is written again after the frame.
+enum class Path { orderly, crash };   // orderly: also into the capture log
+void write_safe_sequence(uint16_t base, Path path) {
   const uint16_t data = base, control = uint16_t(base + 2);
-  auto put = [&](uint16_t p, uint8_t v) { core::bus_write_direct(p, v, record); };
+  auto put = [&](uint16_t p, uint8_t v) {
+    if (path == Path::crash) core::bus_write_from_crash(p, v);
+    else core::bus_write_direct(p, v, path == Path::orderly);
+  };
+  put(data, 0);
+  put(control, 8);
+  put(control, 0);
   put(control, 0);
   for (int word = 0; word < 8; ++word) {
     for (uint8_t byte : {uint8_t(0x80), uint8_t(0x00)}) {
@@ -84,9 +102,11 @@ void at_exit() {
 
 void crash_handler(int sig) {
   // Async-signal-safe: atomics, the port device's own write, alarm, raise.
+  // No lock is taken here (the crashed thread may hold any of them): the port device's
+  // crash path writes the sequence.
   alarm(2);   // should the device hang here, the process still ends
   core::clock_signal_stop();
-  if (!made_safe.exchange(true)) write_safe_sequence(safe_base, false);
+  if (!made_safe.exchange(true)) write_safe_sequence(safe_base, Path::crash);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -106,6 +126,9 @@ void signal_thread(sigset_t set) {
 
 void make_test_set_safe() {
   if (made_safe.exchange(true)) return;
+  // A timer routine in progress on another thread finishes its frame first: the CPU lock
+  // is what it runs under (bounded, so a routine that hangs does not hold the exit).
+  bool cpu_held = core::cpu_try_lock_for_ms(200);
   // From here on only this path writes to the ports (a program still running on
   // another thread cannot break into the frame below).
   core::seal_bus();
@@ -115,7 +138,8 @@ void make_test_set_safe() {
   core::bus_write_direct(0x40, 0xFF, true);
   core::bus_write_direct(0x40, 0xFF, true);
   set_vector(8, &bios_tick_handler);
-  write_safe_sequence(core::initialised() ? config().lpt_base : safe_base, true);
+  write_safe_sequence(core::initialised() ? config().lpt_base : safe_base, Path::orderly);
+  if (cpu_held) core::cpu_unlock();
   bench_log("layer", "test set safe: zero frame and outputs open");
 }
 

@@ -31,6 +31,9 @@ bool same(const Log& a, const Log& b) {
 Log safe_sequence(uint16_t base) {
   Log l;
   uint16_t data = base, control = uint16_t(base + 2);
+  l.push_back({true, data, 0});
+  l.push_back({true, control, 8});
+  l.push_back({true, control, 0});
   l.push_back({true, control, 0});
   for (int w = 0; w < 8; ++w)
     for (uint8_t b : {uint8_t(0x80), uint8_t(0x00)}) {

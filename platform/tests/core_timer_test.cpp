@@ -1,5 +1,6 @@
 // The interval timer and the interrupt controller as programs drive them through ports.
 #include <atomic>
+#include <map>
 
 #include "core_test_support.h"
 
@@ -124,6 +125,126 @@ TEST_F(Timer, BenchEventsRunInTimeOrderWithTicks) {
       "event@" + std::to_string(t0 + 100'000), "tick@" + std::to_string(t0 + 263'162),
       "event@" + std::to_string(t0 + 400'000), "tick@" + std::to_string(t0 + 526'324)};
   EXPECT_EQ(order, want);
+}
+
+}  // namespace
+
+namespace {
+
+// The real-time driver on a machine of the test's own: time passes only when the driver
+// sleeps or waits for the CPU, so each case is exact. Ticks at divisor 314 fall due at
+// 263162, 526324, 789486, 1052649, ... ns (k * 314 / 1193180 s).
+struct FakeMachine : pc::core::TimerPort {
+  uint64_t t = 0, end = 0;
+  bool fresh = true;
+  std::map<int, uint64_t> late_wake;   // sleep number (1-based) -> ns it wakes late
+  uint64_t every_wake_late = 0;
+  uint64_t cli_from = 0, cli_to = 0;   // the foreground holds interrupts in [from, to)
+  int sleeps = 0;
+  struct Delivery {
+    uint64_t due, at;
+  };
+  std::vector<Delivery> delivered;
+  struct Gap {
+    uint64_t n, first_due, at;
+    bool operator==(const Gap& o) const { return n == o.n && first_due == o.first_due && at == o.at; }
+  };
+  std::vector<Gap> gaps;
+
+  uint64_t now() override { return t; }
+  void sleep_until(uint64_t u) override {
+    t = std::max(t, u) + every_wake_late;
+    auto it = late_wake.find(++sleeps);
+    if (it != late_wake.end()) t += it->second;
+  }
+  bool schedule_changed(uint64_t& base, uint32_t& div) override {
+    if (!fresh) return false;
+    fresh = false;
+    base = 0;
+    div = 314;
+    return true;
+  }
+  bool try_cpu(int ms) override {
+    if (t < cli_from || t >= cli_to) return true;
+    t = std::min(t + uint64_t(ms) * 1'000'000, cli_to);
+    return t >= cli_to;
+  }
+  void release_cpu() override {}
+  bool stopping() override { return t >= end; }
+  void deliver(uint64_t due) override { delivered.push_back({due, t}); }
+  void lost(uint64_t n, uint64_t first_due, uint64_t at) override { gaps.push_back({n, first_due, at}); }
+};
+
+TEST(RealTimeDriver, AfterAStallOneTickComesLateAndTheRestAreLost) {
+  constexpr uint64_t PERIOD = 263163;   // ns, rounded up
+  struct Case {
+    const char* what;
+    uint64_t end;
+    std::map<int, uint64_t> late_wake;
+    uint64_t every_wake_late, cli_from, cli_to;
+    size_t deliveries;
+    std::vector<FakeMachine::Gap> gaps;
+    // The late tick (due, delivered at) and the one after it (due, at) when there is a gap.
+    FakeMachine::Delivery late, next;
+  } cases[] = {
+      {"on time", 10'000'000, {}, 0, 0, 0, 37, {}, {}, {}},
+      {"each tick 100 us late (less than a period)", 10'000'000, {}, 100'000, 0, 0, 37, {}, {}, {}},
+      // The 10th wake 400 us late: tick 10 (due 2631623) then, tick 11 lost, 12 on time.
+      {"one wake 1.5 periods late", 4'000'000, {{10, 400'000}}, 0, 0, 0, 14,
+       {{1, 2'894'785, 3'031'623}}, {2'631'623, 3'031'623}, {3'157'947, 3'157'947}},
+      // The process stands still for 2 s at tick 20: one late tick, 7600 lost, then the
+      // schedule goes on where it stands (tick 7621), not with a burst of the missed ones.
+      {"a 2 s stall", 2'006'000'000, {{20, 2'000'100'000}}, 0, 0, 0, 22,
+       {{7600, 5'526'408, 2'005'363'246}}, {5'263'246, 2'005'363'246},
+       {2'005'559'932, 2'005'559'932}},
+      // Interrupts held from 1 ms to 3 ms: tick 4 waits for enable(), ticks 5..11 lost.
+      {"interrupts held 2 ms", 4'000'000, {}, 0, 1'000'000, 3'000'000, 8,
+       {{7, 1'315'811, 3'000'000}}, {1'052'649, 3'000'000}, {3'157'947, 3'157'947}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMachine m;
+    m.end = c.end;
+    m.late_wake = c.late_wake;
+    m.every_wake_late = c.every_wake_late;
+    m.cli_from = c.cli_from;
+    m.cli_to = c.cli_to;
+    pc::core::run_real_time_timer(m);
+    EXPECT_EQ(m.delivered.size(), c.deliveries);
+    EXPECT_EQ(m.gaps, c.gaps);
+    // In time order, each tick once, a period apart (never two at once); only the one
+    // after a gap is more than a period late.
+    size_t late_ones = 0;
+    for (size_t i = 0; i < m.delivered.size(); ++i) {
+      const auto& d = m.delivered[i];
+      EXPECT_GE(d.at, d.due);
+      if (d.at - d.due >= PERIOD) {
+        ++late_ones;
+        ASSERT_FALSE(c.gaps.empty());
+        EXPECT_EQ(d.due, c.late.due);
+        EXPECT_EQ(d.at, c.late.at);
+        ASSERT_LT(i + 1, m.delivered.size());
+        EXPECT_EQ(m.delivered[i + 1].due, c.next.due);
+        EXPECT_EQ(m.delivered[i + 1].at, c.next.at);
+      }
+      if (i > 0) {
+        const auto& p = m.delivered[i - 1];
+        EXPECT_GT(d.due, p.due);
+        if (p.at - p.due < PERIOD) EXPECT_GE(d.at - p.at, PERIOD - 1) << "tick " << i;
+      }
+    }
+    EXPECT_EQ(late_ones, c.gaps.size());
+  }
+}
+
+// A gap is counted in the layer's lost ticks and logged in the bench log: when, how many.
+TEST_F(Timer, TickGapIsCountedAndLogged) {
+  uint64_t before = pc::ticks_lost();
+  pc::core::count_lost_ticks(7600, 5'526'408, 2'005'363'246);
+  EXPECT_EQ(pc::ticks_lost(), before + 7600);
+  std::string log = core_test::read_file(core_test::work_dir() + "/bench.log");
+  EXPECT_NE(log.find("pic tick gap at 5.526 ms: 7600 ticks lost (1999.837 ms), one delivered late"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ struct PortDevice {
   virtual ~PortDevice() = default;
   virtual uint8_t read(uint16_t port) = 0;
   virtual void write(uint16_t port, uint8_t value) = 0;
+  // A write from the crash signal handler (the exit path of a crashed program). It must
+  // take no lock and allocate nothing: the crashed thread may hold them. Devices whose
+  // write() does either give a path of their own.
+  virtual void write_from_crash(uint16_t port, uint8_t value) { write(port, value); }
 };
 
 // Claims ports first..last (inclusive) for dev (not owned). A later claim of the same
