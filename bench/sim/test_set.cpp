@@ -246,7 +246,7 @@ void TestSet::frame_broken(const char* why, bool crash) {
                     malformed_ == kMalformedLogLimit ? "; further ones only counted" : "");
       pc::bench_log("testset", buf);
     }
-    frame_log_locked(Logged::malformed, now, why);
+    frame_log_locked(Logged::malformed, crash ? pc::now_ns() : clock_(), why);
   }
   broken_ = true;
   nbytes_ = 0;
@@ -270,9 +270,10 @@ void TestSet::frame_done(bool crash) {
   for (int ch = 0; ch < 8; ++ch)
     w[ch] = uint16_t(bytes_[2 * ch]() << 8 | bytes_[2 * ch + 1]());
   PublishLock lock(mu_, crash);
-  if (crash) {
+  if (crash) {   // no relay step, no history: the process is about to die
     words_ = w;
     ++frames_;
+    frame_log_locked(Logged::frame, pc::now_ns());
     return;
   }
   uint64_t now = clock_();
@@ -292,6 +293,7 @@ void TestSet::latch_done(uint8_t v, bool crash) {
   if (crash) {
     latch_ = v;
     ++latches_;
+    frame_log_locked(Logged::latch, pc::now_ns());
     return;
   }
   uint64_t now = clock_();
@@ -331,7 +333,7 @@ void TestSet::frame_log_locked(Logged what, uint64_t now, const char* why) {
       n += std::snprintf(line + n, sizeof line - size_t(n), fmt, args...);
   };
   if (what == Logged::malformed) {
-    add("malformed %llu: %s (%d bytes), dropped", (unsigned long long)malformed_, why, nbytes_);
+    add("malformed %llu: %s (%d bytes), dropped", (unsigned long long)malformed_, why, nbytes_());
   } else {
     if (what == Logged::frame) {
       add("frame");
