@@ -20,8 +20,10 @@ constexpr int MAX_ANALOG_CHANNELS = 100;
 constexpr int CFG_MAX_FIELDS = 15;
 constexpr int CFG_FIELD_SIZE = 64;     // a field holds at most 63 characters
 constexpr int CFG_LINE_SIZE = 1000;    // a line holds at most 999 characters
-constexpr int RECORD_NAME_SIZE = 20;
-constexpr int DOS_NAME_LENGTH = 12;    // 8.3
+// Record file names are kept as the directory holds them, however long: shortened only
+// where they are shown.
+constexpr int RECORD_NAME_SIZE = 256;
+constexpr int MAX_RATE_LINES = 256;
 
 struct ComtradeChannel {
   char name[64];        // "%d. %s" of the 1-based position and the channel id
@@ -46,6 +48,14 @@ struct ComtradeConfig {
   int16_t rate_count;
   int32_t last_sample_number;
   uint16_t binary;
+  // Sampling rates (Hz) and the last sample number of each rate line.
+  double rates[MAX_RATE_LINES];
+  int32_t rate_end_samples[MAX_RATE_LINES];
+  // 1 when the samples are timed by their stamps (no rate given, or a rate of 0); 0 when
+  // by the rate lines.
+  uint16_t timed_by_stamps;
+  // The factor of the time stamps (timemult of a 1999 record; 1 otherwise).
+  double time_multiplier;
 };
 
 // The fields of one configuration line, trimmed; a field not on the line is empty.
@@ -67,6 +77,10 @@ extern int16_t voltage_channel_count, current_channel_count;
 extern std::array<int16_t, 4> voltage_channel_map;   // Ua, Ub, Uc, Ux
 extern std::array<int16_t, 4> current_channel_map;   // Ia, Ib, Ic, fourth slot
 extern int16_t record_state;
+// Why the last read or import failed: the file, the line and what was wrong (GB2312);
+// empty after a good one. The hint line shows it after its own text.
+constexpr int FAILURE_REASON_SIZE = 192;
+extern char record_failure_reason[FAILURE_REASON_SIZE];
 
 // Splits one line into its fields (the line end removed, each field trimmed).
 void replay_split_cfg_line(const char* line, CfgFields& fields);
@@ -79,12 +93,23 @@ int replay_browse_comtrade_files();
 using ListRowText = void (*)(int index, char* text, int size, const void* data);
 int replay_scroll_list(int x1, int y1, int x2, int count, const char* title,
                        ListRowText row_text, const void* data);
-// The data file name of a configuration name: the three characters after the first dot
-// become DAT (false when the name has no dot or no room for them).
+// The data file name of a configuration name: its last extension becomes "dat", in the
+// case of the extension it replaces (false when the name has no extension or no room).
 bool replay_dat_name_of(const char* cfg_name, char* dat_name, int size);
+// The name of the file in the working directory that is `name` in any case: true and
+// its spelling in `found` when there is one.
+bool replay_find_file(const char* name, char* found, int size);
+// A name shortened to at most `width` characters for the screen: the start, "~" and the
+// extension (a GB2312 pair is never cut).
+void replay_short_name(const char* name, int width, char* out, int size);
+// Shows `text` in the hint line, followed by record_failure_reason.
+void replay_show_record_hint(const char* text);
 // The channel table, the maps and the configuration (names kept) as before any record.
 void replay_reset_record();
-// Upper-cased units text contains "V" / "A".
+// Units of a channel: V, kV, mV are voltage, A, kA, mA current (any case; m is milli);
+// anything else (VA, VAR, W, Hz ...) is neither and never played.
+enum UnitsKind { UNITS_OTHER = 0, UNITS_VOLTAGE = 1, UNITS_CURRENT = 2 };
+UnitsKind replay_units_kind(const char* units, double* scale = nullptr);
 bool replay_is_voltage_channel(int index);
 bool replay_is_current_channel(int index);
 
@@ -99,7 +124,7 @@ constexpr double FRAMES_PER_SECOND = 50.0 * 76.0;   // the replay's own time gri
 using ReplayFrame = std::array<float, FRAME_SLOTS>;
 
 struct SampleBlock {
-  float times[SAMPLE_BLOCK_SIZE];
+  double times[SAMPLE_BLOCK_SIZE];   // ms from the record's first sample
   float values[FRAME_SLOTS][SAMPLE_BLOCK_SIZE];
 };
 
@@ -113,7 +138,8 @@ extern float view_start_ms, view_end_ms;
 extern float cursor_one_ms, cursor_two_ms;
 
 void replay_import_comtrade_dat();
-void replay_resample_block(int count, float* times);
+// False when the frame store is full (record_state is then -1).
+bool replay_resample_block(int count, const double* times);
 // Moves `words` 16-bit words between conventional memory segment:offset and a linear
 // address through the BIOS block move; 1 on success, 0 on failure.
 int replay_ext_mem_write(int segment, int offset, long linear, int words);
@@ -139,6 +165,9 @@ extern Shared<uint32_t> frame_index;
 extern Shared<uint32_t> replay_ticks;
 extern std::array<Shared<float>, 4> output_voltages;   // Ua Ub Uc Ux
 extern std::array<Shared<float>, 4> output_currents;   // Ia Ib Ic fourth
+// The r.m.s. currents Ia, Ib, Ic (A) the test set drove over the last whole second: what
+// the high-current guard counts and limits.
+extern std::array<Shared<float>, 3> second_rms_currents;
 
 void replay_timer_isr();
 

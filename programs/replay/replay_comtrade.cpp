@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "pc/pc.h"
 #include "replay.h"
 
 std::array<ComtradeChannel, MAX_ANALOG_CHANNELS> comtrade_channels;
-ComtradeConfig comtrade_config = {".", ".", ".", ".", 1991, 0, 0, 0, 50.0f, 1, 0, 0};
+ComtradeConfig comtrade_config = {".", ".", ".", ".", 1991, 0, 0, 0, 50.0f, 1, 0, 0, {}, {}, 0, 1.0};
 int16_t voltage_channel_count = 0, current_channel_count = 0;
 std::array<int16_t, 4> voltage_channel_map = {-1, -1, -1, -1};
 std::array<int16_t, 4> current_channel_map = {-1, -1, -1, -1};
@@ -59,11 +61,16 @@ void upper_case(char* text) {
   for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
 }
 
-bool contains(const char* units, const char* what) {
-  char upper[sizeof(ComtradeChannel::units)];
-  copy_text(upper, sizeof upper, units);
-  upper_case(upper);
-  return std::strstr(upper, what) != nullptr;
+bool same_folded(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+bool has_extension(const char* name, const char* ext) {
+  const char* dot = std::strrchr(name, '.');
+  return dot && same_folded(dot + 1, ext);
 }
 
 // The longest decimal integer at the start of `text` (white space skipped); 0 when there
@@ -123,6 +130,32 @@ double parse_number(const char* text, bool* ok = nullptr) {
   return v;
 }
 
+// A field that is one whole decimal number and nothing else: its value in `v`.
+bool whole_number(const char* text, double& v, bool& finite) {
+  const size_t n = decimal_length(text);
+  if (n == 0 || text[n] != 0) return false;
+  finite = true;
+  v = parse_number(text, &finite);
+  return true;
+}
+
+// The reason of a failed read: "<file> <where>：<what>", the first one kept.
+void set_reason(const char* file, const char* where, const char* what) {
+  if (record_failure_reason[0]) return;
+  char shown[48];
+  replay_short_name(file, 24, shown, sizeof shown);
+  if (where && where[0])
+    std::snprintf(record_failure_reason, sizeof record_failure_reason, "%s %s：%s", shown, where, what);
+  else
+    std::snprintf(record_failure_reason, sizeof record_failure_reason, "%s：%s", shown, what);
+}
+
+void set_line_reason(const char* file, long line, const char* what) {
+  char where[32];
+  std::snprintf(where, sizeof where, "第 %ld 行", line);
+  set_reason(file, where, what);
+}
+
 // One line of the configuration into `line` (at most CFG_LINE_SIZE - 1 characters).
 // 1: a whole line with its line end; 0: the end of the file before a line end (the text
 // read so far is in `line`); -1: a line longer than the configuration allows.
@@ -152,31 +185,44 @@ void reset_channel(ComtradeChannel& c) {
   c.ps = 'P';
 }
 
-// The reader of one configuration: the file and the outcome so far.
+// The reader of one configuration: the file, the line number and the outcome so far.
 struct CfgReader {
   FILE* fp = nullptr;
+  const char* file = "";
   bool ok = true;
+  long line_number = 0;
   char line[CFG_LINE_SIZE];
   CfgFields f;
 
-  // The next line split into f; every line but the file type line must end in a line end.
+  // The next line split into f. Every line but the last one (`last_line`) must end in a
+  // line end; at the end of the file a last line that is not there gives false with
+  // `ok` kept.
   bool next(bool last_line = false) {
     if (!ok) return false;
+    ++line_number;
     const int got = read_cfg_line(fp, line);
-    if (got < 0 || (got == 0 && !last_line)) {
-      ok = false;
-      return false;
+    if (got < 0) return fail("行长超过999个字符");
+    if (got == 0) {
+      if (last_line && line[0]) {
+        replay_split_cfg_line(line, f);
+        return true;
+      }
+      if (last_line) return false;
+      return fail(line[0] ? "行末没有换行符，文件不完整" : "文件在此行之前结束，缺少配置行");
     }
     replay_split_cfg_line(line, f);
     return true;
   }
-  void fail() { ok = false; }
+  bool fail(const char* what) {
+    if (ok) set_line_reason(file, line_number, what);
+    ok = false;
+    return false;
+  }
   // An integer field that a 16-bit count must hold.
-  int16_t count(int field, int* value_out = nullptr) {
+  int16_t count(int field) {
     const long v = parse_integer(f.text[field]);
-    if (value_out) *value_out = int(v);
     if (v < -32768 || v > 32767) {
-      ok = false;
+      fail("通道数或个数超出范围");
       return 0;
     }
     return int16_t(v);
@@ -184,12 +230,71 @@ struct CfgReader {
   float number(const char* text) {
     bool finite = true;
     const double v = parse_number(text, &finite);
-    if (!finite) ok = false;
+    if (!finite) fail("数值超出范围");
     return float(v);
+  }
+  double number64(const char* text) {
+    bool finite = true;
+    const double v = parse_number(text, &finite);
+    if (!finite) fail("数值超出范围");
+    return v;
   }
 };
 
 }  // namespace
+
+char record_failure_reason[FAILURE_REASON_SIZE] = "";
+
+// ---- names --------------------------------------------------------------------------------
+
+void replay_short_name(const char* name, int width, char* out, int size) {
+  if (size <= 0) return;
+  const int n = int(std::strlen(name));
+  if (width < 8) width = 8;
+  if (n <= width) {
+    copy_text(out, size_t(size), name);
+    return;
+  }
+  // Keep the extension (up to five characters with its dot) after a "~".
+  const char* dot = std::strrchr(name, '.');
+  int ext = dot ? int(std::strlen(dot)) : 0;
+  if (ext > 5) ext = 0;
+  int head = width - 1 - ext;
+  // Never cut a GB2312 pair: count the pairs of the head from the start.
+  int i = 0;
+  while (i < head) {
+    const bool pair = static_cast<unsigned char>(name[i]) >= 0xA1 &&
+                      static_cast<unsigned char>(name[i + 1]) >= 0xA1;
+    if (pair && i + 2 > head) break;
+    i += pair ? 2 : 1;
+  }
+  head = i;
+  std::snprintf(out, size_t(size), "%.*s~%s", head, name, ext ? dot : "");
+}
+
+void replay_show_record_hint(const char* text) {
+  char hint[FAILURE_REASON_SIZE + 64];
+  if (record_failure_reason[0])
+    std::snprintf(hint, sizeof hint, "%s %s", text, record_failure_reason);
+  else
+    std::snprintf(hint, sizeof hint, "%s", text);
+  show_hint(hint);
+}
+
+bool replay_find_file(const char* name, char* found, int size) {
+  pc::FindData f;
+  bool any = false;
+  for (int rc = pc::find_first("*.*", 0, f); rc == 0; rc = pc::find_next(f)) {
+    if (!same_folded(f.name.c_str(), name)) continue;
+    // The spelling asked for wins over another case of it.
+    if (!any || f.name == name) {
+      if (int(f.name.size()) >= size) continue;
+      copy_text(found, size_t(size), f.name.c_str());
+      any = true;
+    }
+  }
+  return any;
+}
 
 // ---- configuration ---------------------------------------------------------------------------
 
@@ -232,6 +337,10 @@ void replay_reset_record() {
   c.rate_count = 1;
   c.last_sample_number = 0;
   c.binary = 0;
+  for (double& r : c.rates) r = 0.0;
+  for (int32_t& e : c.rate_end_samples) e = 0;
+  c.timed_by_stamps = 0;
+  c.time_multiplier = 1.0;
   for (auto& ch : comtrade_channels) reset_channel(ch);
   voltage_channel_count = current_channel_count = 0;
   voltage_channel_map.fill(-1);
@@ -239,23 +348,164 @@ void replay_reset_record() {
   frame_count = 0;
 }
 
+UnitsKind replay_units_kind(const char* units, double* scale) {
+  char u[sizeof(ComtradeChannel::units)];
+  copy_text(u, sizeof u, units);
+  // Trimmed already by the line splitter; a units text of the table is trimmed again.
+  char* p = u;
+  while (is_space(*p)) ++p;
+  size_t n = std::strlen(p);
+  while (n > 0 && is_space(p[n - 1])) p[--n] = 0;
+  upper_case(p);
+  static const struct {
+    const char* text;
+    UnitsKind kind;
+    double scale;
+  } known[] = {{"V", UNITS_VOLTAGE, 1.0},    {"KV", UNITS_VOLTAGE, 1000.0},
+               {"MV", UNITS_VOLTAGE, 0.001}, {"A", UNITS_CURRENT, 1.0},
+               {"KA", UNITS_CURRENT, 1000.0}, {"MA", UNITS_CURRENT, 0.001}};
+  for (const auto& k : known) {
+    if (std::strcmp(p, k.text) != 0) continue;
+    if (scale) *scale = k.scale;
+    return k.kind;
+  }
+  if (scale) *scale = 1.0;
+  return UNITS_OTHER;
+}
+
 bool replay_is_voltage_channel(int index) {
   return index >= 0 && index < comtrade_config.analog_channels &&
-         contains(comtrade_channels[size_t(index)].units, "V");
+         replay_units_kind(comtrade_channels[size_t(index)].units) == UNITS_VOLTAGE;
 }
 
 bool replay_is_current_channel(int index) {
   return index >= 0 && index < comtrade_config.analog_channels &&
-         contains(comtrade_channels[size_t(index)].units, "A");
+         replay_units_kind(comtrade_channels[size_t(index)].units) == UNITS_CURRENT;
 }
+
+namespace {
+
+void read_channel_lines(CfgReader& r) {
+  ComtradeConfig& c = comtrade_config;
+  for (int i = 0; r.ok && i < c.analog_channels; ++i) {
+    if (!r.next()) break;
+    ComtradeChannel& ch = comtrade_channels[size_t(i)];
+    if (c.revision_year > 1991) {
+      ch.primary = r.number(r.f.text[10]);
+      ch.secondary = r.number(r.f.text[11]);
+      ch.ps = r.f.text[12][0] ? r.f.text[12][0] : 'P';
+      if (r.ok && (!(ch.primary > 0.000001f) || !(ch.secondary > 0.000001f)))
+        r.fail("互感器一次或二次额定值必须大于0");
+    } else {
+      ch.primary = ch.secondary = 1.0f;
+      ch.ps = 'P';
+    }
+    std::snprintf(ch.name, sizeof ch.name, "%d. %s", i + 1, r.f.text[1]);
+    copy_text(ch.phase, sizeof ch.phase, r.f.text[2]);
+    copy_text(ch.units, sizeof ch.units, r.f.text[4]);
+    ch.a = r.number(r.f.text[5]);
+    ch.b = r.number(r.f.text[6]);
+    ch.skew = r.number(r.f.text[7]);
+    const UnitsKind kind = replay_units_kind(ch.units);
+    if (kind == UNITS_VOLTAGE) {
+      ++voltage_channel_count;
+      if (voltage_channel_count <= 4) voltage_channel_map[size_t(voltage_channel_count - 1)] = int16_t(i);
+    } else if (kind == UNITS_CURRENT) {
+      ++current_channel_count;
+      if (current_channel_count <= 4) current_channel_map[size_t(current_channel_count - 1)] = int16_t(i);
+    }
+  }
+}
+
+// The rate count line and the rate lines: how the samples are timed.
+void read_rate_lines(CfgReader& r) {
+  ComtradeConfig& c = comtrade_config;
+  if (!r.next()) return;
+  c.rate_count = r.count(0);
+  if (!r.ok) return;
+  if (c.rate_count < 0) {
+    r.fail("采样率个数小于0");
+    return;
+  }
+  if (c.rate_count > MAX_RATE_LINES) {
+    r.fail("采样率个数超过256");
+    return;
+  }
+  // Without a fixed rate one line "0,<last sample number>" follows all the same.
+  const int lines = c.rate_count == 0 ? 1 : c.rate_count;
+  bool zero_rate = c.rate_count == 0;
+  int32_t previous_end = 0;
+  for (int i = 0; r.ok && i < lines; ++i) {
+    if (!r.next()) return;
+    if (std::strchr(r.f.text[0], '/') || std::strchr(r.f.text[1], ':')) {
+      r.fail("缺少采样率行（采样率,末采样号）");
+      return;
+    }
+    const double rate = r.number64(r.f.text[0]);
+    const long end = parse_integer(r.f.text[1]);
+    if (!r.ok) return;
+    if (rate < 0.0) {
+      r.fail("采样率小于0");
+      return;
+    }
+    if (end <= previous_end) {
+      r.fail(i == 0 ? "末采样号必须大于0，记录中没有采样点" : "末采样号必须逐行递增");
+      return;
+    }
+    if (rate == 0.0) zero_rate = true;
+    c.rates[i] = rate;
+    c.rate_end_samples[i] = int32_t(end);
+    previous_end = int32_t(end);
+    c.last_sample_number = int32_t(end);
+  }
+  c.timed_by_stamps = zero_rate ? 1 : 0;
+}
+
+// The file type line and, from revision 1999 on, the time stamps' factor after it.
+void read_file_type(CfgReader& r) {
+  ComtradeConfig& c = comtrade_config;
+  if (!r.next(true)) return;   // no type line at all: ASCII
+  char type[CFG_FIELD_SIZE];
+  copy_text(type, sizeof type, r.f.text[0]);
+  upper_case(type);
+  if (std::strcmp(type, "BINARY32") == 0 || std::strcmp(type, "FLOAT32") == 0) {
+    char what[96];
+    std::snprintf(what, sizeof what, "%s 为2013版数据格式，本程序只读1991、1999版", type);
+    r.fail(what);
+    return;
+  }
+  c.binary = std::strcmp(type, "BINARY") == 0 ? 1 : 0;
+  if (c.revision_year < 1999) return;
+  if (!r.next(true)) return;   // no factor: 1
+  if (!r.f.text[0][0]) return;
+  double factor = 0.0;
+  bool finite = true;
+  const bool number = whole_number(r.f.text[0], factor, finite);
+  if (number && finite && factor > 0.0) {
+    c.time_multiplier = factor;
+  } else if (c.timed_by_stamps) {
+    // Only a record timed by its stamps needs the factor.
+    r.fail("时间倍率必须是大于0的数");
+  }
+}
+
+}  // namespace
 
 void replay_parse_comtrade_cfg() {
   replay_reset_record();
   record_end_ms = 0.0f;
+  record_failure_reason[0] = 0;
   ComtradeConfig& c = comtrade_config;
+  if (has_extension(c.cfg_name, "cff")) {
+    set_reason(c.cfg_name, "", ".cff 为2013版单文件格式，本程序只读1991、1999版");
+    record_state = RECORD_READ_FAILED;
+    return;
+  }
   CfgReader r;
+  r.file = c.cfg_name;
   r.fp = pc::dos_fopen(c.cfg_name, "r");
   if (!r.fp) {
+    set_reason(c.cfg_name, "", "无法打开文件");
     record_state = RECORD_READ_FAILED;
     return;
   }
@@ -281,78 +531,41 @@ void replay_parse_comtrade_cfg() {
     copy_text(r.f.text[2], CFG_FIELD_SIZE, digital);
     c.analog_channels = r.count(1);
     c.digital_channels = r.count(2);
-    if (c.total_channels <= 0 || c.analog_channels <= 0 ||
-        c.analog_channels > MAX_ANALOG_CHANNELS)
-      r.fail();
-    // The data file's layout depends on the digital count: a negative one is no count.
-    if (c.digital_channels < 0) r.fail();
-  }
-  // The analog channel lines.
-  for (int i = 0; r.ok && i < c.analog_channels; ++i) {
-    if (!r.next()) break;
-    ComtradeChannel& ch = comtrade_channels[size_t(i)];
-    if (c.revision_year > 1991) {
-      ch.primary = r.number(r.f.text[10]);
-      ch.secondary = r.number(r.f.text[11]);
-      ch.ps = r.f.text[12][0] ? r.f.text[12][0] : 'P';
-      if (!(ch.primary > 0.000001f) || !(ch.secondary > 0.000001f)) r.fail();
-    } else {
-      ch.primary = ch.secondary = 1.0f;
-      ch.ps = 'P';
-    }
-    std::snprintf(ch.name, sizeof ch.name, "%d. %s", i + 1, r.f.text[1]);
-    copy_text(ch.phase, sizeof ch.phase, r.f.text[2]);
-    copy_text(ch.units, sizeof ch.units, r.f.text[4]);
-    ch.a = r.number(r.f.text[5]);
-    ch.b = r.number(r.f.text[6]);
-    ch.skew = r.number(r.f.text[7]);
-    if (contains(ch.units, "V")) {
-      ++voltage_channel_count;
-      if (voltage_channel_count <= 4) voltage_channel_map[size_t(voltage_channel_count - 1)] = int16_t(i);
-    }
-    if (contains(ch.units, "A")) {
-      ++current_channel_count;
-      if (current_channel_count <= 4) current_channel_map[size_t(current_channel_count - 1)] = int16_t(i);
+    if (!r.ok) {
+    } else if (c.total_channels <= 0) {
+      r.fail("总通道数必须大于0");
+    } else if (c.analog_channels <= 0) {
+      r.fail("没有模拟通道");
+    } else if (c.analog_channels > MAX_ANALOG_CHANNELS) {
+      r.fail("模拟通道数超过100");
+    } else if (c.digital_channels < 0) {
+      // The data file's layout depends on the digital count: a negative one is no count.
+      r.fail("开关量通道数小于0");
     }
   }
+  read_channel_lines(r);
   // The digital channel lines are read and not used.
   for (int i = 0; r.ok && i < c.digital_channels; ++i) r.next();
   // Line frequency.
   if (r.next()) c.line_frequency = r.number(r.f.text[0]);
-  // Sampling rates: the last sample number of the last rate line counts.
-  if (r.next()) {
-    c.rate_count = r.count(0);
-    if (c.rate_count <= 0) r.fail();
-  }
-  for (int i = 0; r.ok && i < c.rate_count; ++i) {
-    if (!r.next()) break;
-    c.last_sample_number = int32_t(parse_integer(r.f.text[1]));
-  }
-  // A record without samples has nothing to play.
-  if (r.ok && c.last_sample_number <= 0) r.fail();
+  read_rate_lines(r);
   // First sample time and trigger time.
   r.next();
   r.next();
-  // File type: the last line read; it may end without a line end.
-  if (r.next(true)) {
-    char type[CFG_FIELD_SIZE];
-    copy_text(type, sizeof type, r.f.text[0]);
-    upper_case(type);
-    c.binary = std::strcmp(type, "BINARY") == 0 ? 1 : 0;
-  }
+  read_file_type(r);
   std::fclose(r.fp);
   record_state = r.ok ? RECORD_OK : RECORD_READ_FAILED;
 }
 
 bool replay_dat_name_of(const char* cfg_name, char* dat_name, int size) {
-  const char* dot = std::strchr(cfg_name, '.');
-  if (!dot || std::strlen(dot + 1) < 3) return false;
-  if (int(std::strlen(cfg_name)) >= size) return false;
-  copy_text(dat_name, size_t(size), cfg_name);
-  const size_t at = size_t(dot - cfg_name) + 1;
-  dat_name[at] = 'D';
-  dat_name[at + 1] = 'A';
-  dat_name[at + 2] = 'T';
+  const char* dot = std::strrchr(cfg_name, '.');
+  if (!dot || dot == cfg_name || !dot[1]) return false;
+  const size_t stem = size_t(dot - cfg_name) + 1;
+  if (int(stem + 3) >= size) return false;
+  // The case of the extension it replaces: "cfg" gives "dat", "CFG" "DAT".
+  const bool lower = std::islower(static_cast<unsigned char>(dot[1])) != 0;
+  std::memcpy(dat_name, cfg_name, stem);
+  std::memcpy(dat_name + stem, lower ? "dat" : "DAT", 4);
   return true;
 }
 
@@ -363,15 +576,27 @@ namespace {
 constexpr int LIST_ROWS = 10;
 constexpr int ROW_HEIGHT = 22;
 
+// Names as the directory holds them; the row shows a long one shortened.
+constexpr int BROWSER_NAME_WIDTH = 25;
+
 struct FileEntry {
-  char name[DOS_NAME_LENGTH + 1];
+  char name[RECORD_NAME_SIZE];
   char when[24];
 };
 
 void file_row_text(int index, char* text, int size, const void* data) {
   const FileEntry* files = static_cast<const FileEntry*>(data);
-  std::snprintf(text, size_t(size), "%3d   %25s   %25s", index + 1, files[index].name,
-                files[index].when);
+  char shown[64];
+  replay_short_name(files[index].name, BROWSER_NAME_WIDTH, shown, sizeof shown);
+  std::snprintf(text, size_t(size), "%3d   %25s   %25s", index + 1, shown, files[index].when);
+}
+
+// The records of the working directory: the configurations, then the single-file
+// records of the later revision (listed so that choosing one says why it is not read).
+const char* const RECORD_PATTERNS[2] = {"*.cfg", "*.cff"};
+
+bool usable_name(const pc::FindData& found) {
+  return !found.name.empty() && found.name.size() < size_t(RECORD_NAME_SIZE);
 }
 
 }  // namespace
@@ -479,10 +704,10 @@ int replay_scroll_list(int x1, int y1, int x2, int count, const char* title,
 
 int replay_browse_comtrade_files() {
   pc::FindData found;
-  // Count the ordinary files: only names a DOS name can hold are offered.
   int count = 0;
-  for (int rc = pc::find_first("*.cfg", 0, found); rc == 0; rc = pc::find_next(found))
-    if (found.name.size() <= size_t(DOS_NAME_LENGTH)) ++count;
+  for (const char* pattern : RECORD_PATTERNS)
+    for (int rc = pc::find_first(pattern, 0, found); rc == 0; rc = pc::find_next(found))
+      if (usable_name(found)) ++count;
   if (count == 0) {
     ask_yes_no("打开文件", "没有找到COMTRADE格式的录波文件!", 1);
     return 0;
@@ -493,14 +718,16 @@ int replay_browse_comtrade_files() {
     return 0;
   }
   int n = 0;
-  for (int rc = pc::find_first("*.cfg", 0, found); rc == 0 && n < count;
-       rc = pc::find_next(found)) {
-    if (found.name.size() > size_t(DOS_NAME_LENGTH)) continue;
-    copy_text(files[n].name, sizeof files[n].name, found.name.c_str());
-    std::snprintf(files[n].when, sizeof files[n].when, "%04d-%02d-%02d   %02d:%02d",
-                  1980 + (found.date >> 9), (found.date >> 5) & 15, found.date & 31,
-                  found.time >> 11, (found.time >> 5) & 63);
-    ++n;
+  for (const char* pattern : RECORD_PATTERNS) {
+    for (int rc = pc::find_first(pattern, 0, found); rc == 0 && n < count;
+         rc = pc::find_next(found)) {
+      if (!usable_name(found)) continue;
+      copy_text(files[n].name, sizeof files[n].name, found.name.c_str());
+      std::snprintf(files[n].when, sizeof files[n].when, "%04d-%02d-%02d   %02d:%02d",
+                    1980 + (found.date >> 9), (found.date >> 5) & 15, found.date & 31,
+                    found.time >> 11, (found.time >> 5) & 63);
+      ++n;
+    }
   }
   count = n;   // the directory may have changed between the two passes
   char title[80];
@@ -510,13 +737,18 @@ int replay_browse_comtrade_files() {
   int chosen = 0;
   if (chosen_index >= 0) {
     const char* name = files[chosen_index].name;
-    char dat[RECORD_NAME_SIZE];
-    pc::FindData data_file;
-    if (!replay_dat_name_of(name, dat, sizeof dat) || pc::find_first(dat, 0, data_file) != 0) {
+    char dat[RECORD_NAME_SIZE], dat_found[RECORD_NAME_SIZE];
+    if (has_extension(name, "cff")) {
+      // Read no further: the reader says why it does not read it.
+      copy_text(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, name);
+      copy_text(comtrade_config.dat_name, sizeof comtrade_config.dat_name, ".");
+      chosen = 1;
+    } else if (!replay_dat_name_of(name, dat, sizeof dat) ||
+               !replay_find_file(dat, dat_found, sizeof dat_found)) {
       ask_yes_no("打开文件", "没有找到相应的录波数据文件!", 1);
     } else {
       copy_text(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, name);
-      copy_text(comtrade_config.dat_name, sizeof comtrade_config.dat_name, dat);
+      copy_text(comtrade_config.dat_name, sizeof comtrade_config.dat_name, dat_found);
       chosen = 1;
     }
   }
@@ -609,74 +841,228 @@ bool write_value(float v) {
   return true;
 }
 
-// The sample reader of one data file: ASCII numbers or BINARY words. Any value the file
-// does not hold (its end, a broken number) stops the import.
-struct DatReader {
-  FILE* fp;
-  bool binary;
-  bool ok = true;
+// The ASCII value that marks a missing sample (an empty field marks one too); the BINARY
+// word that does.
+constexpr double ASCII_MISSING = 99999.0;
+constexpr int16_t BINARY_MISSING = int16_t(0x8000);
+// A data line longer than this is no line of a record.
+constexpr size_t MAX_DATA_LINE = 1u << 20;
 
-  // One ASCII number and its optional comma.
-  double ascii_number() {
-    int c;
-    do c = std::fgetc(fp);
-    while (c != EOF && is_space(char(c)));
-    char text[80];
-    size_t n = 0;
-    while (c != EOF && c != ',' && !is_space(char(c))) {
-      if (n + 1 >= sizeof text) {
-        ok = false;
-        return 0.0;
+// One sample as the data file holds it.
+struct Sample {
+  bool has_stamp = false;
+  double stamp = 0.0;      // ASCII: the number; BINARY: the 32-bit word
+  double raw[MAX_ANALOG_CHANNELS];
+  bool present[MAX_ANALOG_CHANNELS];
+};
+
+// The sample reader of one data file: ASCII lines or BINARY records. A sample the file
+// does not hold whole (its end, a broken number) stops the import with the reason.
+struct DatReader {
+  FILE* fp = nullptr;
+  const char* file = "";
+  bool binary = false;
+  int analog = 0;
+  long digital_words = 0;
+  long line_number = 0;
+  std::string line;
+  std::vector<uint8_t> record;
+
+  bool fail_line(const char* what) {
+    set_line_reason(file, line_number, what);
+    return false;
+  }
+  bool fail_sample(int32_t n, const char* what) {
+    char where[40];
+    std::snprintf(where, sizeof where, "第 %ld 个采样点", long(n));
+    set_reason(file, where, what);
+    return false;
+  }
+
+  // The next line that holds anything; false at the end of the file.
+  bool next_line(bool& too_long) {
+    too_long = false;
+    for (;;) {
+      line.clear();
+      int c;
+      bool any = false;
+      while ((c = std::fgetc(fp)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() >= MAX_DATA_LINE) {
+          too_long = true;
+          continue;
+        }
+        line.push_back(char(c));
       }
-      text[n++] = char(c);
-      c = std::fgetc(fp);
+      if (!any) return false;
+      ++line_number;
+      if (too_long) return true;
+      for (char ch : line)
+        if (!is_space(ch)) return true;
+      if (c == EOF) return false;   // blank lines are no samples
     }
-    text[n] = 0;
-    if (n == 0 || decimal_length(text) != n) {
-      ok = false;   // the end of the file, or no number
-      return 0.0;
-    }
-    bool finite = true;
-    const double v = parse_number(text, &finite);
-    if (!finite) ok = false;
-    if (c != ',') {
-      // A comma may follow after white space.
-      int d;
-      do d = std::fgetc(fp);
-      while (d != EOF && is_space(char(d)));
-      if (d != ',' && d != EOF) std::ungetc(d, fp);
-    }
-    return v;
   }
-  uint32_t u32() {
-    uint8_t b[4];
-    if (std::fread(b, 1, 4, fp) != 4) {
-      ok = false;
-      return 0;
+
+  // The fields of the line: split at commas (an empty field is a field), or at white
+  // space when the line has no comma; each trimmed.
+  void split(std::vector<std::string>& fields) const {
+    fields.clear();
+    const bool commas = line.find(',') != std::string::npos;
+    size_t i = 0;
+    const size_t n = line.size();
+    auto trimmed = [&](size_t a, size_t b) {
+      while (a < b && is_space(line[a])) ++a;
+      while (b > a && is_space(line[b - 1])) --b;
+      return line.substr(a, b - a);
+    };
+    if (commas) {
+      for (;;) {
+        const size_t comma = line.find(',', i);
+        const size_t stop = comma == std::string::npos ? n : comma;
+        fields.push_back(trimmed(i, stop));
+        if (comma == std::string::npos) break;
+        i = comma + 1;
+      }
+    } else {
+      while (i < n) {
+        while (i < n && is_space(line[i])) ++i;
+        const size_t a = i;
+        while (i < n && !is_space(line[i])) ++i;
+        if (i > a) fields.push_back(line.substr(a, i - a));
+      }
     }
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   }
-  int16_t s16() {
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, fp) != 2) {
-      ok = false;
-      return 0;
+
+  // `need_stamp`: the samples are timed by their stamps, so the stamp must be a number
+  // (otherwise it is not looked at).
+  bool read_ascii(int32_t n, int32_t last, bool need_stamp, Sample& s) {
+    bool too_long = false;
+    if (!next_line(too_long)) {
+      char what[96];
+      std::snprintf(what, sizeof what, "文件在第 %ld 个采样点前结束（应有 %ld 个）", long(n), long(last));
+      set_reason(file, "", what);
+      return false;
     }
-    return int16_t(uint16_t(b[0] | b[1] << 8));
+    if (too_long) return fail_line("行太长");
+    std::vector<std::string>& f = fields_;
+    split(f);
+    if (int(f.size()) < 2 + analog) {
+      char what[96];
+      std::snprintf(what, sizeof what, "只有 %d 个数，应有序号、时间标签和 %d 个模拟量", int(f.size()), analog);
+      return fail_line(what);
+    }
+    s.has_stamp = need_stamp && !f[1].empty();
+    if (s.has_stamp) {
+      bool finite = true;
+      if (!whole_number(f[1].c_str(), s.stamp, finite)) return fail_line("时间标签不是数");
+      if (!finite) return fail_line("时间标签超出范围");
+    }
+    for (int i = 0; i < analog; ++i) {
+      const std::string& t = f[size_t(2 + i)];
+      s.present[i] = false;
+      if (t.empty()) continue;   // missing
+      double v = 0.0;
+      bool finite = true;
+      if (!whole_number(t.c_str(), v, finite) || !finite) {
+        char what[64];
+        std::snprintf(what, sizeof what, "第 %d 个模拟量不是有效的数", i + 1);
+        return fail_line(what);
+      }
+      if (v == ASCII_MISSING) continue;
+      s.raw[i] = v;
+      s.present[i] = true;
+    }
+    return true;
   }
-  void skip_words(long n) {
-    for (long i = 0; ok && i < n; ++i) s16();
+
+  bool read_binary(int32_t n, int32_t last, Sample& s) {
+    const size_t size = size_t(8 + 2 * analog + 2 * digital_words);
+    record.resize(size);
+    const size_t got = std::fread(record.data(), 1, size, fp);
+    if (got == 0) {
+      char what[96];
+      std::snprintf(what, sizeof what, "文件在第 %ld 个采样点前结束（应有 %ld 个）", long(n), long(last));
+      set_reason(file, "", what);
+      return false;
+    }
+    if (got < size) return fail_sample(n, "数据不完整，文件在此结束");
+    const uint8_t* b = record.data();
+    const uint32_t stamp = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    s.has_stamp = true;
+    s.stamp = double(stamp);
+    for (int i = 0; i < analog; ++i) {
+      const int16_t raw = int16_t(uint16_t(b[8 + 2 * i] | b[9 + 2 * i] << 8));
+      s.present[i] = raw != BINARY_MISSING;
+      s.raw[i] = double(raw);
+    }
+    return true;
+  }
+
+  bool read(int32_t n, int32_t last, bool need_stamp, Sample& s) {
+    return binary ? read_binary(n, last, s) : read_ascii(n, last, need_stamp, s);
+  }
+
+  std::vector<std::string> fields_;
+};
+
+// When each sample lies on the record's time axis (ms from its first sample): by the
+// rate lines, segment by segment, or by the stamps (times the factor of the record).
+struct SampleClock {
+  const ComtradeConfig* c = nullptr;
+  // Rates.
+  int segment = 0;
+  double segment_base_ms = 0.0;
+  int32_t segment_base_n = 1;
+  // Stamps.
+  double first_stamp = 0.0;
+  uint32_t previous_word = 0;
+  double word_us = 0.0;   // BINARY: the sum of the differences from the first stamp
+  double previous_ms = 0.0;
+
+  // The time of sample n; false (with the reason) when it cannot be told or does not
+  // follow the sample before it.
+  bool time_of(int32_t n, const Sample& s, DatReader& in, double& ms) {
+    if (!c->timed_by_stamps) {
+      while (segment < c->rate_count - 1 && n > c->rate_end_samples[segment]) {
+        segment_base_ms = previous_ms;
+        segment_base_n = n - 1;
+        ++segment;
+      }
+      ms = segment_base_ms + double(n - segment_base_n) * 1000.0 / c->rates[segment];
+    } else {
+      if (!s.has_stamp) return in.binary ? false : in.fail_line("缺少时间标签");
+      double us;
+      if (in.binary) {
+        const uint32_t word = uint32_t(s.stamp);
+        // The stamps of one record lie within the 32-bit range of each other: each
+        // difference is taken as a signed one, so a record across the word's wrap (or
+        // with stamps written as signed numbers before the trigger) keeps its order.
+        if (n > 1) word_us += double(int32_t(word - previous_word));
+        previous_word = word;
+        us = word_us;
+      } else {
+        if (n == 1) first_stamp = s.stamp;
+        us = s.stamp - first_stamp;
+      }
+      ms = us * c->time_multiplier / 1000.0;
+      if (!std::isfinite(ms)) return in.binary ? in.fail_sample(n, "时间标签超出范围")
+                                               : in.fail_line("时间标签超出范围");
+      if (n > 1 && !(ms > previous_ms))
+        return in.binary ? in.fail_sample(n, "时间标签不递增") : in.fail_line("时间标签不递增");
+    }
+    if (n == 1) ms = 0.0;
+    previous_ms = ms;
+    return true;
   }
 };
 
 double scaled_value(const ComtradeChannel& ch, double raw) {
   double v = double(ch.a) * raw + double(ch.b);
   if (ch.ps == 'S' || ch.ps == 's') v = double(ch.primary) * v / double(ch.secondary);
-  if (contains(ch.units, "KV")) v *= 1000.0;
-  if (contains(ch.units, "MV")) v *= 1000000.0;
-  if (contains(ch.units, "KA")) v *= 1000.0;
-  if (contains(ch.units, "MA")) v *= 1000000.0;
-  return v;
+  double units = 1.0;
+  replay_units_kind(ch.units, &units);
+  return v * units;
 }
 
 void show_progress(char* hint, size_t size) {
@@ -713,36 +1099,46 @@ void propose_ratios() {
   }
 }
 
+void store_full_reason(uint32_t capacity) {
+  char what[96];
+  std::snprintf(what, sizeof what, "录波时间超过帧存储区的容量 %.1f 秒",
+                double(capacity > 1 ? capacity - 1 : 0) / FRAMES_PER_SECOND);
+  set_reason(comtrade_config.dat_name, "", what);
+}
+
 }  // namespace
 
-void replay_resample_block(int count, float* times) {
-  if (count < 2) return;   // one sample gives no interval to interpolate in
+bool replay_resample_block(int count, const double* times) {
+  if (count < 2) return true;   // one sample gives no interval to interpolate in
   const uint32_t capacity = replay_frame_store_capacity();
+  // The frames up to the block's last sample, and the copy of the last frame after them,
+  // must fit in the store; a record that does not fit stops here, before any is written.
+  const double needed = std::ceil(times[count - 1] * FRAMES_PER_SECOND / 1000.0) + 1.0;
+  if (!(needed <= double(capacity))) {
+    if (record_state == RECORD_OK) store_full_reason(capacity);
+    record_state = RECORD_MEMORY_FAILED;
+    return false;
+  }
+  int lo = 0;
   for (;;) {
-    const double t = double(frame_count) * 1000.0 / 50.0 / 76.0;
-    if (double(times[count - 1]) <= t) return;
-    // The frame and the copy of the last frame after it must fit in the store.
-    if (record_state == RECORD_OK && frame_count + 2 > capacity) {
-      record_state = RECORD_MEMORY_FAILED;
-    }
-    frame_count = frame_count + 1;
-    int lo = 0;
-    for (int i = 0; i < count; ++i)
-      if (double(times[i]) < t) lo = i;
-    int hi = 1;
-    for (int i = 1; i < count; ++i)
-      if (double(times[i]) >= t) {
-        hi = i;
-        break;
-      }
+    const double t = double(frame_count) * 1000.0 / FRAMES_PER_SECOND;
+    if (times[count - 1] <= t) return true;
+    // The samples on both sides of the frame: times[lo] <= t < times[lo + 1]. Nothing
+    // lies before the first sample (the axis starts there), so nothing is extrapolated.
+    while (lo + 2 < count && times[lo + 1] <= t) ++lo;
+    const int hi = lo + 1;
+    const double tl = times[lo], th = times[hi];
+    const double f = th > tl ? (t - tl) / (th - tl) : 0.0;
     for (int s = 0; s < FRAME_SLOTS; ++s) {
       const double vl = sample_block.values[s][lo], vh = sample_block.values[s][hi];
-      const double tl = times[lo], th = times[hi];
-      const double out = vl + (t - tl) * (vl - vh) / (tl - th);
+      const double out = vl + (vh - vl) * (f < 0.0 ? 0.0 : f);
       if (record_state == RECORD_OK && !write_value(float(out))) {
+        set_reason(comtrade_config.dat_name, "", "扩展内存写入失败");
         record_state = RECORD_MEMORY_FAILED;
+        return false;
       }
     }
+    frame_count = frame_count + 1;
   }
 }
 
@@ -751,68 +1147,70 @@ void replay_import_comtrade_dat() {
   std::memset(&sample_block, 0, sizeof sample_block);
   frame_count = 0;
   frame_address = FRAME_STORE_BASE;
+  record_failure_reason[0] = 0;
   char hint[256];
   std::snprintf(hint, sizeof hint, "提示：正在导入数据，请稍候 ... ■");
   show_hint(hint);
 
-  DatReader in{pc::dos_fopen(c.dat_name, c.binary ? "rb" : "r"), c.binary != 0};
+  DatReader in;
+  in.file = c.dat_name;
+  in.binary = c.binary != 0;
+  in.analog = c.analog_channels < 0 ? 0 : (c.analog_channels > MAX_ANALOG_CHANNELS ? MAX_ANALOG_CHANNELS : c.analog_channels);
+  in.digital_words = (long(c.digital_channels < 0 ? 0 : c.digital_channels) + 15) / 16;
+  in.fp = pc::dos_fopen(c.dat_name, in.binary ? "rb" : "r");
   if (!in.fp) {
+    set_reason(c.dat_name, "", "无法打开文件");
     record_state = RECORD_READ_FAILED;
     return;
   }
-  const int analog = c.analog_channels;
-  const long digital_words = (long(c.digital_channels) + 15) / 16;
+  const int analog = in.analog;
   const int32_t last = c.last_sample_number;
   const int32_t progress_step = last / 30 + 1;
+  // What a channel played last (a missing sample holds it), and whether the record has
+  // a value of it at all.
+  double held[MAX_ANALOG_CHANNELS] = {};
+  bool recorded[MAX_ANALOG_CHANNELS] = {};
+  static Sample sample;
+  SampleClock clock;
+  clock.c = &c;
   int p = 1;
-  float previous_time = 0.0f;
   bool failed = false;
   for (int32_t n = 1; n <= last; ++n) {
     if (n % progress_step == 0 && std::strlen(hint) + 4 < sizeof hint) show_progress(hint, sizeof hint);
-    double stamp;
-    if (in.binary) {
-      in.u32();
-      stamp = double(in.u32());
-    } else {
-      in.ascii_number();
-      stamp = in.ascii_number();
-    }
-    const float time = float(stamp / 1000.0);
-    // Time stamps must increase, or the frames between them have no defined value.
-    if (!in.ok || (n > 1 && !(time > previous_time))) {
+    double time = 0.0;
+    if (!in.read(n, last, c.timed_by_stamps != 0, sample) || !clock.time_of(n, sample, in, time)) {
       failed = true;
       break;
     }
-    previous_time = time;
-    record_end_ms = time;
+    record_end_ms = float(time);
     sample_block.times[p - 1] = time;
-    for (int i = 0; i < analog && in.ok; ++i) {
-      const double raw = in.binary ? double(in.s16()) : in.ascii_number();
+    for (int i = 0; i < analog; ++i) {
       ComtradeChannel& ch = comtrade_channels[size_t(i)];
-      const double v64 = scaled_value(ch, raw);
-      if (!std::isfinite(v64) || std::fabs(v64) > 3.0e38) {
-        in.ok = false;
-        break;
+      double v = held[i];
+      if (sample.present[i]) {
+        v = scaled_value(ch, sample.raw[i]);
+        if (!std::isfinite(v) || std::fabs(v) > 3.0e38) {
+          char what[64];
+          std::snprintf(what, sizeof what, "第 %d 个模拟量换算后超出范围", i + 1);
+          if (in.binary) in.fail_sample(n, what);
+          else in.fail_line(what);
+          failed = true;
+          break;
+        }
+        held[i] = v;
+        recorded[i] = true;
+        const float fv = float(v);
+        if (ch.max < fv) ch.max = fv;
+        if (ch.min > fv) ch.min = fv;
       }
-      const float v = float(v64);
-      if (ch.max < v) ch.max = v;
-      if (ch.min > v) ch.min = v;
       for (int s = 0; s < 4; ++s) {
-        if (voltage_channel_map[size_t(s)] == i) sample_block.values[s][p - 1] = v;
-        if (current_channel_map[size_t(s)] == i) sample_block.values[4 + s][p - 1] = v;
+        if (voltage_channel_map[size_t(s)] == i) sample_block.values[s][p - 1] = float(v);
+        if (current_channel_map[size_t(s)] == i) sample_block.values[4 + s][p - 1] = float(v);
       }
     }
-    if (in.binary) {
-      in.skip_words(digital_words);
-    } else {
-      for (int d = 0; d < c.digital_channels && in.ok; ++d) in.ascii_number();
-    }
-    if (!in.ok) {
-      failed = true;
-      break;
-    }
+    if (failed) break;
     if (p >= SAMPLE_BLOCK_SIZE || n == last) {
-      replay_resample_block(p, sample_block.times);
+      if (!replay_resample_block(p, sample_block.times)) break;   // the store is full
       sample_block.times[0] = sample_block.times[p - 1];
       for (int s = 0; s < FRAME_SLOTS; ++s) sample_block.values[s][0] = sample_block.values[s][p - 1];
       p = 2;
@@ -821,7 +1219,13 @@ void replay_import_comtrade_dat() {
     }
   }
   // A record needs two samples to give a frame.
-  if (!failed && frame_count == 0) failed = true;
+  if (!failed && record_state == RECORD_OK && frame_count == 0) {
+    set_reason(c.dat_name, "", "只有一个采样点，没有可再现的波形");
+    failed = true;
+  }
+  // A channel without one recorded value plays nothing and has no largest value.
+  for (int i = 0; i < analog; ++i)
+    if (!recorded[i]) comtrade_channels[size_t(i)].max = comtrade_channels[size_t(i)].min = 0.0f;
   if (failed) {
     std::fclose(in.fp);
     if (record_state == RECORD_OK) record_state = RECORD_READ_FAILED;
@@ -834,8 +1238,10 @@ void replay_import_comtrade_dat() {
     const int ok_read = replay_ext_mem_read(BUFFER_SEGMENT, IMPORT_OFFSET + 0x80,
                                             long(at - FRAME_BYTES), FRAME_BYTES / 2);
     if (!ok_read || !replay_ext_mem_write(BUFFER_SEGMENT, IMPORT_OFFSET + 0x80, long(at),
-                                          FRAME_BYTES / 2))
+                                          FRAME_BYTES / 2)) {
+      set_reason(c.dat_name, "", "扩展内存写入失败");
       record_state = RECORD_MEMORY_FAILED;
+    }
   }
   std::fclose(in.fp);
   if (record_state == RECORD_OK) {

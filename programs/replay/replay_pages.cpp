@@ -22,16 +22,22 @@ bool inside(const Rect& r, int x, int y) { return x >= r.x1 && x <= r.x2 && y >=
 // ---- page 1: the record file ------------------------------------------------------------
 
 const Rect OPEN_BUTTON = {515, 103, 595, 122};
+// Characters of a file name field (300 pixels at 8 a character).
+constexpr int NAME_FIELD_WIDTH = 36;
 
 void draw_record_page() {
   draw_titled_panel(5, 33, 635, 340, 9, 3,
                     " 故障再现 ― ＣＯＭＴＲＡＤＥ格式录波文件选择              1/4");
   const ComtradeConfig& c = comtrade_config;
+  // A long file name is shown shortened to the field.
+  char name[64];
   draw_text(20, 93, 0, 0, "  录波文件名(配置):", TEXT_NORMAL);
-  draw_value_field(185, 88, 485, 107, c.cfg_name, 0);
+  replay_short_name(c.cfg_name, NAME_FIELD_WIDTH, name, sizeof name);
+  draw_value_field(185, 88, 485, 107, name, 0);
   draw_button(OPEN_BUTTON.x1, OPEN_BUTTON.y1, OPEN_BUTTON.x2, OPEN_BUTTON.y2, 11, " 打开文件", 1);
   draw_text(20, 123, 0, 0, "  录波文件名(数据):", TEXT_NORMAL);
-  draw_value_field(185, 118, 485, 137, c.dat_name, 0);
+  replay_short_name(c.dat_name, NAME_FIELD_WIDTH, name, sizeof name);
+  draw_value_field(185, 118, 485, 137, name, 0);
 
   fill_rect(25, 162, 615, 330, 11);
   pc::gfx::set_color(8);
@@ -50,8 +56,8 @@ void draw_record_page() {
     const int y = 178 + 30 * i;
     draw_text(20, y + 5, 0, 0, labels[i], TEXT_NORMAL);
     switch (i) {
-      case 0: std::snprintf(text, sizeof text, "%s", c.station); break;
-      case 1: std::snprintf(text, sizeof text, "%s", c.device_id); break;
+      case 0: std::snprintf(text, sizeof text, "%.63s", c.station); break;
+      case 1: std::snprintf(text, sizeof text, "%.63s", c.device_id); break;
       case 2: std::snprintf(text, sizeof text, "%d", int(c.analog_channels)); break;
       case 3: std::snprintf(text, sizeof text, "%d", int(c.digital_channels)); break;
       default: std::snprintf(text, sizeof text, "%.1f ms", double(record_end_ms)); break;
@@ -59,9 +65,9 @@ void draw_record_page() {
     draw_value_field(185, y, 385, y + 19, text, 0);
   }
   if (record_state == RECORD_MEMORY_FAILED)
-    show_hint("提示：内存不足！");
+    replay_show_record_hint("提示：内存不足！");
   else if (record_state == RECORD_READ_FAILED)
-    show_hint("提示：录波文件打开失败！");
+    replay_show_record_hint("提示：录波文件打开失败！");
   else
     show_hint("提示：欲打开某录波文件，请首先将其相关的文件(*.cfg, *.dat)拷贝到当前目录下！");
 }
@@ -374,8 +380,8 @@ void replay_open_record() {
       show_hint("提示：录波文件打开成功！");
       ask_yes_no("打开文件", "提示：录波文件打开成功！", 1);
     } else {
-      show_hint(record_state == RECORD_MEMORY_FAILED ? "提示：内存不足！"
-                                                     : "提示：录波文件打开失败！");
+      replay_show_record_hint(record_state == RECORD_MEMORY_FAILED ? "提示：内存不足！"
+                                                                   : "提示：录波文件打开失败！");
       ask_yes_no("打开文件", "提示：录波文件打开失败！", 1);
     }
   }
@@ -422,6 +428,10 @@ void draw_mapping_row(int row) {
   char cells[4][80];
   if (ch < 0 || ch >= MAX_ANALOG_CHANNELS) {
     for (auto& c : cells) std::snprintf(c, sizeof c, ".");
+  } else if (record_state != RECORD_OK) {
+    // A record that could not be read has no channels to show, only what the reader
+    // had reached when it stopped.
+    for (auto& c : cells) c[0] = 0;
   } else {
     const ComtradeChannel& c = comtrade_channels[size_t(ch)];
     const float ratio = row <= 4 ? pt_ratio : ct_ratio;
@@ -471,9 +481,9 @@ void replay_draw_mapping_page() {
   draw_ratio_row(8);
   draw_ratio_row(9);
   if (record_state == RECORD_MEMORY_FAILED)
-    show_hint("提示：内存不足！");
+    replay_show_record_hint("提示：内存不足！");
   else if (record_state == RECORD_READ_FAILED)
-    show_hint("提示：录波文件打开失败！");
+    replay_show_record_hint("提示：录波文件打开失败！");
   else if (record_state == RECORD_OK)
     show_hint("");
 }

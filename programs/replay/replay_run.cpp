@@ -22,7 +22,7 @@ bool peak_over(int16_t channel, float ratio, float limit) {
   return std::fabs(c.max) / ratio > limit || std::fabs(c.min) / ratio > limit;
 }
 
-float output_current(int s) { return output_currents[size_t(s)]; }
+float second_rms(int s) { return second_rms_currents[size_t(s)]; }
 
 // The stop request while the first cycle loops or the record plays: true when the
 // operator confirmed the stop (the replay has then been stopped).
@@ -119,6 +119,7 @@ void replay_start() {
     output_voltages[size_t(s)] = 0.0f;
     output_currents[size_t(s)] = 0.0f;
   }
+  for (auto& rms : second_rms_currents) rms = 0.0f;
   outputs_on = 0;
   show_outputs();
   replay_go = 0;
@@ -189,7 +190,8 @@ void replay_monitor() {
         draw_input_lamp(i);
       }
     }
-    const float ia = output_current(0), ib = output_current(1), ic = output_current(2);
+    // The currents of the last whole second, as the timer routine counts them.
+    const float ia = second_rms(0), ib = second_rms(1), ic = second_rms(2);
     if (ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) {
       const int16_t limit = high_current_time_limit(ia, ib, ic);
       if (high_current_seconds >= uint16_t(limit < 0 ? 0 : limit)) {

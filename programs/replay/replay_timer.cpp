@@ -14,6 +14,7 @@ Shared<uint32_t> frame_index{0};
 Shared<uint32_t> replay_ticks{0};
 std::array<Shared<float>, 4> output_voltages;
 std::array<Shared<float>, 4> output_currents;
+std::array<Shared<float>, 3> second_rms_currents;
 
 namespace {
 
@@ -23,9 +24,8 @@ constexpr int ISR_OFFSET = 0x0100;
 constexpr uint8_t MSR_DELTA_CTS = 0x01, MSR_RI_TRAILING = 0x04;
 constexpr float ROOT_TWO = 1.4142136f;
 
-// trunc(value x 32767 / full scale) + 8000h. The words never wrap: a value beyond the full
-// scale (only an extrapolated frame before the record's first sample can lie outside the
-// range the start checks) is sent at the full scale.
+// trunc(value x 32767 / full scale) + 8000h. The words never wrap: whatever a frame
+// holds, a value beyond the full scale is sent at the full scale.
 uint16_t replay_word(float value, float full_scale) {
   float counts = std::trunc(value * 32767.0f / full_scale);
   if (counts > 32767.0f) counts = 32767.0f;
@@ -59,14 +59,30 @@ void read_next_frame() {
   }
 }
 
+// Squares of the currents sent in the second so far (amperes as the test set drives them:
+// a word of 32767 is a sine of 30 A r.m.s. at its peak, 30 x root 2 A).
+double current_squares[3] = {};
+
+// The high-current guard: each second it takes the r.m.s. of the currents the test set
+// was sent over that second, so a sine counts by its size and not by where one sample
+// of it fell. Currents held back until the GPS arming were sent as zero and count so.
 void count_high_current() {
+  if (current_check_ticks == 0) current_squares[0] = current_squares[1] = current_squares[2] = 0.0;
+  for (int s = 0; s < 3; ++s) {
+    const double amperes = (int(sample_frame[size_t(CH_IA + s)]) - 0x8000) * double(CURRENT_FULL_SCALE) /
+                           32767.0 * double(ROOT_TWO);
+    current_squares[s] += amperes * amperes;
+  }
   if (++current_check_ticks < TICKS_PER_SECOND) return;
   current_check_ticks = 0;
-  // Currents held back until the GPS arming are not output and do not count.
-  const bool sent = start_mode != START_BY_GPS || gps_armed != 0;
   bool high = false;
-  for (int s = 0; s < 3; ++s) high = high || output_currents[size_t(s)] > HIGH_CURRENT_LEVEL;
-  if (high && sent) {
+  for (int s = 0; s < 3; ++s) {
+    const float rms = float(std::sqrt(current_squares[s] / TICKS_PER_SECOND));
+    second_rms_currents[size_t(s)] = rms;
+    current_squares[s] = 0.0;
+    high = high || rms > HIGH_CURRENT_LEVEL;
+  }
+  if (high) {
     ++high_current_seconds;
   } else if (high_current_seconds > 0) {
     --high_current_seconds;

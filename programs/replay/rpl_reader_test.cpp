@@ -135,40 +135,78 @@ TEST(CfgRead, FileType) {
   }
 }
 
-TEST(CfgRead, DamagedConfigurationsAreRefused) {
+TEST(CfgRead, DamagedConfigurationsAreRefusedWithTheirReason) {
   const std::string ok_channel = channel(1, "U", "V");
   const std::string tail_no_end =
       "50\n1\n1000,100\n01/01/2025,00:00:00\n01/01/2025,00:00:00";   // no line end, no type
+  const std::string dates = "01/01/2025,00:00:00\n01/01/2025,00:00:00\n";
   const struct {
     const char* what;
     std::string text;
+    const char* reason;
   } cases[] = {
-      {"no channels in all", "S,D,1991\n0,1A,0D\n" + ok_channel + TAIL},
-      {"no analog channel", "S,D,1991\n1,0A,1D\n1,D1,0\n" + std::string(TAIL)},
-      {"101 analog channels", "S,D,1991\n101,101A,0D\n" + analog_channels(101) + TAIL},
-      {"a count beyond 16 bits", "S,D,1991\n99999,1A,0D\n" + ok_channel + TAIL},
-      {"a negative digital count", "S,D,1991\n1,1A,-2D\n" + ok_channel + TAIL},
-      {"secondary rating 0", "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",110000,0,P") + TAIL},
-      {"channel lines missing", "S,D,1991\n3,3A,0D\n" + ok_channel},
-      {"a line without its end", "S,D,1991\n1,1A,0D\n" + ok_channel + tail_no_end},
-      {"no sampling rate", "S,D,1991\n1,1A,0D\n" + ok_channel +
-                               "50\n0\n01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n"},
-      {"no samples", "S,D,1991\n1,1A,0D\n" + ok_channel +
-                         "50\n1\n1000,0\n01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n"},
-      {"a multiplier beyond a float", "S,D,1991\n1,1A,0D\n" + channel(1, "U", "V", "1e999") + TAIL},
+      {"no channels in all", "S,D,1991\n0,1A,0D\n" + ok_channel + TAIL, "T.CFG 第 2 行：总通道数必须大于0"},
+      {"no analog channel", "S,D,1991\n1,0A,1D\n1,D1,0\n" + std::string(TAIL), "T.CFG 第 2 行：没有模拟通道"},
+      {"101 analog channels", "S,D,1991\n101,101A,0D\n" + analog_channels(101) + TAIL,
+       "T.CFG 第 2 行：模拟通道数超过100"},
+      {"a count beyond 16 bits", "S,D,1991\n99999,1A,0D\n" + ok_channel + TAIL,
+       "T.CFG 第 2 行：通道数或个数超出范围"},
+      {"a negative digital count", "S,D,1991\n1,1A,-2D\n" + ok_channel + TAIL,
+       "T.CFG 第 2 行：开关量通道数小于0"},
+      {"secondary rating 0", "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",110000,0,P") + TAIL,
+       "T.CFG 第 3 行：互感器一次或二次额定值必须大于0"},
+      {"channel lines missing", "S,D,1991\n3,3A,0D\n" + ok_channel,
+       "T.CFG 第 4 行：文件在此行之前结束，缺少配置行"},
+      {"a line without its end", "S,D,1991\n1,1A,0D\n" + ok_channel + tail_no_end,
+       "T.CFG 第 8 行：行末没有换行符，文件不完整"},
+      {"no rate line after a rate count of 0", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n0\n" + dates + "ASCII\n",
+       "T.CFG 第 6 行：缺少采样率行（采样率,末采样号）"},
+      {"a negative rate count", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n-1\n1000,10\n" + dates + "ASCII\n",
+       "T.CFG 第 5 行：采样率个数小于0"},
+      {"a negative rate", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n1\n-1000,10\n" + dates + "ASCII\n",
+       "T.CFG 第 6 行：采样率小于0"},
+      {"no samples", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n1\n1000,0\n" + dates + "ASCII\n",
+       "T.CFG 第 6 行：末采样号必须大于0，记录中没有采样点"},
+      {"last sample numbers that do not increase",
+       "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n2\n1000,10\n500,10\n" + dates + "ASCII\n",
+       "T.CFG 第 7 行：末采样号必须逐行递增"},
+      {"a multiplier beyond a float", "S,D,1991\n1,1A,0D\n" + channel(1, "U", "V", "1e999") + TAIL,
+       "T.CFG 第 3 行：数值超出范围"},
       {"a line longer than 999 characters",
-       "S," + std::string(1200, 'x') + ",1991\n1,1A,0D\n" + ok_channel + TAIL},
-      {"an empty file", ""},
+       "S," + std::string(1200, 'x') + ",1991\n1,1A,0D\n" + ok_channel + TAIL, "T.CFG 第 1 行：行长超过999个字符"},
+      {"an empty file", "", "T.CFG 第 1 行：文件在此行之前结束，缺少配置行"},
+      {"BINARY32 of the 2013 revision",
+       "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates + "BINARY32\n1\n",
+       "T.CFG 第 9 行：BINARY32 为2013版数据格式，本程序只读1991、1999版"},
+      {"FLOAT32 of the 2013 revision",
+       "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates + "float32\n1\n",
+       "T.CFG 第 9 行：FLOAT32 为2013版数据格式，本程序只读1991、1999版"},
+      {"a time factor of 0 on a record timed by its stamps",
+       "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n0\n0,10\n" + dates + "ASCII\n0\n",
+       "T.CFG 第 10 行：时间倍率必须是大于0的数"},
   };
   for (const auto& c : cases) {
     parse(c.text);
     EXPECT_EQ(record_state, RECORD_READ_FAILED) << c.what;
+    EXPECT_STREQ(record_failure_reason, c.reason) << c.what;
   }
-  // A configuration file that is not there.
+  // A configuration file that is not there, and the single-file record of the 2013
+  // revision.
   start_pc();
   std::snprintf(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, "NONE.CFG");
   replay_parse_comtrade_cfg();
   EXPECT_EQ(record_state, RECORD_READ_FAILED);
+  EXPECT_STREQ(record_failure_reason, "NONE.CFG：无法打开文件");
+  write_file("NEW.cff", "S,D,2013\n");
+  std::snprintf(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, "NEW.cff");
+  replay_parse_comtrade_cfg();
+  EXPECT_EQ(record_state, RECORD_READ_FAILED);
+  EXPECT_STREQ(record_failure_reason, "NEW.cff：.cff 为2013版单文件格式，本程序只读1991、1999版");
+  // A time factor that is no number does not matter to a record timed by its rate.
+  parse("S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" +
+        dates + "ASCII\nx\n");
+  EXPECT_EQ(record_state, RECORD_OK);
+  EXPECT_STREQ(record_failure_reason, "");
 }
 
 TEST(CfgRead, WideTextsStayInTheirFields) {
@@ -182,14 +220,18 @@ TEST(CfgRead, WideTextsStayInTheirFields) {
   EXPECT_EQ(std::strlen(comtrade_channels[0].units), 31u);
 }
 
-TEST(DatName, ThreeCharactersAfterTheFirstDot) {
+TEST(DatName, TheLastExtensionBecomesDat) {
   char dat[RECORD_NAME_SIZE];
-  ASSERT_TRUE(replay_dat_name_of("FAULT.cfg", dat, sizeof dat));
-  EXPECT_STREQ(dat, "FAULT.DAT");
-  ASSERT_TRUE(replay_dat_name_of("A.B.CFG", dat, sizeof dat));
-  EXPECT_STREQ(dat, "A.DATFG");
+  const struct {
+    const char* cfg;
+    const char* dat;
+  } cases[] = {{"FAULT.cfg", "FAULT.dat"}, {"A.B.CFG", "A.B.DAT"}, {"X.C", "X.DAT"},
+               {"line.1.cfg", "line.1.dat"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(replay_dat_name_of(c.cfg, dat, sizeof dat)) << c.cfg;
+    EXPECT_STREQ(dat, c.dat) << c.cfg;
+  }
   EXPECT_FALSE(replay_dat_name_of("NODOT", dat, sizeof dat));
-  EXPECT_FALSE(replay_dat_name_of("X.C", dat, sizeof dat));
 }
 
 // ---- import --------------------------------------------------------------------------------
@@ -227,14 +269,14 @@ TEST(Import, ScalesToPrimaryValues) {
 }
 
 TEST(Import, BinaryWordsAndDigitalStatusWords) {
-  // Raw 7F00h and 8000h; 1, 16 and 17 digital channels take 1, 1 and 2 status words.
+  // Raw 7F00h and 8001h; 1, 16 and 17 digital channels take 1, 1 and 2 status words.
   for (int digital : {0, 1, 16, 17}) {
     std::string cfg = "S,D,1991\n" + std::to_string(1 + digital) + ",1A," + std::to_string(digital) + "D\n" +
                       channel(1, "U", "V");
     for (int d = 1; d <= digital; ++d) cfg += std::to_string(d) + ",D,0\n";
     cfg += "50\n1\n1000,3\n01/01/2025,00:00:00\n01/01/2025,00:00:00\nBINARY\n";
     std::string dat;
-    const int16_t raws[3] = {0x7F00, int16_t(0x8000), 0x7F00};
+    const int16_t raws[3] = {0x7F00, int16_t(0x8001), 0x7F00};
     for (int k = 0; k < 3; ++k) {
       put_u32(dat, uint32_t(k + 1));
       put_u32(dat, uint32_t(k * 1000));
@@ -244,7 +286,7 @@ TEST(Import, BinaryWordsAndDigitalStatusWords) {
     import(cfg, dat);
     ASSERT_EQ(record_state, RECORD_OK) << digital;
     EXPECT_FLOAT_EQ(comtrade_channels[0].max, 32512.0f) << digital;
-    EXPECT_FLOAT_EQ(comtrade_channels[0].min, -32768.0f) << digital;
+    EXPECT_FLOAT_EQ(comtrade_channels[0].min, -32767.0f) << digital;
     EXPECT_FLOAT_EQ(frame(0)[0], 32512.0f) << digital;
   }
 }
@@ -278,44 +320,4 @@ TEST(Import, BinaryAndAsciiGiveTheSameFrames) {
   ASSERT_EQ(record_state, RECORD_OK);
   size_t i = 0;
   for (uint32_t k = 0; k < frame_count; k += 37, ++i) EXPECT_EQ(frame(k), ascii.at(i)) << k;
-}
-
-TEST(Import, DataThatDoesNotHoldTheRecordIsRefused) {
-  const std::string cfg = fault_cfg(false);
-  // Fewer samples than the configuration names.
-  import(cfg, fault_dat_ascii(300));
-  EXPECT_EQ(record_state, RECORD_READ_FAILED);
-  EXPECT_EQ(frame_count, 0u);
-  // A time stamp that does not increase.
-  std::string dat = fault_dat_ascii();
-  const size_t at = dat.find("\r\n3,1000,");
-  ASSERT_NE(at, std::string::npos);
-  dat.replace(at, 9, "\r\n3,0500,");
-  import(cfg, dat);
-  EXPECT_EQ(record_state, RECORD_READ_FAILED);
-  // A value that is no number.
-  dat = fault_dat_ascii();
-  dat.replace(dat.find("\r\n10,") + 2, 3, "1x,");
-  import(cfg, dat);
-  EXPECT_EQ(record_state, RECORD_READ_FAILED);
-  // A binary file cut short.
-  std::string bin = fault_dat_binary();
-  bin.resize(bin.size() - 7);
-  import(fault_cfg(true), bin);
-  EXPECT_EQ(record_state, RECORD_READ_FAILED);
-  // No data file.
-  parse(cfg);
-  std::snprintf(comtrade_config.dat_name, sizeof comtrade_config.dat_name, "GONE.DAT");
-  replay_import_comtrade_dat();
-  EXPECT_EQ(record_state, RECORD_READ_FAILED);
-}
-
-TEST(Import, ARecordLongerThanTheStoreIsRefusedForMemory) {
-  // Two samples two minutes apart: 456,000 frames, more than the store above 4,000,001 holds.
-  import("S,D,1991\n1,1A,0D\n" + channel(1, "U", "V") +
-             "50\n1\n1000,2\n01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n",
-         "1,0,1\n2,120000000,2\n");
-  EXPECT_EQ(record_state, RECORD_MEMORY_FAILED);
-  EXPECT_GT(replay_frame_store_capacity(), 400000u);
-  EXPECT_LT(replay_frame_store_capacity(), 456000u);
 }

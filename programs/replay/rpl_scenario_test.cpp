@@ -356,7 +356,7 @@ TEST(Refusals, DamagedConfigurationTooLongARecordAndShortData) {
   files["A.CFG"] = damaged;
   files["A.DAT"] = "1,0,1\n2,1000,1\n";
   // Two samples two minutes apart: more frames than the store holds.
-  files["B.CFG"] = "S,D,1991\n1,1A,0D\n1,U,A,,V,1,0,0,-1,1\n50\n1\n1000,2\n"
+  files["B.CFG"] = "S,D,1991\n1,1A,0D\n1,U,A,,V,1,0,0,-1,1\n50\n0\n0,2\n"
                    "01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n";
   files["B.DAT"] = "1,0,1\n2,120000000,2\n";
   // The fault record's data cut short.
@@ -380,8 +380,14 @@ TEST(Refusals, DamagedConfigurationTooLongARecordAndShortData) {
     EXPECT_TRUE(hint_shows(r.snapshot(std::string(n) + "-f9.png"), "提示：当前录波文件的数据读取不成功！"))
         << n;
   }
-  EXPECT_TRUE(hint_shows(r.snapshot("long.png"), "提示：内存不足！"));
-  EXPECT_TRUE(hint_shows(r.snapshot("damaged.png"), "提示：录波文件打开失败！"));
+  // The hint line says why after its own text: the file, the line, what was wrong.
+  char full[128];
+  std::snprintf(full, sizeof full, "提示：内存不足！ B.DAT：录波时间超过帧存储区的容量 %.1f 秒",
+                (double(16u << 20) + 0x100000 - 4000001) / 32 / 3800.0 - 1 / 3800.0);
+  EXPECT_TRUE(hint_shows(r.snapshot("long.png"), full)) << full;
+  EXPECT_TRUE(hint_shows(r.snapshot("damaged.png"), "提示：录波文件打开失败！ A.CFG 第 2 行：模拟通道数超过100"));
+  EXPECT_TRUE(hint_shows(r.snapshot("short.png"),
+                         "提示：录波文件打开失败！ C.DAT：文件在第 251 个采样点前结束（应有 401 个）"));
   EXPECT_EQ(tones(r, "500 100"), 3u);
   EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
 }

@@ -190,24 +190,54 @@ TEST_F(Timer, WordsOfSingleFrames) {
   EXPECT_EQ(bench::test_set()->latch() & 0x06, 0x06);
 }
 
-TEST_F(Timer, HighCurrentSecondsCountTheValueAtTheSecondsTick) {
+TEST_F(Timer, HighCurrentSecondsCountTheCurrentOverTheSecond) {
+  // The guard takes the r.m.s. of the currents sent over each second. 3800 frames are 50
+  // whole cycles, so a sine's phase at the seconds' tick is the same every second: the
+  // count must not depend on it.
   ct_ratio = 1.0f;
-  ReplayFrame quiet{}, high{};
-  high[4] = 15.0f * 1.4142136f;   // 15 A after the ratio and the root of two
-  std::vector<ReplayFrame> frames(4000, quiet);
-  frames[3799] = high;            // read on tick 3800, the divider's 3800th step
-  store_frames(frames);
-  first_cycle_frames = 4000;
-  for (int n = 0; n < 3800; ++n) tick();
-  EXPECT_EQ(high_current_seconds, 1);
-  // Held back before the GPS arming, the same current does not count.
-  start_mode = START_BY_GPS;
-  frame_index = 0;
-  frame_address = FRAME_STORE_BASE;
-  current_check_ticks = 0;
-  high_current_seconds = 0;
-  for (int n = 0; n < 3800; ++n) tick();
-  EXPECT_EQ(high_current_seconds, 0);
+  const double r2 = std::sqrt(2.0);
+  const struct {
+    const char* what;
+    double rms;       // of the sine, A
+    double dc;        // A
+    double phase;     // degrees at the frame read on each second's tick
+    int slot;         // of the frame: 4 Ia, 5 Ib, 6 Ic
+    int16_t mode;
+    int seconds;      // high-current seconds after 3 s
+  } cases[] = {
+      {"15 A crossing zero at the seconds' tick", 15.0, 0.0, 0.0, 4, START_BY_KEY, 3},
+      {"15 A at its negative peak at the seconds' tick", 15.0, 0.0, 270.0, 4, START_BY_KEY, 3},
+      {"11 A on Ic at its positive peak", 11.0, 0.0, 90.0, 6, START_BY_KEY, 3},
+      {"9 A with a peak of 12.7 A", 9.0, 0.0, 90.0, 4, START_BY_KEY, 0},
+      {"a direct current of 12 A on Ib", 0.0, 12.0, 0.0, 5, START_BY_KEY, 3},
+      {"15 A held back before the GPS arming", 15.0, 0.0, 90.0, 4, START_BY_GPS, 0},
+  };
+  for (const auto& c : cases) {
+    const int slot = c.slot;
+    std::vector<ReplayFrame> frames(3800);
+    for (int k = 0; k < 3800; ++k) {
+      ReplayFrame f{};
+      // Frame 3799 is read on the 3800th tick of each second.
+      const double w = 2.0 * M_PI * 50.0 * (k - 3799) / 3800.0 + c.phase * M_PI / 180.0;
+      f[size_t(slot)] = float(c.dc + c.rms * r2 * std::sin(w));
+      frames[size_t(k)] = f;
+    }
+    store_frames(frames);
+    first_cycle_frames = 3800;
+    start_mode = c.mode;
+    gps_armed = 0;
+    replay_state = REPLAY_FIRST_CYCLE;
+    frame_index = 0;
+    frame_address = FRAME_STORE_BASE;
+    current_check_ticks = 0;
+    high_current_seconds = 0;
+    for (int s = 0; s < 4; ++s) output_currents[size_t(s)] = 0.0f;
+    for (int n = 0; n < 3 * 3800 + 1; ++n) tick();
+    EXPECT_EQ(high_current_seconds, c.seconds) << c.what;
+    // What the monitor limits by: the second's r.m.s. of the current that was sent.
+    const double sent = c.mode == START_BY_GPS ? 0.0 : std::sqrt(c.rms * c.rms + c.dc * c.dc);
+    EXPECT_NEAR(second_rms_currents[size_t(slot - 4)], sent, 0.01) << c.what;
+  }
 }
 
 }  // namespace
