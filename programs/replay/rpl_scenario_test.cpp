@@ -101,10 +101,13 @@ long pixels_of_colour(const std::filesystem::path& png, int x1, int y1, int x2, 
   return n;
 }
 
-// The browser row text of a file as the program forms it from its last-write time.
-std::string browser_row(int number, const bench::ScenarioResult& r, const std::string& name) {
+// The browser row text of a file as the program forms it from its last-write time (with
+// the name as the row shows it, when that differs).
+std::string browser_row(int number, const bench::ScenarioResult& r, const std::string& file,
+                        std::string name = "") {
+  if (name.empty()) name = file;
   struct stat st;
-  if (stat((r.dir / name).c_str(), &st) != 0) return "";
+  if (stat((r.dir / file).c_str(), &st) != 0) return "";
   std::tm tm{};
   localtime_r(&st.st_mtime, &tm);
   char when[64], row[160];
@@ -155,6 +158,63 @@ TEST(Browser, ListsTheRecordsAndOpensTheChosenOne) {
   EXPECT_TRUE(hint_shows(r.snapshot("opened.png"), "提示：录波文件打开成功！"));
   EXPECT_TRUE(field_shows(r.snapshot("page1.png"), 185, 88, 485, 107, "FAULTB.CFG"));
   EXPECT_TRUE(field_shows(r.snapshot("page1.png"), 185, 118, 485, 137, "FAULTB.DAT"));
+}
+
+TEST(Browser, LongNamesTwoDotsTheDataFilesCaseAndSingleFileRecords) {
+  NEED_PROGRAM();
+  const std::string long_name = "RECORDER_220KV_LINE_FAULT_2024_05_01";
+  Files files = {{long_name + ".cfg", rpl_test::fault_cfg(false)},
+                 {long_name + ".dat", rpl_test::fault_dat_ascii()},
+                 {"line.1.CFG", rpl_test::fault_cfg(true)},
+                 {"LINE.1.dat", rpl_test::fault_dat_binary()},
+                 {"NEW.cff", "STATION,REC,2013\r\n"}};
+  // The rows in order: the long name, the two-dot name, the single-file record. Each is
+  // opened in turn.
+  std::string script = "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nmove 624 105\nwait 200ms\n"
+                       "snapshot browser.png\n";
+  const char* names[3] = {"long", "dots", "cff"};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) script += "key Enter\nwait 500ms\n";
+    for (int k = 0; k < i; ++k) script += "key Down\n";
+    script += "key Enter\nwait 2s\nmove 600 470\nwait 200ms\nsnapshot " + std::string(names[i]) +
+              "-box.png\nkey Enter\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot " + names[i] + ".png\n";
+  }
+  script += "end\n";
+  const auto r = run_rpl(script, files);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto png = r.snapshot("browser.png");
+  EXPECT_TRUE(area_shows(png, 12, 62, 600, 80, 7, [] {
+    draw_titled_panel(10, 60, 630, 176, 9, 3, " 当前目录下录波文件浏览 ( *.cfg, 共  3 个 )");
+  })) << "title";
+  const std::string rows[3][2] = {{long_name + ".cfg", "RECORDER_220KV_LINE_~.cfg"},
+                                  {"line.1.CFG", ""},
+                                  {"NEW.cff", ""}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = browser_row(i + 1, r, rows[i][0], rows[i][1]);
+    const int y = 100 + 22 * i;
+    EXPECT_TRUE(area_shows(png, 15, y, 600, y + 21, 9, [&] {
+      fill_rect(15, y, 625, y + 21, 9);
+      draw_text(20, y + 15, 1, 0, text.c_str(), TEXT_SMALL);
+      if (i == 0) {
+        const Rect focus{15, int16_t(y), 625, int16_t(y + 21)};
+        highlight_rect(&focus);
+      }
+    })) << rows[i][0];
+  }
+  // The long name opened by its real name, shown shortened on page 1.
+  EXPECT_TRUE(box_shows(r.snapshot("long-box.png"), "打开文件", "提示：录波文件打开成功！"));
+  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 88, 485, 107, "RECORDER_220KV_LINE_FAULT_2024_~.cfg"));
+  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 118, 485, 137, "RECORDER_220KV_LINE_FAULT_2024_~.dat"));
+  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 298, 385, 317, "200.0 ms"));
+  // "line.1.CFG": its data file is line.1 with the last extension replaced, kept as
+  // "LINE.1.dat".
+  EXPECT_TRUE(box_shows(r.snapshot("dots-box.png"), "打开文件", "提示：录波文件打开成功！"));
+  EXPECT_TRUE(field_shows(r.snapshot("dots.png"), 185, 88, 485, 107, "line.1.CFG"));
+  EXPECT_TRUE(field_shows(r.snapshot("dots.png"), 185, 118, 485, 137, "LINE.1.dat"));
+  // The single-file record of the 2013 revision is listed and refused with the reason.
+  EXPECT_TRUE(box_shows(r.snapshot("cff-box.png"), "打开文件", "提示：录波文件打开失败！"));
+  EXPECT_TRUE(hint_shows(r.snapshot("cff.png"),
+                         "提示：录波文件打开失败！ NEW.cff：.cff 为2013版单文件格式，本程序只读1991、1999版"));
 }
 
 TEST(Browser, PagesThroughMoreThanTenRecords) {
@@ -392,6 +452,27 @@ TEST(Refusals, DamagedConfigurationTooLongARecordAndShortData) {
   EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
 }
 
+TEST(Refusals, PageTwoShowsNothingOfARecordThatFailed) {
+  NEED_PROGRAM();
+  // The channel lines are read, then a negative sampling rate stops the read: page 2 has
+  // no channel, no largest and no smallest value to show, and its hint says why.
+  std::string cfg = rpl_test::fault_cfg(false);
+  cfg.replace(cfg.find("2000,401"), 8, "-2000,401");
+  const auto r = run_rpl(
+      "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 2s\nkey Enter\n"
+      "wait 500ms\nkey Esc\nkey Right\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot page2.png\nend\n",
+      {{"D.CFG", cfg}, {"D.DAT", rpl_test::fault_dat_ascii()}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto p2 = r.snapshot("page2.png");
+  EXPECT_TRUE(hint_shows(p2, "提示：录波文件打开失败！ D.CFG 第 12 行：采样率小于0"));
+  const int cells[4][2] = {{105, 320}, {330, 395}, {405, 510}, {520, 625}};
+  for (int row = 0; row < 7; ++row) {
+    const int y = 103 + 26 * row;
+    for (const auto& c : cells)
+      EXPECT_TRUE(field_shows(p2, c[0], y, c[1], y + 19, row == 3 ? "." : "")) << "row " << row + 1 << " x " << c[0];
+  }
+}
+
 TEST(Refusals, OutputLimitsAndGpsWithoutSync) {
   NEED_PROGRAM();
   // CT 40 (proposed) plays 15 A; a PT of 500 would make 127 V: refused. Then the GPS start
@@ -421,6 +502,29 @@ TEST(Refusals, StopDuringTheFirstCycle) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
   EXPECT_EQ(tones(r, "500 10000"), 0u);
+}
+
+TEST(HighCurrent, TheGuardEndsAReplayByTheCurrentOverEachSecond) {
+  NEED_PROGRAM();
+  // 12 A of direct current on Ia, Ib and Ic for 70 s (a recorded offset that does not
+  // decay): its instantaneous value over root 2 is 8.5, but 12 A flow, and with three
+  // phases above 10 A the limit is 60 s. The guard ends the replay there.
+  std::string cfg = "S,D,1999\r\n3,3A,0D\r\n";
+  for (int c = 0; c < 3; ++c)
+    cfg += std::to_string(c + 1) + ",I" + char('A' + c) + "," + char('A' + c) + ",,A,0.001,0,0,-32767,32767,1,1,P\r\n";
+  cfg += "50\r\n1\r\n100,7001\r\n01/01/2025,00:00:00\r\n01/01/2025,00:00:00\r\nASCII\r\n1\r\n";
+  std::string dat;
+  for (int k = 0; k <= 7000; ++k) dat += std::to_string(k + 1) + "," + std::to_string(k * 10000) + ",12000,12000,12000\r\n";
+  const auto r = run_rpl(open_record(0) +
+                             "key F9\nwait 4s\nkey Enter\nwait 62s\nmove 600 470\nwait 200ms\n"
+                             "snapshot alarm.png\nkey Enter\nwait 2s\nend\n",
+                         {{"DC.CFG", cfg}, {"DC.DAT", dat}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("alarm.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
+  EXPECT_EQ(tones(r, "500 10000"), 0u);   // the record was not played to its end
+  // The test set was clocked for the 3 s of zero, 60 s of 12 A and the second of zero
+  // before the timer stopped.
+  EXPECT_NEAR(double(frames_clocked(r)), 64.0 * 3799.94, 3800.0) << r.log_text.substr(0, 2000);
 }
 
 TEST(Help, TheReplaysOwnManual) {
