@@ -20,8 +20,11 @@ uint16_t expected_word(int channel, double value) {
 
 double phase_of(const std::vector<FrameLogLine>& frames, size_t k, size_t at, double phase_at,
                 double frequency_hz) {
-  const double dt = (double(frames[k].ns) - double(frames[at].ns)) * 1e-9;
-  return phase_at + 2 * kPi * frequency_hz * dt;
+  // Whole sample ticks between the frames (the virtual clock keeps them to the
+  // nanosecond, which over a minute would drift by more than a count).
+  const double tick_s = 314.0 / 1193180.0;
+  const double ticks = std::round((double(frames[k].ns) - double(frames[at].ns)) * 1e-9 / tick_s);
+  return phase_at + 2 * kPi * frequency_hz * ticks * tick_s;
 }
 
 double fit_phase(const std::vector<FrameLogLine>& frames, size_t at, size_t n, int channel,

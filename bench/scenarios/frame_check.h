@@ -30,7 +30,8 @@ uint16_t expected_word(int channel, double value);
 double fit_phase(const std::vector<FrameLogLine>& frames, size_t at, size_t n, int channel,
                  const ChannelWave& wave, double frequency_hz);
 
-// The phase of frame k when frame `at` stands at `phase_at`.
+// The phase of frame k when frame `at` stands at `phase_at`: whole sample ticks of
+// 314 / 1193180 s between them.
 double phase_of(const std::vector<FrameLogLine>& frames, size_t k, size_t at, double phase_at,
                 double frequency_hz);
 

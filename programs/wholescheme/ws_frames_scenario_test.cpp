@@ -38,23 +38,39 @@ Phases load_state(double i_load, double lag_deg) {
   return {ea, eb, ec, ph(i_load, -lag_deg), ph(i_load, -120 - lag_deg), ph(i_load, 120 - lag_deg), 0};
 }
 
-// Run script of one test to just after the fault; the run then ends by Esc and leaves.
-std::string short_run() {
-  RunScript r;
-  r.seconds_in_fault = 0.2;
-  r.save_keys = {};
-  return run_script(r);
+// One run of a program of the family to a second past its fault, then the end (which
+// leaves the test set safe). qa-ws and qa-rcl: F9, the load state, two questions; qa-sat:
+// the GPS sync, F9 arms for 08:02 and the minute pulse starts the fault at 120 s.
+std::string script_for(const std::string& program) {
+  if (program == "qa-sat")
+    return "wait 1s\nkey Right 5\nkey Enter\nkey Down 5\nkey Enter\nwait 1500ms\n"
+           "key Esc\nkey F9\nwait 120s\nend 0\n";
+  return "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2s\nkey Enter\nwait 1s\nend 0\n";
 }
 
-// Frames of one run with the parameter lines replaced.
+// The program's parameter file with lines replaced: qa-rcl's has no start-mode line
+// (36 of qa-ws), qa-sat's no Ux lines (20-22) and its GPS lines at the end.
+std::string settings_for(const std::string& program, const std::map<int, std::string>& lines) {
+  std::vector<std::string> l = default_crc_lines();
+  if (program == "qa-rcl") l.erase(l.begin() + 35);
+  if (program == "qa-sat")
+    l = {"1.000000", "90.000000", "0.950000", "0.950000", "90.000000", "1", "0", "5.000000",
+         "25.000000", "1", "0", "0", "0.100000", "0.000000", "0.000000", "30.000000",
+         "5.000000", "0.000000", "0.000000", "0", "1", "0.100000", "0.950000", "90.000000",
+         "1", "0", "5.000000", "25.000000", "1", "1", "1", "1", "1", "0.000000", "a", "b",
+         "c", "r", "2", "57.735001", "50.000000", "0.000000", "0.000000", "0.670000",
+         "0.000000", "0.670000", "0.000000", "0", "0", "0", "0", "0"};
+  return crc_text(l, lines);
+}
+
 struct WsRun {
   bench::ScenarioResult r;
   std::vector<bench::FrameLogLine> frames;
 };
-WsRun run_with(const std::map<int, std::string>& lines) {
+WsRun run_with(const std::map<int, std::string>& lines, const std::string& program = "qa-ws") {
   WsRun run;
-  run.r = bench::run_scenario("qa-ws", short_run(), "", {"--frame-log=frames.log"},
-                              {{"qa-ws.crc", crc(lines)}});
+  run.r = bench::run_scenario(program, script_for(program), "", {"--frame-log=frames.log"},
+                              {{program + ".crc", settings_for(program, lines)}});
   run.frames = run.r.frames();
   return run;
 }
@@ -67,6 +83,7 @@ size_t first_live(const std::vector<bench::FrameLogLine>& f, size_t from, int ch
 }
 
 struct StateCase {
+  std::string program;
   const char* what;
   std::map<int, std::string> lines;   // parameter lines (1-based)
   Phases prefault, fault;
@@ -92,7 +109,11 @@ std::vector<StateCase> state_cases() {
     f.ux = f.ua + f.ub + f.uc;
     Phases p = load1;
     p.ux = 0;
-    cases.push_back({"A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
+    cases.push_back({"qa-ws", "A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
+    cases.push_back({"qa-rcl", "A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
+    // qa-sat plays no Ux.
+    p.ux = f.ux = 0;
+    cases.push_back({"qa-sat", "A-E", {{15, "1.000000"}, {16, "30.000000"}}, p, f});
   }
   {
     Phases f = load1;
@@ -104,7 +125,7 @@ std::vector<StateCase> state_cases() {
     f.ux = f.ub;
     Phases p = load1;
     p.ux = p.ub;
-    cases.push_back({"B-C, Ux = Ub",
+    cases.push_back({"qa-ws", "B-C, Ux = Ub",
                      {{6, "5"}, {15, "1.000000"}, {16, "30.000000"}, {20, "5"}}, p, f});
   }
   {
@@ -118,7 +139,7 @@ std::vector<StateCase> state_cases() {
     f.ux = f.uc;
     Phases p = load1;
     p.ux = p.uc;
-    cases.push_back({"ABC, Ux = Uc",
+    cases.push_back({"qa-rcl", "ABC, Ux = Uc",
                      {{6, "10"}, {15, "1.000000"}, {16, "30.000000"}, {20, "6"}}, p, f});
   }
   return cases;
@@ -126,18 +147,25 @@ std::vector<StateCase> state_cases() {
 
 TEST(WsFrames, PrefaultAndFaultStatesWordByWord) {
   for (const auto& c : state_cases()) {
-    SCOPED_TRACE(c.what);
-    WsRun run = run_with(c.lines);
+    SCOPED_TRACE(c.program + ": " + c.what);
+    WsRun run = run_with(c.lines, c.program);
     ASSERT_EQ(run.r.exit_code, 0) << run.r.err;
     const auto& f = run.frames;
-    // Three seconds of zero output, then the load state (Ua at 57.735 V peak).
-    size_t begin = first_live(f, 0, 0, 1.0);
+    // Zero output, then the load state (qa-sat: the load currents from the arming on).
+    size_t begin = first_live(f, 0, 3, 0.1);
     ASSERT_LT(begin, f.size());
+    // The pre-fault state, cycle after cycle, up to the fault. (qa-sat's phase steps by a
+    // few hundredths of a degree at each GPS second while it waits; each stretch of it is
+    // fitted on its own.)
     std::string miss;
-    const size_t pre = bench::frames_matching_state(f, begin, waves(c.prefault), F, &miss);
-    EXPECT_GT(pre, 3000u) << "pre-fault state: " << miss;
+    size_t at = begin;
+    for (;;) {
+      const size_t n = bench::frames_matching_state(f, at, waves(c.prefault), F, &miss);
+      if (n < 76) break;
+      at += n;
+    }
+    EXPECT_GT(at - begin, c.program == "qa-sat" ? 3000u : 11000u) << "pre-fault state: " << miss;
     // The fault state follows at once and holds until the relay's trip comes back.
-    const size_t at = begin + pre;
     const size_t fault = bench::frames_matching_state(f, at, waves(c.fault), F, &miss, 38);
     EXPECT_GT(fault, 38u) << "fault state: " << miss;
   }
