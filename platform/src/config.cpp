@@ -118,7 +118,7 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
   static const std::set<std::string> VALUED = {
       "mode",       "lpt",        "lpt-base",     "com1",      "com2",       "printer",
       "relay",      "script",     "scale",        "snapshot-dir", "start-time", "gps-offset",
-      "bench-log",  "fail-alloc-after", "time-limit", "watchdog", "clock-offset",
+      "bench-log",  "fail-alloc-after", "fail-write", "time-limit", "watchdog", "clock-offset",
       "virtual-start", "frame-log"};
   if (!FLAGS.count(name) && !VALUED.count(name)) return false;
   if (name_out) *name_out = name;
@@ -172,6 +172,8 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
   } else if (name == "fail-alloc-after") {
     if (parse_int(v, n) && n >= -1 && n < 1000000000) c.fail_alloc_after = int(n);
     else error = "--fail-alloc-after is a count (-1: never)";
+  } else if (name == "fail-write") {
+    c.fail_write = v;
   } else if (name == "time-limit") {
     if (parse_double(v, d) && d > 0) c.time_limit_s = d;
     else error = "--time-limit is seconds of virtual time";
@@ -355,6 +357,7 @@ std::string options_for_child() {
   if (!c.frame_log.empty()) add("frame-log", c.frame_log);
   if (c.no_mouse) s += " --no-mouse";
   if (c.fail_alloc_after >= 0) add("fail-alloc-after", std::to_string(c.fail_alloc_after));
+  if (!c.fail_write.empty()) add("fail-write", c.fail_write);
   char num[64];
   std::snprintf(num, sizeof num, "%.17g", c.gps_offset_s);
   add("gps-offset", num);

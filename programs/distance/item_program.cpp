@@ -159,5 +159,6 @@ void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
   focus_row = 1;
   focus_column = 1;
   p.place_menu_focus();
+  tell_parameter_fallbacks();
   item_run_main_loop(handle_key);
 }

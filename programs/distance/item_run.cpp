@@ -322,6 +322,7 @@ void end_item_test() {
   draw_running_lamp();
   if (completed_items >= 1) {
     beep(test_running);
+    forget_pending_waveform();   // these results have no report yet
     results_unsaved = 1;
     if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1 && item_hooks.write_report)
       item_hooks.write_report();

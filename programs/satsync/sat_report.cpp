@@ -31,6 +31,11 @@ void write_model_line(FILE* fp, float voltage, float current) {
 // Device number, slot, and overwrite or append of an existing report.
 ReportTarget choose_target() {
   ReportTarget t{};
+  if (waveform_pending()) {
+    t.chosen = true;
+    t.waveform_only = true;
+    return t;
+  }
   if (edit_device_number(device_number) != 1) return t;
   int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, sat_report_names.picker_rows, 0,
                             report_slot, "请选择报告的文件名：");

@@ -385,6 +385,7 @@ int seq_main(int, char**) {
 
   seq_draw_screen();
   home_menu_focus_and_pointer(&remembered_x, &remembered_y);
+  tell_parameter_fallbacks();
 
   while (!quit_requested) main_loop_pass();
 

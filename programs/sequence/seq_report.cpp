@@ -202,6 +202,8 @@ void seq_save_results() {
   }
   seq_save_parameters();
   if (!seq_write_waveform_file(waveform, false, &d, &t)) {
+    // The report is overwritten on the next save, so F10 may save both again.
+    results_unsaved = 1;
     report_write_failure("报告保存", waveform);
     return;
   }

@@ -279,6 +279,7 @@ int swing_main(int, char**) {
   swing_draw_screen();
 
   home_menu_focus_and_pointer(&remembered_x, &remembered_y);
+  tell_parameter_fallbacks();
 
   while (!quit_requested) main_loop_pass();
   close_graphics();

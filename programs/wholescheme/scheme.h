@@ -473,7 +473,17 @@ inline ParamField param_word(char* v, int max_length, const char* def) {
 // Reads a parameter file: every field first takes its default, then each line that is
 // present and valid replaces it. Returns the number of lines that were read and valid,
 // -1 when the file is missing or cannot be read.
+// A field that the file has but that is not valid (or a line with a NUL byte) takes its
+// default; the number of fields that took defaults from a file that is there is kept for
+// tell_parameter_fallbacks.
 int read_parameter_file(const char* dos_path, const ParamField* fields, int count);
+// After start-up: when fields of the parameter file took their defaults, the hint line
+// names the file and how many (once).
+void tell_parameter_fallbacks();
+// Reads one line of a text file whatever bytes it holds, the line end dropped, at most
+// size - 1 bytes kept (a NUL kept as a blank, *damaged set when there was one). false at
+// the end of the file.
+bool read_file_line(FILE* fp, char* line, size_t size, bool* damaged = nullptr);
 // Writes the fields one per line ("%f\n", "%d\n", "%s\n"). true on success.
 bool write_parameter_file(const char* dos_path, const ParamField* fields, int count);
 // One field's default into its value.
@@ -532,8 +542,18 @@ struct ReportTarget {
   int slot;
   bool append;
   char path[64];
+  bool waveform_only;   // the report was saved, its curve file was not: only that is left
 };
+// Asks for the device number, the slot and overwrite or append; with a curve file of the
+// last save still missing, asks nothing and gives a target for that file alone.
 ReportTarget choose_report_target(const ReportNames& names);
+// A report was written but its curve file was not (the save of the same results writes
+// only that file). A new run's results forget it.
+extern char pending_waveform[64];
+bool waveform_pending();
+void forget_pending_waveform();
+// Writes the missing curve file, telling a failure by name; false when none is missing.
+bool save_pending_waveform(bool (*write_waveform)(const char*));
 // Opens the report ("a+" to append, "w+" with the title lines otherwise) and writes the
 // record header with the current date and time. nullptr when it cannot be opened.
 FILE* open_report(const ReportTarget& target, const char* test_name);

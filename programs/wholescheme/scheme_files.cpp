@@ -77,23 +77,39 @@ void apply_param_default(const ParamField& f) {
   }
 }
 
+bool read_file_line(FILE* fp, char* line, size_t size, bool* damaged) {
+  if (damaged) *damaged = false;
+  size_t n = 0;
+  int c;
+  bool any = false;
+  // Byte by byte to the line end, so a NUL or an overlong line never runs into the next.
+  while ((c = std::fgetc(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c == 0 && damaged) *damaged = true;
+    if (n + 1 < size) line[n++] = c == 0 ? ' ' : char(c);
+  }
+  if (size > 0) line[n] = 0;
+  return any;
+}
+
+int parameter_fallbacks = 0;
+const char* parameter_fallback_file = nullptr;
+
 int read_parameter_file(const char* dos_path, const ParamField* fields, int count) {
   for (int i = 0; i < count; ++i) apply_param_default(fields[i]);
+  parameter_fallbacks = 0;
+  parameter_fallback_file = dos_path;
   FILE* fp = pc::dos_fopen(dos_path, "r");
   if (!fp) return -1;
   int valid = 0;
   bool taken[256] = {};
   char line[256];
   for (int i = 0; i < count && i < 256; ++i) {
-    if (!std::fgets(line, sizeof line, fp)) break;
-    const size_t len = std::strlen(line);
-    if (len > 0 && line[len - 1] != '\n') {
-      // An overlong line: the rest of it belongs to no field.
-      int c;
-      while ((c = std::fgetc(fp)) != EOF && c != '\n') {
-      }
-    }
-    if (parse_field(fields[i], line)) {
+    bool damaged = false;
+    if (!read_file_line(fp, line, sizeof line, &damaged)) break;
+    // A line with a NUL in it is damaged: its field takes the default.
+    if (!damaged && parse_field(fields[i], line)) {
       taken[i] = true;
       ++valid;
     }
@@ -103,7 +119,17 @@ int read_parameter_file(const char* dos_path, const ParamField* fields, int coun
   // takes that field's value as read.
   for (int i = 0; i < count && i < 256; ++i)
     if (!taken[i]) apply_param_default(fields[i]);
+  parameter_fallbacks = count - valid;
   return valid;
+}
+
+void tell_parameter_fallbacks() {
+  if (parameter_fallbacks <= 0 || !parameter_fallback_file) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "提示：参数文件 %s 中有 %d 项参数无效，已取默认值！",
+                parameter_fallback_file, parameter_fallbacks);
+  show_hint(text);
+  parameter_fallbacks = 0;
 }
 
 bool write_parameter_file(const char* dos_path, const ParamField* fields, int count) {
@@ -160,8 +186,33 @@ void ensure_report_directory() {
   pc::dos_mkdir("REPORT");
 }
 
+// The curve file of a saved report that could not be written: the next save of the same
+// results writes only it, so the report never gets the record twice.
+char pending_waveform[64] = "";
+
+bool waveform_pending() { return pending_waveform[0] != 0; }
+void forget_pending_waveform() { pending_waveform[0] = 0; }
+
+bool save_pending_waveform(bool (*write_waveform)(const char*)) {
+  if (!waveform_pending()) return false;
+  if (!write_waveform || !write_waveform(pending_waveform)) {
+    report_write_failure("波形保存", pending_waveform);
+    results_unsaved = 1;
+    return true;
+  }
+  forget_pending_waveform();
+  results_unsaved = 0;
+  return true;
+}
+
 ReportTarget choose_report_target(const ReportNames& names) {
   ReportTarget t{};
+  if (waveform_pending()) {
+    // The report holds the record already: only its curve file is still to be written.
+    t.chosen = true;
+    t.waveform_only = true;
+    return t;
+  }
   if (edit_device_number(device_number) != 1) return t;
   show_hint("提示：专用报告可以同时保存结果和波形，而公用报告只保存结果！");
   int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, names.picker_rows, 0, report_slot,
@@ -323,6 +374,11 @@ void save_report_to_target(const ReportTarget& target, const ReportNames& names,
                            void (*write_record)(FILE*), bool (*save_parameters)(),
                            bool (*write_waveform)(const char*)) {
   if (!target.chosen) return;
+  if (target.waveform_only) {
+    save_pending_waveform(write_waveform);
+    return;
+  }
+  forget_pending_waveform();
   FILE* fp = open_report(target, names.test_name);
   bool ok = fp != nullptr;
   if (fp) {
@@ -339,6 +395,7 @@ void save_report_to_target(const ReportTarget& target, const ReportNames& names,
     char path[64];
     waveform_path(names, target.slot, path, sizeof path);
     if (!write_waveform(path)) {
+      std::snprintf(pending_waveform, sizeof pending_waveform, "%s", path);
       report_write_failure("波形保存", path);
       results_unsaved = 1;
     }

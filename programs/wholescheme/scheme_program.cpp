@@ -97,6 +97,7 @@ int run_state_panel_program(const StatePanelStart& start) {
   if (program_hooks.draw_screen) program_hooks.draw_screen();
 
   home_menu_focus_and_pointer(&remembered_pointer_x, &remembered_pointer_y);
+  tell_parameter_fallbacks();
 
   while (!quit_requested) state_panel_main_pass(*start.keys);
 

@@ -215,6 +215,7 @@ void show_results_and_offer_save(int16_t results_page, void (*save_results)()) {
 
   if (test_duration > 0.0f) {
     beep(test_running);
+    forget_pending_waveform();   // these results have no report yet
     results_unsaved = 1;
     if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1) save_results();
     if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");

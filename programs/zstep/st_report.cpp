@@ -36,7 +36,8 @@ void strip_line_end(char* s) {
 // One number on a line of its own; false when the line is missing or not a finite number.
 bool read_number_line(FILE* fp, double* value) {
   char line[128];
-  if (!std::fgets(line, sizeof line, fp)) return false;
+  bool damaged = false;
+  if (!read_file_line(fp, line, sizeof line, &damaged) || damaged) return false;
   char* end = nullptr;
   const double v = std::strtod(line, &end);
   if (end == line || !std::isfinite(v)) return false;
@@ -106,8 +107,8 @@ bool step_read_curve_file(const char* dos_path, char* device, char* time, size_t
   FILE* fp = pc::dos_fopen(dos_path, "r");
   if (!fp) return false;
   char tag[64] = "", dev[128] = "", when[128] = "";
-  bool ok = std::fgets(tag, sizeof tag, fp) && std::fgets(dev, sizeof dev, fp) &&
-            std::fgets(when, sizeof when, fp);
+  bool ok = read_file_line(fp, tag, sizeof tag) && read_file_line(fp, dev, sizeof dev) &&
+            read_file_line(fp, when, sizeof when);
   strip_line_end(tag);
   strip_line_end(dev);
   strip_line_end(when);
@@ -141,6 +142,8 @@ bool step_read_curve_file(const char* dos_path, char* device, char* time, size_t
 }
 
 void step_write_report() {
+  // The report of these results is saved already; only its curve file is missing.
+  if (save_pending_waveform(step_write_curve_file)) return;
   if (edit_device_number(device_number) != 1) return;
   show_hint("提示：专用报告可以同时保存结果和图形，而公用报告只保存结果！");
   int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, step_report_names.picker_rows, 0,
@@ -185,6 +188,10 @@ void step_write_report() {
     char curve[64];
     waveform_path(step_report_names, slot, curve, sizeof curve);
     if (!step_write_curve_file(curve)) {
+      // The parameters go with the report; F10 writes the curve file alone.
+      step_save_parameters();
+      std::snprintf(pending_waveform, sizeof pending_waveform, "%s", curve);
+      results_unsaved = 1;
       report_write_failure("报告保存", curve);
       return;
     }

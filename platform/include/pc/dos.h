@@ -17,6 +17,9 @@ std::string map_path(const char* dos_path);
 // with "b" for binary and "t" (or neither) for text. Text mode writes LF as CR LF and
 // reads CR LF as LF, and ^Z (1Ah) at the end of a text file reads as its end. Returns a
 // real FILE* (fclose it as usual), or nullptr with errno set.
+// "w" and "a" (with or without "+") write a temporary file in the same directory ("a":
+// starting as a copy of the file) that fclose renames over the file; fclose returns EOF
+// and leaves the file as it was (and no temporary) when a write or the rename failed.
 FILE* dos_fopen(const char* dos_path, const char* mode);
 
 // The printer device ("PRN"): bytes written go, in order with the int 17h bytes, to the

@@ -25,6 +25,10 @@ struct Config {
   std::string frame_log;           // frame log of the simulated test set ("" = none)
   bool no_mouse = false;
   int fail_alloc_after = -1;
+  // Tests: writes of one file fail: "NAME" (its first write), "NAME:BYTES" (after BYTES
+  // bytes), "NAME:close" (when it is put in place); ":once" after it: only its first
+  // opening for writing fails.
+  std::string fail_write;
   double time_limit_s = 600;       // scripted: virtual time limit
   double watchdog_s = 120;         // scripted: wall-clock watchdog
   // Passed down to child programs so that a session keeps one clock: the program clock's
