@@ -143,7 +143,7 @@ bool whole_number(const char* text, double& v, bool& finite) {
 void set_reason(const char* file, const char* where, const char* what) {
   if (record_failure_reason[0]) return;
   char shown[48];
-  replay_short_name(file, 24, shown, sizeof shown);
+  replay_short_name(file, 16, shown, sizeof shown);
   if (where && where[0])
     std::snprintf(record_failure_reason, sizeof record_failure_reason, "%s %s：%s", shown, where, what);
   else
@@ -470,7 +470,7 @@ void read_file_type(CfgReader& r) {
   upper_case(type);
   if (std::strcmp(type, "BINARY32") == 0 || std::strcmp(type, "FLOAT32") == 0) {
     char what[96];
-    std::snprintf(what, sizeof what, "%s 为2013版数据格式，本程序只读1991、1999版", type);
+    std::snprintf(what, sizeof what, "%s 属2013版，只读1991、1999版", type);
     r.fail(what);
     return;
   }
@@ -497,7 +497,7 @@ void replay_parse_comtrade_cfg() {
   record_failure_reason[0] = 0;
   ComtradeConfig& c = comtrade_config;
   if (has_extension(c.cfg_name, "cff")) {
-    set_reason(c.cfg_name, "", ".cff 为2013版单文件格式，本程序只读1991、1999版");
+    set_reason(c.cfg_name, "", ".cff 属2013版，只读1991、1999版");
     record_state = RECORD_READ_FAILED;
     return;
   }
@@ -949,7 +949,7 @@ struct DatReader {
     split(f);
     if (int(f.size()) < 2 + analog) {
       char what[96];
-      std::snprintf(what, sizeof what, "只有 %d 个数，应有序号、时间标签和 %d 个模拟量", int(f.size()), analog);
+      std::snprintf(what, sizeof what, "只有 %d 个数，少于 %d 个", int(f.size()), 2 + analog);
       return fail_line(what);
     }
     s.has_stamp = need_stamp && !f[1].empty();

@@ -41,7 +41,7 @@ int replay_check_ready() {
     return 1;
   }
   if (record_state != RECORD_OK || record_end_ms < 0.001f) {
-    show_hint("提示：当前录波文件的数据读取不成功！");
+    replay_show_record_hint("提示：当前录波文件的数据读取不成功！");
     return 1;
   }
   bool mapped = false;

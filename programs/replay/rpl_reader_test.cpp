@@ -177,10 +177,10 @@ TEST(CfgRead, DamagedConfigurationsAreRefusedWithTheirReason) {
       {"an empty file", "", "T.CFG 第 1 行：文件在此行之前结束，缺少配置行"},
       {"BINARY32 of the 2013 revision",
        "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates + "BINARY32\n1\n",
-       "T.CFG 第 9 行：BINARY32 为2013版数据格式，本程序只读1991、1999版"},
+       "T.CFG 第 9 行：BINARY32 属2013版，只读1991、1999版"},
       {"FLOAT32 of the 2013 revision",
        "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates + "float32\n1\n",
-       "T.CFG 第 9 行：FLOAT32 为2013版数据格式，本程序只读1991、1999版"},
+       "T.CFG 第 9 行：FLOAT32 属2013版，只读1991、1999版"},
       {"a time factor of 0 on a record timed by its stamps",
        "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n0\n0,10\n" + dates + "ASCII\n0\n",
        "T.CFG 第 10 行：时间倍率必须是大于0的数"},
@@ -201,7 +201,7 @@ TEST(CfgRead, DamagedConfigurationsAreRefusedWithTheirReason) {
   std::snprintf(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, "NEW.cff");
   replay_parse_comtrade_cfg();
   EXPECT_EQ(record_state, RECORD_READ_FAILED);
-  EXPECT_STREQ(record_failure_reason, "NEW.cff：.cff 为2013版单文件格式，本程序只读1991、1999版");
+  EXPECT_STREQ(record_failure_reason, "NEW.cff：.cff 属2013版，只读1991、1999版");
   // A time factor that is no number does not matter to a record timed by its rate.
   parse("S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" +
         dates + "ASCII\nx\n");

@@ -403,7 +403,7 @@ TEST_F(Records, DamagedDataIsRefusedWithItsReasonAndNeverHangs) {
       {"a value that is no number", cfg("1\n1000,3\n"), "1,0,1,1\n2,1000,2,2x\n3,2000,3,3\n", RECORD_READ_FAILED,
        "T.DAT 第 2 行：第 2 个模拟量不是有效的数"},
       {"a line short of values", cfg("1\n1000,3\n"), "1,0,1,1\n2,1000,2\n3,2000,3,3\n", RECORD_READ_FAILED,
-       "T.DAT 第 2 行：只有 3 个数，应有序号、时间标签和 2 个模拟量"},
+       "T.DAT 第 2 行：只有 3 个数，少于 4 个"},
       {"a single sample", cfg("1\n1000,1\n"), "1,0,1,1\n", RECORD_READ_FAILED,
        "T.DAT：只有一个采样点，没有可再现的波形"},
   };

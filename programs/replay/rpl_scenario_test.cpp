@@ -214,7 +214,7 @@ TEST(Browser, LongNamesTwoDotsTheDataFilesCaseAndSingleFileRecords) {
   // The single-file record of the 2013 revision is listed and refused with the reason.
   EXPECT_TRUE(box_shows(r.snapshot("cff-box.png"), "打开文件", "提示：录波文件打开失败！"));
   EXPECT_TRUE(hint_shows(r.snapshot("cff.png"),
-                         "提示：录波文件打开失败！ NEW.cff：.cff 为2013版单文件格式，本程序只读1991、1999版"));
+                         "提示：录波文件打开失败！ NEW.cff：.cff 属2013版，只读1991、1999版"));
 }
 
 TEST(Browser, PagesThroughMoreThanTenRecords) {
@@ -434,20 +434,21 @@ TEST(Refusals, DamagedConfigurationTooLongARecordAndShortData) {
   script += "end\n";
   const auto r = run_rpl(script, files);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (const char* n : names) {
-    const std::string png = std::string(n) + ".png";
-    EXPECT_TRUE(box_shows(r.snapshot(png), "打开文件", "提示：录波文件打开失败！")) << n;
-    EXPECT_TRUE(hint_shows(r.snapshot(std::string(n) + "-f9.png"), "提示：当前录波文件的数据读取不成功！"))
-        << n;
-  }
-  // The hint line says why after its own text: the file, the line, what was wrong.
+  // The hint line says why after its own text: the file, the line, what was wrong; and
+  // F9 refuses the start with the same reason.
   char full[128];
-  std::snprintf(full, sizeof full, "提示：内存不足！ B.DAT：录波时间超过帧存储区的容量 %.1f 秒",
-                (double(16u << 20) + 0x100000 - 4000001) / 32 / 3800.0 - 1 / 3800.0);
-  EXPECT_TRUE(hint_shows(r.snapshot("long.png"), full)) << full;
-  EXPECT_TRUE(hint_shows(r.snapshot("damaged.png"), "提示：录波文件打开失败！ A.CFG 第 2 行：模拟通道数超过100"));
-  EXPECT_TRUE(hint_shows(r.snapshot("short.png"),
-                         "提示：录波文件打开失败！ C.DAT：文件在第 251 个采样点前结束（应有 401 个）"));
+  std::snprintf(full, sizeof full, "B.DAT：录波时间超过帧存储区的容量 %.1f 秒",
+                double((16u << 20) + 0x100000 - 4000001) / 32 / 3800.0 - 1 / 3800.0);
+  const std::string reasons[3] = {"A.CFG 第 2 行：模拟通道数超过100", full,
+                                  "C.DAT：文件在第 251 个采样点前结束（应有 401 个）"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string png = std::string(names[i]) + ".png";
+    EXPECT_TRUE(box_shows(r.snapshot(png), "打开文件", "提示：录波文件打开失败！")) << names[i];
+    const std::string open_hint = (i == 1 ? "提示：内存不足！ " : "提示：录波文件打开失败！ ") + reasons[i];
+    EXPECT_TRUE(hint_shows(r.snapshot(png), open_hint.c_str())) << open_hint;
+    const std::string f9_hint = "提示：当前录波文件的数据读取不成功！ " + reasons[i];
+    EXPECT_TRUE(hint_shows(r.snapshot(std::string(names[i]) + "-f9.png"), f9_hint.c_str())) << f9_hint;
+  }
   EXPECT_EQ(tones(r, "500 100"), 3u);
   EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
 }
