@@ -1,4 +1,5 @@
 // The widgets every screen is drawn from, the hint line and the selection highlight.
+#include "pc/gfx.h"
 #include "pc/pc.h"
 #include "toolkit.h"
 #include "toolkit_local.h"
@@ -113,8 +114,19 @@ void draw_value_field(int x1, int y1, int x2, int y2, const char* text, int text
 
 void show_hint(const char* text) {
   DrawScope scope;
+  // The stroked font reaches a little below the line (the feet of "K" and "x" touch row
+  // 421); the rows under the band belong to the menu bar and are kept as they are, so a
+  // hint leaves nothing behind there when the next one replaces it.
+  constexpr int BELOW_FIRST = 421, BELOW_ROWS = 6;
+  static uint8_t below[BELOW_ROWS][640];
+  for (int r = 0; r < BELOW_ROWS; ++r)
+    for (int x = 0; x < 640; ++x) below[r][x] = uint8_t(pc::gfx::get_pixel(x, BELOW_FIRST + r));
   solid_bar(0, 400, 639, 420, 11);
   draw_text(8, 405, 0, 1, text, TEXT_NORMAL);
+  for (int r = 0; r < BELOW_ROWS; ++r)
+    for (int x = 0; x < 640; ++x)
+      if (pc::gfx::get_pixel(x, BELOW_FIRST + r) != below[r][x])
+        pc::gfx::put_pixel(x, BELOW_FIRST + r, below[r][x]);
 }
 
 void warn_no_memory() {

@@ -148,6 +148,19 @@ TEST_F(Widgets, HighlightInvertsTheInteriorAndUnhighlightRestoresIt) {
   EXPECT_EQ(differences(screen(), before), 0);
 }
 
+TEST_F(Widgets, HintDrawsOnlyInsideItsBand) {
+  // Letters whose strokes reach below the text (the foot of K and x, the tails of g, j,
+  // p, q, y) leave the rows under the band, the menu bar's, as they were.
+  const char* const texts[] = {"提示：零序补偿系数 Kl＝Kx＋j 0 。", "Kx gjpqy ,;_ KXZ", ""};
+  for (const char* text : texts) {
+    draw_pattern();
+    const auto before = screen();
+    show_hint(text);
+    EXPECT_EQ(differences(screen(), before, 0, 0, 639, 399), 0) << text;
+    EXPECT_EQ(differences(screen(), before, 0, 421, 639, 479), 0) << text;
+  }
+}
+
 TEST_F(Widgets, HighlightWithoutMemoryWarnsAndLeavesTheRectangle) {
   draw_pattern();
   const auto before = screen();
