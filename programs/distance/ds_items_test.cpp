@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ds.h"
+#include "item_port_test_set.h"
 
 namespace {
 
@@ -198,6 +199,56 @@ TEST_F(Inception, FaultStartsAtTheFirstTickWithinOneSampleOfTheAngle) {
     // The starting tick counts as fault time but its sample still carries the pre-fault set.
     EXPECT_EQ(uint32_t(inception_ticks), 1u);
     EXPECT_EQ(sample_frame[CH_IA], ZERO_WORD);
+  }
+}
+
+// ---- a three-phase trip contact ------------------------------------------------------------
+
+// Whichever of A, B, C is the three-phase trip contact, the three phase currents go to
+// zero in the same frame of the test set (trip delay 0: in the tick the trip is seen).
+TEST(ThreePhaseTripContact, OpensAllThreePhasesInTheSameFrame) {
+  for (int contact = 0; contact < 3; ++contact) {
+    defaults();
+    dist_install_hooks();
+    item_test::PortTestSet bench_set;
+    compute_tick_period_ms();
+    item_settings.control.trip_delay = 0.0f;
+    item_settings.contacts.contact_mode = {CONTACT_OFF, CONTACT_OFF, CONTACT_OFF, 1};
+    item_settings.contacts.contact_mode[size_t(contact)] = CONTACT_THREE_PHASE;
+    update_item_input_enables();
+    // An ABC fault of 5 A in every phase.
+    fault_output_set = prefault_set;
+    for (int p = 0; p < 3; ++p) fault_output_set.currents[size_t(p)] = {5.0f, -90.0f - 120.0f * p};
+    inception_ref_angle = 0.0f;
+    output_seconds = 0;
+    output_ticks = 0;
+    item_state = ITEM_PREFAULT;
+    inception_ticks = 0;
+    watch_stage = 0;
+    breaker_event_time = -10.0f;
+    item_trip_times.fill(NOT_MEASURED);
+    second_trip_times.fill(NOT_MEASURED);
+    for (auto& c : trip_delay_ticks) c = 0;
+    output_enabled = 1;
+    sequence_enabled = 1;
+    for (int k = 0; k < 4; ++k) item_timer_isr();
+    fault_requested = 1;
+    for (int k = 0; k < 200 && item_state == ITEM_PREFAULT; ++k) item_timer_isr();
+    ASSERT_EQ(int(item_state), ITEM_FAULT);
+    for (int k = 0; k < 40; ++k) item_timer_isr();
+    bench_set.close(contact);
+    for (int k = 0; k < 40; ++k) item_timer_isr();
+    output_enabled = 0;
+    sequence_enabled = 0;
+    fault_requested = 0;
+
+    const auto frames = bench_set.set.frames();
+    const long a = item_test::PortTestSet::zero_from(frames, CH_IA);
+    // Opened within the 40 frames after the contact closed.
+    ASSERT_GE(a, long(frames.size()) - 40) << "contact " << contact << ": phase A open";
+    EXPECT_EQ(item_test::PortTestSet::zero_from(frames, CH_IB), a) << "contact " << contact;
+    EXPECT_EQ(item_test::PortTestSet::zero_from(frames, CH_IC), a) << "contact " << contact;
+    EXPECT_EQ(item_trip_times[0], item_trip_times[2]) << "contact " << contact;
   }
 }
 

@@ -35,6 +35,8 @@ void open_phase(int phase) {
 }
 
 // Trips of phases A, B, C into `times`: seen against the snapshot, opened after the delay.
+// Every contact is looked at before any phase opens, so a three-phase trip contact seen on
+// B or C opens A with the others in the same tick.
 void watch_trips(float* times, float T, bool first_trips) {
   const ItemSettings& s = item_settings;
   for (int i = 0; i < 3; ++i) {
@@ -50,6 +52,8 @@ void watch_trips(float* times, float T, bool first_trips) {
         trip_delay_ticks[size_t(i)] = 1;
       }
     }
+  }
+  for (int i = 0; i < 3; ++i) {
     if (times[i] >= 0.0f && delay_reached(trip_delay_ticks[size_t(i)], s.control.trip_delay)) {
       trip_delay_ticks[size_t(i)] = 0;
       open_phase(i);
