@@ -11,6 +11,9 @@
 namespace {
 
 constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 160, DIAGRAM_R = 35;
+// The computed voltage: caption, "Up="/"Upp=" and the value, 25 and 15 px apart as the
+// loop voltage of the distance test's panel.
+constexpr int UCALC_X = 560, UCALC_CAPTION_Y = 74, UCALC_NAME_Y = 99, UCALC_VALUE_Y = 114;
 const char* const row_labels[7] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ", "３Ｕｏ"};
 const int phase_colours[3] = {14, 3, 4};
 
@@ -30,12 +33,17 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   pc::gfx::circle(x, y, 1);
 }
 
+// The menu focus on the results item; the list first takes the old focus away.
 void focus_results_item() {
-  unhighlight_rect(&focus_rect);
   focus_mode = FOCUS_MENU;
   focus_row = 1;
   focus_column = RESULTS_MENU_ITEM;
   deltaz_place_menu_focus();
+}
+
+void take_focus_to_results_item() {
+  unhighlight_rect(&focus_rect);
+  focus_results_item();
 }
 
 // The item's multiple and the impedance setting.
@@ -68,12 +76,15 @@ void deltaz_draw_item_panel(int16_t n) {
   for (int p = 0; p < 3; ++p) draw_phasor(set.voltages[p], 75.0f, phase_colours[p]);
   for (int p = 0; p < 3; ++p) draw_phasor(set.currents[p], 30.0f, phase_colours[p]);
 
+  // The computed voltage in the free corner above the diagram, where the distance test
+  // shows its loop voltage: black on the panel's light blue (on the dark disc it could
+  // not be read).
   const bool single = test_items[size_t(n)].fault <= 2;
   char text[32];
   std::snprintf(text, sizeof text, "%-.2f V", double(deltaz_ucalc));
-  draw_text(560, 104, 0, 0, "计算电压", TEXT_SMALL);
-  draw_text(560, 129, 0, 0, single ? "Up=" : "Upp=", TEXT_SMALL);
-  draw_text(560, 144, 0, 0, text, TEXT_SMALL);
+  draw_text(UCALC_X, UCALC_CAPTION_Y, 0, 0, "计算电压", TEXT_SMALL);
+  draw_text(UCALC_X, UCALC_NAME_Y, 0, 0, single ? "Up=" : "Upp=", TEXT_SMALL);
+  draw_text(UCALC_X, UCALC_VALUE_Y, 0, 0, text, TEXT_SMALL);
 }
 
 void deltaz_draw_result_rows(int16_t last) {
@@ -108,7 +119,7 @@ void deltaz_draw_result_rows(int16_t last) {
 
 void deltaz_show_results(int16_t first) {
   static const ItemResultList list = {
-      list_buttons,           focus_results_item, draw_item_result_header,
+      list_buttons,           take_focus_to_results_item, draw_item_result_header,
       deltaz_draw_result_rows, deltaz_draw_screen, focus_results_item,
   };
   item_show_result_list(first, list);
@@ -130,7 +141,7 @@ void deltaz_write_report_record(FILE* fp) {
 void deltaz_write_report() {
   static const ItemReport report = {
       &deltaz_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !",
-      false, false, deltaz_write_report_record, deltaz_save_parameters,
+      false, false, deltaz_write_report_record, deltaz_save_parameters, false,
   };
   item_write_report(report);
 }

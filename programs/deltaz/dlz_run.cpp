@@ -19,10 +19,13 @@ int16_t deltaz_check_settings() {
   const float un = item_settings.model.rated_voltage;
   for (int16_t n = 1; n <= item_count; ++n) {
     deltaz_compute_item_fault(n);
-    int mark = 0;
-    if (deltaz_ucalc < 0.0f) mark = -1;
+    // A negative Ucalc is out of range on the low side, whatever the phase voltages it
+    // gives (the pair of a phase-phase item can then exceed Un as well): only a larger
+    // current brings it in, so the hint must not ask for a smaller one.
+    const bool below_zero = deltaz_ucalc < 0.0f;
+    int mark = below_zero ? -1 : 0;
     for (int p = 0; p < 3; ++p) {
-      if (!(computed_set.voltages[p].mag <= un)) mark = 1;
+      if (!(computed_set.voltages[p].mag <= un) && !below_zero) mark = 1;
       if (!(computed_set.currents[p].mag <= CURRENT_LIMIT)) mark = 2;
     }
     if (mark == 0) continue;

@@ -77,7 +77,8 @@ std::string run_script(double run_s) {
        "key Enter\nwait 1s\n"           // report picker: slot 1
        "move 620 300\nwait 200ms\n"      // the pointer off the table
        "snapshot results.png\n"
-       "key Esc\nwait 1s\nsnapshot after.png\nend 0\n";
+       "key Esc\nwait 1s\nsnapshot after.png\n"
+       "key Right\nwait 300ms\nsnapshot right.png\nend 0\n";
   return s.str();
 }
 
@@ -224,6 +225,16 @@ TEST_F(DefaultRun, ReportInDosTextWithTheSettingsAndTheParametersSaved) {
   EXPECT_EQ(crc_lines[33], "2.000000");
 }
 
+TEST_F(DefaultRun, NewReportHasTwoEmptyLinesAfterItsTitle) {
+  const auto lines = lines_of(run_->read_file("REPORT/qa-dlz-1.rpt"));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_TRUE(contains(lines[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************"));
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_TRUE(contains(lines[4], "  设备编号："));
+}
+
 TEST_F(DefaultRun, RelayTypeQuestionAndPrefaultConfirmation) {
   EXPECT_TRUE(box_says(run_->snapshot("relay-type.png"), "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?"));
   EXPECT_TRUE(hint_shows(run_->snapshot("relay-type.png"),
@@ -343,7 +354,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "提示: 项目 4 的计算电压 Up(Upp) < 0, 请增大短路电流 !"},
         // 20 A: Up at m = 0.9 is 143.6 + 3.2 V > Un for item 1.
         Refusal{"VoltageAboveUn", {{5, "20.000000"}},
-                "提示: 项目 1 的短路电压 U > Un, 请减小短路电流 !"}),
+                "提示: 项目 1 的短路电压 U > Un, 请减小短路电流 !"},
+        // Only AB at m = 2.0 with 0.1 A: Upp = 0.86 - 1.1 x 1.732 x 57.735 = -109.1 V. Its
+        // pair's voltages are then |(-Uc + Upp) / 2| = 61.7 V, above Un too, but the
+        // voltage is out on the low side: a larger current brings it in.
+        Refusal{"NegativeUppOfAPhasePhaseItemAsksForMoreCurrent",
+                {{5, "0.100000"}, {8, "2.000000"}, {13, "0"}, {15, "0"},
+                 {17, "0"}, {23, "1"}, {29, "0"}},
+                "提示: 项目 1 的计算电压 Up(Upp) < 0, 请增大短路电流 !"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(RelayTypeQuestion, NoStartsNothing) {
@@ -399,6 +417,134 @@ TEST(Editing, ResultsMenuBeforeAnyRunSaysThereAreNone) {
                          crc());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(hint_shows(r.snapshot("none.png"), "提示：没有找到试验结果 !"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the menu focus after the results list --------------------------------------------------
+
+// The menu items whose button shows the focus (the face, colour 11, inverted to colour 4).
+std::vector<int> focused_menu_items(const std::filesystem::path& png) {
+  std::vector<int> items;
+  for (int item = 1; item <= 8; ++item) {
+    const int x1 = item <= 6 ? 5 + 55 * (item - 1) : 510 + 65 * (item - 7);
+    const int x2 = item <= 6 ? 55 * item : 570 + 65 * (item - 7);
+    if (count_colour(png, x1 + 1, 429, x2 - 1, 446, 4) > 100) items.push_back(item);
+  }
+  return items;
+}
+
+TEST_F(DefaultRun, LeavingTheResultsListLeavesTheFocusOnTheResultsItemAlone) {
+  EXPECT_EQ(focused_menu_items(run_->snapshot("after.png")), std::vector<int>{5});
+  // The next move takes it along: no second highlighted button.
+  EXPECT_EQ(focused_menu_items(run_->snapshot("right.png")), std::vector<int>{6});
+}
+
+// ---- the running lamp as start button ---------------------------------------------------------
+
+struct LampClick {
+  const char* name;
+  int y;
+  bool starts;
+};
+void PrintTo(const LampClick& c, std::ostream* os) { *os << c.name; }
+
+class RunningLamp : public ::testing::TestWithParam<LampClick> {};
+
+// The lamp is drawn at (535, 310)-(595, 335): a click there starts a test (the relay-type
+// question comes first), a click below it does not.
+TEST_P(RunningLamp, StartsTestOnlyWhereItIsDrawn) {
+  NEED_PROGRAM();
+  const LampClick& c = GetParam();
+  std::ostringstream s;
+  s << "wait 1s\nclick 565 " << c.y << "\nwait 500ms\nsnapshot clicked.png\n"
+    << "key Right\nkey Enter\nwait 500ms\nend 0\n";   // "no" to the question, if it came
+  const auto r = run_dlz(s.str(), crc(quick()));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(box_says(r.snapshot("clicked.png"), "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?"), c.starts);
+  EXPECT_LE(frames_clocked(r), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, RunningLamp,
+    ::testing::Values(LampClick{"TopEdge", 310, true}, LampClick{"BottomEdge", 335, true},
+                      LampClick{"JustBelow", 336, false}, LampClick{"FiveBelow", 340, false}),
+    [](const ::testing::TestParamInfo<LampClick>& info) { return std::string(info.param.name); });
+
+// ---- the computed voltage on the item panel -----------------------------------------------------
+
+struct PanelItem {
+  const char* name;
+  std::map<int, std::string> lines;
+  const char* label;
+  float ucalc;   // as the program computes it, in floats
+};
+void PrintTo(const PanelItem& p, std::ostream* os) { *os << p.name; }
+
+class ComputedVoltage : public ::testing::TestWithParam<PanelItem> {};
+
+// "计算电压", "Up="/"Upp=" and the value stand in black on the panel's light blue above the
+// phasor diagram (the disc of radius 35 at (590, 160) that they covered before), where
+// the distance test's panel has its loop voltage.
+TEST_P(ComputedVoltage, StandsAboveTheDiagramInBlackOnThePanel) {
+  NEED_PROGRAM();
+  const PanelItem& p = GetParam();
+  const auto r = run_dlz("wait 1s\nmove 300 300\nwait 200ms\nsnapshot panel.png\nend 0\n",
+                         crc(p.lines));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto png = r.snapshot("panel.png");
+  char value[32];
+  std::snprintf(value, sizeof value, "%-.2f V", double(p.ucalc));
+  EXPECT_EQ(colour_mask_difference(png, 556, 60, 628, 122, 9, 0, [&] {
+              draw_text(560, 74, 0, 0, "计算电压", TEXT_SMALL);
+              draw_text(560, 99, 0, 0, p.label, TEXT_SMALL);
+              draw_text(560, 114, 0, 0, value, TEXT_SMALL);
+            }),
+            0)
+      << value;
+  EXPECT_EQ(count_colour_in_disc(png, 590, 160, 35, 0), 0) << "black on the diagram";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ComputedVoltage,
+    ::testing::Values(
+        // Item 1 of the defaults: A-E at m = 0.9.
+        PanelItem{"SinglePhase", {}, "Up=",
+                  (1.0f + 0.67f) * 5.0f * 4.3f + (1.0f - 1.05f * 0.9f) * 57.735f},
+        // Only AB: item 1 is AB at m = 0.9.
+        PanelItem{"PhasePhase", {{17, "0"}, {23, "1"}, {29, "0"}}, "Upp=",
+                  2.0f * 5.0f * 4.3f + (1.0f - 1.05f * 0.9f) * 1.732f * 57.735f}),
+    [](const ::testing::TestParamInfo<PanelItem>& info) { return std::string(info.param.name); });
+
+// ---- the end on the high-current limit -----------------------------------------------------------
+
+// A relay that never trips: the current flows for the whole fault time of each item.
+const char* const NO_TRIP_RELAY = "[distance]\non = off\n[zero_sequence]\non = off\n"
+                                  "[recloser]\non = off\n";
+
+TEST(HighCurrent, TheReasonIsToldBeforeTheResultsAreOfferedForSaving) {
+  NEED_PROGRAM();
+  // DZset 0.3 ohm and 30 A (Up 18.2 V and 6.1 V), A-E at m = 0.9 and 1.1, 8 s of fault:
+  // item 1 ends with 8 high-current seconds, the 2 s before item 2 take 2 off, and the
+  // 10 s allowed at 30 A are over 4 s into item 2.
+  const auto settings = crc(quick({{1, "0.300000"}, {5, "30.000000"}, {35, "8.000000"},
+                                   {15, "0"}, {23, "0"}, {29, "0"}}));
+  const std::string script =
+      "wait 1s\nkey F9\nwait 500ms\nkey Enter\nwait 4s\nkey Enter\n"
+      "wait 25s\nsnapshot first.png\nkey Enter\nwait 500ms\nsnapshot second.png\n"
+      "key Right\nkey Enter\nwait 500ms\nkey Esc\nwait 500ms\nend 0\n";
+  const auto r = bench::run_scenario("qa-dlz", script, NO_TRIP_RELAY, {}, {{"qa-dlz.crc", settings}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(r.log_contains("relay", " trip ")) << r.log_text;
+  EXPECT_TRUE(box_says(r.snapshot("first.png"), "大电流输出超时限，程序已自动结束试验！"));
+  EXPECT_TRUE(box_says(r.snapshot("second.png"), "试验已经结束, 结果是否存盘 ?"));
+  // Item 2 was cut short: 2 s of zero output, then item 1 (2 s + 8 s) and 2 s + 4 s of
+  // item 2 before the 1 s of zero output of the end.
+  const double seconds = double(frames_clocked(r)) * TICK_MS / 1000.0;
+  EXPECT_GT(seconds, 3.0 + 10.0 + 6.0) << r.log_text;
+  EXPECT_LT(seconds, 3.0 + 10.0 + 8.0 + 1.5) << r.log_text;
 }
 
 }  // namespace

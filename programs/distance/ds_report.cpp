@@ -127,7 +127,7 @@ void dist_write_report_record(FILE* fp) {
 void dist_write_report() {
   static const ItemReport report = {
       &dist_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！", false,
-      false, dist_write_report_record, dist_save_parameters,
+      false, dist_write_report_record, dist_save_parameters, true,
   };
   item_write_report(report);
 }

@@ -205,6 +205,42 @@ TEST_F(DefaultRun, ReportInDosTextWithTheSettingsAndTheParametersSaved) {
   EXPECT_EQ(crc_lines[67], "3.000000");
 }
 
+TEST_F(DefaultRun, NewReportHasThreeEmptyLinesAfterItsTitle) {
+  const auto lines = lines_of(run_->read_file("REPORT/qa-ds-1.rpt"));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_TRUE(contains(lines[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************"));
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_TRUE(contains(lines[5], "  设备编号："));
+}
+
+// ---- the menu bar after page changes ------------------------------------------------------
+
+// Every page's hint comes and goes with its page; the stroked font of page 7's hint
+// ("... Kl＝Kx＋j 0 。") reaches row 421, the menu bar's top row. After a round of page
+// changes back to page 1 the menu bar is what it was at the start.
+TEST(MenuBar, NothingIsLeftInItAfterPageChanges) {
+  NEED_PROGRAM();
+  const struct {
+    const char* name;
+    const char* keys;
+  } rounds[] = {
+      {"the menu bar's arrows over every item", "key Left 11\n"},
+      {"PgDn to page 7 and PgUp back", "key PgDn 6\nwait 300ms\nkey PgUp 6\n"},
+      {"page 7 opened and left by Esc", "key Left 5\nkey Enter\nwait 300ms\nkey Esc\nkey Right 5\n"},
+  };
+  for (const auto& round : rounds) {
+    const auto r = run_ds(std::string("wait 1s\nmove 300 300\nwait 300ms\nsnapshot start.png\n") +
+                              round.keys + "wait 300ms\nsnapshot back.png\nend 0\n",
+                          crc());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(region_difference(r.snapshot("start.png"), r.snapshot("back.png"), 0, 421, 639, 455), 0)
+        << round.name;
+  }
+}
+
 // ---- a reverse fault -----------------------------------------------------------------------
 
 TEST(Reverse, ReverseItemGivesNoTrip) {

@@ -96,7 +96,7 @@ void item_write_report(const ItemReport& r) {
   target.slot = slot;
   target.chosen = true;
 
-  FILE* fp = open_report(target, r.names->test_name);
+  FILE* fp = open_report(target, r.names->test_name, r.title_line_break);
   bool ok = fp != nullptr;
   if (fp) {
     r.write_record(fp);

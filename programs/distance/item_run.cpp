@@ -142,9 +142,7 @@ bool run_one_item(int16_t n) {
     auto high = [at](float i) { return at ? i >= HIGH_CURRENT_LEVEL : i > HIGH_CURRENT_LEVEL; };
     if ((high(ia) || high(ib) || high(ic)) &&
         int(high_current_seconds) >= int(high_current_time_limit(ia, ib, ic))) {
-      end_item_test();
-      beep(test_running);
-      ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
+      end_item_test_on_high_current();
       return false;
     }
 
@@ -312,7 +310,7 @@ void dist_run_items() {
   show_outputs();
 }
 
-void end_item_test() {
+void stop_item_test_output() {
   output_enabled = 0;
   sequence_enabled = 0;
   show_hint("");
@@ -320,6 +318,9 @@ void end_item_test() {
   stop_sample_timer();
   test_running = 0;
   draw_running_lamp();
+}
+
+void offer_item_results_save() {
   if (completed_items >= 1) {
     beep(test_running);
     forget_pending_waveform();   // these results have no report yet
@@ -328,4 +329,17 @@ void end_item_test() {
       item_hooks.write_report();
     if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
   }
+}
+
+void end_item_test() {
+  stop_item_test_output();
+  offer_item_results_save();
+}
+
+void end_item_test_on_high_current() {
+  stop_item_test_output();
+  // Why the test stopped comes before the question about its results.
+  beep(test_running);
+  ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
+  offer_item_results_save();
 }

@@ -73,6 +73,25 @@ long count_colour(const std::filesystem::path& png, int x1, int y1, int x2, int 
   return n;
 }
 
+long count_colour_in_disc(const std::filesystem::path& png, int cx, int cy, int r, int colour) {
+  prepare_fonts();
+  bench::PngImage shot;
+  if (!bench::read_png(png, shot) || shot.width != 640 || shot.height != 480) return -1;
+  pc::gfx::open_graphics();
+  set_program_palette();
+  uint8_t cr, cg, cb;
+  pc::gfx::colour_rgb(uint8_t(colour), cr, cg, cb);
+  long n = 0;
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x) {
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
+      if (x < 0 || x >= 640 || y < 0 || y >= 480) continue;
+      const uint8_t* p = &shot.rgba[size_t(y * 640 + x) * 4];
+      if (p[0] == cr && p[1] == cg && p[2] == cb) ++n;
+    }
+  return n;
+}
+
 long region_difference(const std::filesystem::path& a, const std::filesystem::path& b, int x1,
                        int y1, int x2, int y2) {
   bench::PngImage pa, pb;

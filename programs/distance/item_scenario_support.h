@@ -39,6 +39,10 @@ bool hint_shows(const std::filesystem::path& png, const char* text);
 // Pixels of colour `colour` in a snapshot's rectangle (-1 when it cannot be read).
 long count_colour(const std::filesystem::path& png, int x1, int y1, int x2, int y2, int colour);
 
+// Pixels of colour `colour` in a snapshot's disc of radius r around (cx, cy) (-1 when it
+// cannot be read).
+long count_colour_in_disc(const std::filesystem::path& png, int cx, int cy, int r, int colour);
+
 // The pixels that differ in a rectangle of two snapshots (-1 when one cannot be read).
 long region_difference(const std::filesystem::path& a, const std::filesystem::path& b, int x1,
                        int y1, int x2, int y2);

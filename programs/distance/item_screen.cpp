@@ -231,7 +231,9 @@ int16_t hit_lamps_and_item_arrows(int16_t act) {
       return 0;
     }
   }
-  if (inside(x, y, 535, 315, 595, 340)) {
+  // The running lamp where the program draws it (qa-dlz has it 5 px higher).
+  if (inside(x, y, RUNNING_LAMP_X1, lamp_layout.running_y, RUNNING_LAMP_X2,
+             lamp_layout.running_y + RUNNING_LAMP_HEIGHT)) {
     if (!act) return 1;
     if (!test_running) {
       if (item_hooks.start_test) item_hooks.start_test();

@@ -174,6 +174,13 @@ int16_t dist_check_settings();
 bool hint_first_item_over_limit();
 void dist_run_items();
 void end_item_test();
+// end_item_test in its two steps: the output stopped and the timer given back; then, with
+// at least one completed item, the offer to save the results.
+void stop_item_test_output();
+void offer_item_results_save();
+// The end after the high-current limit: the output stopped, the reason told ("电流告警"),
+// then the offer to save.
+void end_item_test_on_high_current();
 // Redraws every input lamp from the live states (no scan: safe while a test runs).
 void redraw_item_input_lamps();
 
@@ -307,6 +314,7 @@ struct ItemReport {
   bool long_beep_while_running;           // the beep before the question: long in a test
   void (*write_record)(FILE* fp);         // the record after the header
   bool (*save_parameters)();              // after the record is written
+  bool title_line_break;                  // an empty line more after the title (open_report)
 };
 // The device number, the slot, overwrite or append, the header and the record; a failed
 // write is told by name and leaves the results unsaved; then the parameter file.

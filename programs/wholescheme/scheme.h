@@ -556,7 +556,11 @@ void forget_pending_waveform();
 bool save_pending_waveform(bool (*write_waveform)(const char*));
 // Opens the report ("a+" to append, "w+" with the title lines otherwise) and writes the
 // record header with the current date and time. nullptr when it cannot be opened.
-FILE* open_report(const ReportTarget& target, const char* test_name);
+// `title_line_break`: the title line ends with a line break of its own before the empty
+// line that follows it (the distance report has three empty lines after its title, the
+// other reports two).
+FILE* open_report(const ReportTarget& target, const char* test_name,
+                  bool title_line_break = false);
 // Closes a report or curve file; false when anything written was lost.
 bool close_checked(FILE* f);
 // The curve file of a whole-scheme run for the waveform display (settings, the output

@@ -231,13 +231,14 @@ ReportTarget choose_report_target(const ReportNames& names) {
   return t;
 }
 
-FILE* open_report(const ReportTarget& target, const char* test_name) {
+FILE* open_report(const ReportTarget& target, const char* test_name, bool title_line_break) {
   ensure_report_directory();
   FILE* fp = pc::dos_fopen(target.path, target.append ? "a+" : "w+");
   if (!fp) return nullptr;
   if (!target.append) {
     std::fputs("\n", fp);
     std::fputs(" ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************", fp);
+    if (title_line_break) std::fputs("\n", fp);
     std::fputs("\n", fp);
   }
   const pc::DosDate d = pc::get_date();

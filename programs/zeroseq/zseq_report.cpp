@@ -141,7 +141,7 @@ void zseq_write_report() {
   // Esc at the picker keeps the slot last saved.
   static const ItemReport report = {
       &zseq_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！", true,
-      true, zseq_write_report_record, zseq_save_parameters,
+      true, zseq_write_report_record, zseq_save_parameters, false,
   };
   item_write_report(report);
 }

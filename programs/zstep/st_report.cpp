@@ -215,10 +215,16 @@ void step_view_report_curve() {
   const ZoneSettings kept_zones = item_settings.zones;
   const int16_t kept_count = completed_items;
   char device[128] = "", when[128] = "";
-  // A file that is missing, or not a curve file that can be read whole, shows nothing.
-  if (!dos_file_exists(path) || !step_read_curve_file(path, device, when, sizeof device)) {
+  // A file that is missing, or not a curve file that can be read whole, shows nothing;
+  // the operator is told which of the two it is.
+  if (!dos_file_exists(path)) {
     beep(test_running);
     ask_yes_no("报告显示", "没有找到该报告的图形文件！", 1);
+    return;
+  }
+  if (!step_read_curve_file(path, device, when, sizeof device)) {
+    beep(test_running);
+    ask_yes_no("报告显示", "该报告的图形文件已损坏，无法显示！", 1);
     return;
   }
   char hint[300];

@@ -11,6 +11,10 @@ namespace {
 
 constexpr int PLOT_X1 = 170, PLOT_Y1 = 140, PLOT_X2 = 490, PLOT_Y2 = 330;
 constexpr int PLOT_W = PLOT_X2 - PLOT_X1, PLOT_H = PLOT_Y2 - PLOT_Y1;
+// The curve window (100,80)-(540,360) with its raised frame: what it covers on the screen.
+constexpr int CROSS_ARM = 2;   // the cross of a point: the diagonals of its 5 x 5 square
+constexpr int CURVE_WINDOW_X1 = 98, CURVE_WINDOW_Y1 = 78, CURVE_WINDOW_X2 = 542,
+              CURVE_WINDOW_Y2 = 362;
 constexpr int ROW_PITCH = 21;   // trunc((268 - 60) / 10 + 0.5)
 
 constexpr int LIST_BUTTON_Y1 = 330, LIST_BUTTON_Y2 = 349;
@@ -31,8 +35,11 @@ void draw_rules() {
   for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + ROW_PITCH * i, 633, 77 + ROW_PITCH * i);
 }
 
-void place_menu_focus_on_results() {
-  unhighlight_rect(&focus_rect);
+// The menu focus on the results item (8). `drawn_focus`: the old focus is still shown on
+// the screen and is taken away first; after the screen was drawn anew there is none, and
+// inverting its place again would leave it highlighted beside the new one.
+void place_menu_focus_on_results(bool drawn_focus) {
+  if (drawn_focus) unhighlight_rect(&focus_rect);
   focus_mode = FOCUS_MENU;
   focus_row = 1;
   focus_column = 8;
@@ -114,7 +121,7 @@ void step_draw_result_rows(int16_t last_row) {
 void step_show_results(int16_t from_item) {
   const bool was_shown = pointer_shown != 0;
   hide_pointer();
-  place_menu_focus_on_results();
+  place_menu_focus_on_results(true);
   fill_rect(0, 30, 635, 390, 7);
   step_draw_result_header();
   int last = std::min<int>(from_item + 9, completed_items);
@@ -179,7 +186,7 @@ void step_show_results(int16_t from_item) {
   hide_pointer();
   unhighlight_rect(&focus_rect);
   if (program_hooks.draw_screen) program_hooks.draw_screen();
-  place_menu_focus_on_results();
+  place_menu_focus_on_results(false);
   set_hand_pointer();
   if (was_shown) show_pointer();
 }
@@ -218,26 +225,65 @@ CurveScales step_curve_scales() {
   return s;
 }
 
-int curve_x(const CurveScales& s, float z) {
-  return PLOT_X1 + int(std::trunc(PLOT_W * double(z - s.zmin) / double(s.zmax - s.zmin) + 0.5));
+namespace {
+
+// The pixel of an impedance and a time as a double: a value far outside the scales (a
+// damaged curve file) lies far outside the plot area and must not overflow an int.
+double curve_xd(const CurveScales& s, float z) {
+  return PLOT_X1 + std::trunc(PLOT_W * double(z - s.zmin) / double(s.zmax - s.zmin) + 0.5);
 }
 
-int curve_y(const CurveScales& s, float t) {
-  return PLOT_Y2 - int(std::trunc(PLOT_H * double(t - s.tmin) / double(s.tmax - s.tmin) + 0.5));
+double curve_yd(const CurveScales& s, float t) {
+  return PLOT_Y2 - std::trunc(PLOT_H * double(t - s.tmin) / double(s.tmax - s.tmin) + 0.5);
 }
+
+int clamp_to_int(double v) { return int(std::clamp(v, -32768.0, 32767.0)); }
+
+// The part of the segment (x1,y1)-(x2,y2) inside the plot area grown by `margin` pixels,
+// drawn in the current colour; nothing when it lies wholly outside.
+void plot_line(double x1, double y1, double x2, double y2, int margin = 0) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - (PLOT_X1 - margin), (PLOT_X2 + margin) - x1, y1 - (PLOT_Y1 - margin),
+                       (PLOT_Y2 + margin) - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0.0) {
+      if (q[k] < 0.0) return;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0.0) {
+      if (r > t1) return;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return;
+      t1 = std::min(t1, r);
+    }
+  }
+  pc::gfx::line(clamp_to_int(std::round(x1 + t0 * dx)), clamp_to_int(std::round(y1 + t0 * dy)),
+                clamp_to_int(std::round(x1 + t1 * dx)), clamp_to_int(std::round(y1 + t1 * dy)));
+}
+
+}  // namespace
+
+int curve_x(const CurveScales& s, float z) { return clamp_to_int(curve_xd(s, z)); }
+
+int curve_y(const CurveScales& s, float t) { return clamp_to_int(curve_yd(s, t)); }
 
 void step_show_curve() {
   namespace g = pc::gfx;
   const bool was_shown = pointer_shown != 0;
   hide_pointer();
-  void* saved = g::alloc_image(g::image_size(98, 78, 542, 362));
+  void* saved = g::alloc_image(
+      g::image_size(CURVE_WINDOW_X1, CURVE_WINDOW_Y1, CURVE_WINDOW_X2, CURVE_WINDOW_Y2));
   if (!saved) {
     beep(test_running);
     show_hint("警告： 内存不足，无法显示 z/t 曲线！");
     if (was_shown) show_pointer();
     return;
   }
-  g::get_image(98, 78, 542, 362, saved);
+  g::get_image(CURVE_WINDOW_X1, CURVE_WINDOW_Y1, CURVE_WINDOW_X2, CURVE_WINDOW_Y2, saved);
   const int colour = g::get_color();
   const g::LineSettings line_settings = g::get_line_settings();
   const g::FillSettings fill = g::get_fill_settings();
@@ -277,21 +323,24 @@ void step_show_curve() {
   std::snprintf(text, sizeof text, "%7.1f", double(s.tmin));
   draw_text(105, 330, 0, 0, text, TEXT_SMALL);
 
+  // Points and lines are clipped to the plot area: a value outside the scales (only a
+  // damaged curve file has one) must not draw over the rest of the screen.
   g::set_line_style(g::SOLID_LINE);
-  int px = PLOT_X1, py = PLOT_Y2;
+  double px = PLOT_X1, py = PLOT_Y2;
   const int rows = shown_rows();
   for (int n = 1; n <= rows; ++n) {
     const ItemResult& r = item_results[size_t(n)];
     const float t = latest_trip(r);
     const float z = r.values[ITEM_IMPEDANCE];
     if (t < 0.0f || !std::isfinite(t) || !std::isfinite(z)) continue;
-    const int x = curve_x(s, z), y = curve_y(s, t);
+    const double x = curve_xd(s, z), y = curve_yd(s, t);
     g::set_color(0);
-    g::line(x - 2, y - 2, x + 2, y + 2);
-    g::line(x - 2, y + 2, x + 2, y - 2);
+    // A cross on the edge of the area keeps its arms.
+    plot_line(x - CROSS_ARM, y - CROSS_ARM, x + CROSS_ARM, y + CROSS_ARM, CROSS_ARM);
+    plot_line(x - CROSS_ARM, y + CROSS_ARM, x + CROSS_ARM, y - CROSS_ARM, CROSS_ARM);
     if (!(px == PLOT_X1 && py == PLOT_Y2)) {
       g::set_color(1);
-      g::line(px, py, x, y);
+      plot_line(px, py, x, y);
     }
     px = x;
     py = y;
@@ -324,7 +373,10 @@ void step_show_curve() {
     while (!done && key_waiting()) {
       if (read_key_code() == KEY_F8) {
         hide_pointer();
-        print_screen_region(120, 110, 540, 345, 0, 1, 8);
+        // The whole window with its frame and every label (the time labels begin at
+        // x 105, the impedance labels reach below y 345).
+        print_screen_region(CURVE_WINDOW_X1, CURVE_WINDOW_Y1, CURVE_WINDOW_X2, CURVE_WINDOW_Y2,
+                            0, 1, 8);
         show_pointer();
       } else {
         done = true;
@@ -335,7 +387,7 @@ void step_show_curve() {
   hide_pointer();
   limit_pointer_x(0, 639);
   limit_pointer_y(0, 479);
-  g::put_image(98, 78, saved, g::COPY_PUT);
+  g::put_image(CURVE_WINDOW_X1, CURVE_WINDOW_Y1, saved, g::COPY_PUT);
   g::free_image(saved);
   g::restore_line_settings(line_settings);
   g::set_fill_style(fill.style, fill.colour);

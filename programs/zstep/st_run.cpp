@@ -96,9 +96,7 @@ ItemOutcome run_one_item(int16_t n) {
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
     if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
         int(high_current_seconds) >= int(high_current_time_limit(ia, ib, ic))) {
-      end_item_test();
-      beep(test_running);
-      ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
+      end_item_test_on_high_current();
       return ITEM_ABORTED;
     }
 

@@ -139,7 +139,8 @@ std::string default_run_script() {
        "key F8\nwait 500ms\nkey Enter\nwait 5s\nsnapshot printed.png\n"
        "key Esc\nwait 500ms\nsnapshot list-again.png\n"
        "key Esc\nwait 1s\nsnapshot after.png\n"
-       "key Right\nkey Enter\nwait 500ms\nkey Down\nkey Enter\nwait 500ms\nkey Enter\nwait 1s\n"
+       "key Right\nwait 300ms\nsnapshot right.png\n"
+       "key Enter\nwait 500ms\nkey Down\nkey Enter\nwait 500ms\nkey Enter\nwait 1s\n"
        "move 300 200\nwait 500ms\nsnapshot report-curve.png\n"
        "key Esc\nwait 1s\n"
        "key Esc\nwait 300ms\nkey Enter\nwait 1s\nend 0\n";
@@ -300,20 +301,41 @@ TEST_F(DefaultRun, CurveWindowPlotsTheTripTimesOverTheImpedance) {
       << text;
 }
 
+// The dots of a hardcopy: bands of 12 screen rows from `first_band`, each 640 columns
+// printed twice of 3 bytes (24 dots, every row twice, the top row in the high bit).
+std::vector<std::vector<bool>> printed_dots(const std::string& out, int first_band) {
+  std::vector<std::vector<bool>> dots(480, std::vector<bool>(640, false));
+  const std::string band = std::string("\x1B*\x27\x00\x05", 5);
+  size_t at = 0;
+  for (int b = first_band; b < 40 && (at = out.find(band, at)) != std::string::npos; ++b) {
+    const size_t data = at + band.size();
+    if (data + 3840 > out.size()) break;
+    for (int x = 0; x < 640; ++x)
+      for (int k = 0; k < 12; ++k) {
+        const int dot = 2 * k;
+        const uint8_t byte = uint8_t(out[data + size_t(6 * x) + size_t(dot / 8)]);
+        dots[size_t(12 * b + k)][size_t(x)] = ((byte >> (7 - dot % 8)) & 1) != 0;
+      }
+    at = data + 3840;
+  }
+  return dots;
+}
+
 TEST_F(DefaultRun, HardcopyGoesToThePrinterAsBitImage) {
   const std::string out = run_->read_file("printer.out");
   const std::string head = std::string("\x1Bl\x00\x1C&\x1B" "3\x18", 8);
   ASSERT_GE(out.size(), head.size());
   EXPECT_EQ(out.substr(0, head.size()), head);
-  // Bands of 12 rows from the one holding row 110 to the one holding row 345: 9..28.
+  // Bands of 12 rows from the one holding row 78 to the one holding row 361 (the window
+  // with its frame, (98,78)-(542,362)): 6..30.
   const std::string band = std::string("\x1B*\x27\x00\x05", 5);
   size_t count = 0, at = 0;
   while ((at = out.find(band, at)) != std::string::npos) {
     ++count;
     at += band.size() + 3840;
   }
-  EXPECT_EQ(count, 20u);
-  EXPECT_EQ(out.size(), head.size() + 20 * (5 + 3840 + 3 + 2) + 8);
+  EXPECT_EQ(count, 25u);
+  EXPECT_EQ(out.size(), head.size() + 25 * (5 + 3840 + 3 + 2) + 8);
   EXPECT_EQ(out.substr(out.size() - 8), "\r\n\r\n\r\n\x1B@");
   EXPECT_TRUE(hint_shows(run_->snapshot("printed.png"), "提示：图形打印完成!"));
 }
@@ -350,6 +372,59 @@ TEST_F(DefaultRun, ReportAndCurveFileHoldTheResults) {
   }
   // The saved report also saved the settings.
   EXPECT_EQ(lines_of(run_->read_file("qa-st.crc")), default_lines());
+}
+
+TEST_F(DefaultRun, HardcopyHoldsTheWholeWindowWithItsLabels) {
+  // Every black, blue or dark-grey pixel of the window on the screen prints black, and
+  // nothing else does: the thousands digit of " 1000.0" at x 112 and the feet of the
+  // impedance labels below row 345 among them.
+  const auto dots = printed_dots(run_->read_file("printer.out"), 6);
+  bench::PngImage shot;
+  ASSERT_TRUE(bench::read_png(run_->snapshot("curve.png"), shot));
+  ASSERT_EQ(shot.width, 640);
+  pc::gfx::open_graphics();
+  set_program_palette();
+  auto is_colour = [&](int x, int y, int c) {
+    uint8_t r, g, b;
+    pc::gfx::colour_rgb(uint8_t(c), r, g, b);
+    const uint8_t* p = &shot.rgba[size_t(y * 640 + x) * 4];
+    return p[0] == r && p[1] == g && p[2] == b;
+  };
+  long missing = 0, extra = 0, label_dots = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      // The pointer at (300, 200) is on the screenshot but not on the printout.
+      if (x >= 298 && x <= 320 && y >= 198 && y <= 224) continue;
+      const bool window = x >= 98 && x <= 542 && y >= 78 && y <= 362;
+      const bool dark = is_colour(x, y, 0) || is_colour(x, y, 1) || is_colour(x, y, 8);
+      const bool want = window && dark;
+      const bool got = dots[size_t(y)][size_t(x)];
+      if (want && !got) ++missing;
+      if (got && !want) ++extra;
+      // Inside the frame: left of x 120 (the time labels) and below row 345 (the
+      // impedance labels).
+      if (got && x > 100 && x < 540 && ((x < 120 && y > 130 && y < 340) || (y > 345 && y < 355)))
+        ++label_dots;
+    }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(extra, 0);
+  EXPECT_GT(label_dots, 100) << "the labels left of x 120 and below row 345";
+}
+
+TEST_F(DefaultRun, LeavingTheResultsListLeavesTheFocusOnTheResultsItemAlone) {
+  // The menu items whose button shows the focus (the face, colour 11, inverted to 4).
+  auto focused = [](const std::filesystem::path& png) {
+    std::vector<int> items;
+    for (int item = 1; item <= 11; ++item) {
+      const int x1 = item <= 9 ? 5 + 55 * (item - 1) : 510 + 65 * (item - 10);
+      const int x2 = item <= 9 ? 55 * item : 570 + 65 * (item - 10);
+      if (count_colour(png, x1 + 1, 429, x2 - 1, 446, 4) > 100) items.push_back(item);
+    }
+    return items;
+  };
+  EXPECT_EQ(focused(run_->snapshot("after.png")), std::vector<int>{8});
+  // The next move takes it along: no second highlighted button.
+  EXPECT_EQ(focused(run_->snapshot("right.png")), std::vector<int>{9});
 }
 
 TEST_F(DefaultRun, ReportViewDrawsTheCurveFromTheFile) {
@@ -642,5 +717,83 @@ TEST(Reports, FailedWriteIsToldAndF10OffersTheSaveAgain) {
   EXPECT_TRUE(hint_shows(r.snapshot("no-memory.png"), "警告： 内存不足，无法显示 z/t 曲线！"));
   EXPECT_EQ(box_text_difference(r.snapshot("f10.png"), "确认：将当前的试验结果存盘 ?"), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- the curve view of a saved report ----------------------------------------------------------
+
+// From the start: the report item (9), the curve view, report slot 1.
+const char* const VIEW_CURVE_OF_SLOT_1 =
+    "key Left 3\nkey Enter\nwait 500ms\nkey Down\nkey Enter\nwait 500ms\nkey Enter\nwait 1s\n";
+
+std::string curve_file(const std::string& rows_part) {
+  return "qa-st\r\n设备编号：R-1 \r\n测试时间：2025年 1月 1日 8时 0分\r\n"
+         "1.000000\r\n1.000000\r\n3.000000\r\n3.000000\r\n11.000000\r\n11.000000\r\n"
+         "11.000000\r\n11.000000\r\n" +
+         rows_part;
+}
+
+TEST(ReportCurve, ValuesOutsideTheScalesAreClippedToThePlotArea) {
+  NEED_PROGRAM();
+  // Row 1 with an impedance of -1e6 ohm (a damaged file: the program never writes one),
+  // row 2 an ordinary point: the line between them runs from far left of the screen.
+  const std::string file = curve_file(
+      "2\r\n20.000000\r\n-1000.000000\r\n-1000.000000\r\n-1000.000000\r\n-1000000.000000\r\n"
+      "30.000000\r\n-1000.000000\r\n-1000.000000\r\n-1000.000000\r\n2.000000\r\n");
+  const std::string script = std::string("wait 1s\nmove 300 300\nwait 300ms\nsnapshot before.png\n") +
+                             VIEW_CURVE_OF_SLOT_1 +
+                             "snapshot curve.png\nkey Esc\nwait 500ms\nmove 300 300\n"
+                             "wait 300ms\nsnapshot after.png\nend 0\n";
+  const auto r = run_st(script, crc(), {{"REPORT/qa-st-1.dfg", file}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto curve = r.snapshot("curve.png");
+  // The curve is drawn (the blue line reaches the second point) ...
+  EXPECT_GT(count_colour(curve, 170, 140, 490, 330, 1), 5);
+  // ... inside the plot area only: no blue in the rest of the window ...
+  EXPECT_EQ(count_colour(curve, 98, 78, 542, 362, 1) - count_colour(curve, 170, 140, 490, 330, 1),
+            0);
+  // ... nor on the main screen left and right of it, or after the window is closed.
+  EXPECT_EQ(count_colour(curve, 0, 27, 97, 399, 1), 0);
+  EXPECT_EQ(region_difference(r.snapshot("before.png"), r.snapshot("after.png"), 0, 27, 639, 399), 0);
+}
+
+struct CurveFileCase {
+  const char* name;
+  const char* content;   // nullptr: no file
+  const char* box;
+};
+void PrintTo(const CurveFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportCurveRefused : public ::testing::TestWithParam<CurveFileCase> {};
+
+TEST_P(ReportCurveRefused, TheBoxSaysWhetherTheFileIsMissingOrDamaged) {
+  NEED_PROGRAM();
+  const CurveFileCase& c = GetParam();
+  std::map<std::string, std::string> files;
+  if (c.content) files["REPORT/qa-st-1.dfg"] = c.content;
+  const auto r = run_st(std::string("wait 1s\n") + VIEW_CURVE_OF_SLOT_1 +
+                            "move 470 205\nwait 200ms\nsnapshot box.png\nkey Enter\nwait 300ms\n"
+                            "end 0\n",
+                        crc(), files);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(box_text_difference(r.snapshot("box.png"), c.box), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReportCurveRefused,
+    ::testing::Values(
+        CurveFileCase{"Missing", nullptr, "没有找到该报告的图形文件！"},
+        CurveFileCase{"NotACurveFile", "qa-ws\r\n1\r\n", "该报告的图形文件已损坏，无法显示！"},
+        CurveFileCase{"CutShort",
+                      "qa-st\r\n设备编号： \r\n测试时间：\r\n1\r\n1\r\n3\r\n3\r\n11\r\n11\r\n11\r\n"
+                      "11\r\n2\r\n20\r\n-1000\r\n",
+                      "该报告的图形文件已损坏，无法显示！"},
+        CurveFileCase{"ValueNotANumber",
+                      "qa-st\r\n设备编号： \r\n测试时间：\r\n1\r\n1\r\n3\r\nx\r\n11\r\n11\r\n11\r\n"
+                      "11\r\n0\r\n",
+                      "该报告的图形文件已损坏，无法显示！"}),
+    [](const ::testing::TestParamInfo<CurveFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
