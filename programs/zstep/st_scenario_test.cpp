@@ -797,3 +797,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CurveFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// ---- the end on the high-current limit -----------------------------------------------------------
+
+TEST(HighCurrent, TheReasonIsToldBeforeTheResultsAreOfferedForSaving) {
+  NEED_PROGRAM();
+  // A-E at 0.70 and 0.95 x Z1 with a zone current of 30 A (21 V and 28.5 V), 8 s of fault,
+  // against a relay that never trips: item 1 ends with 8 high-current seconds, the 2 s
+  // before item 2 take 2 off, and the 10 s allowed at 30 A are over 4 s into item 2.
+  auto l = one_item(0, {{20, "1"}, {67, "8.000000"}, {84, "30.000000"}});
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\n"
+      "wait 25s\nsnapshot first.png\nkey Enter\nwait 500ms\nsnapshot second.png\n"
+      "key Right\nkey Enter\nwait 500ms\nkey Esc\nwait 500ms\nend 0\n";
+  const auto r = bench::run_scenario("qa-st", script,
+                                     "[distance]\non = off\n[zero_sequence]\non = off\n"
+                                     "[recloser]\non = off\n",
+                                     {}, {{"qa-st.crc", crc(l)}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(r.log_contains("relay", " trip ")) << r.log_text;
+  EXPECT_EQ(box_text_difference(r.snapshot("first.png"), "大电流输出超时限，程序已自动结束试验！"), 0);
+  EXPECT_EQ(box_text_difference(r.snapshot("second.png"), "试验已经结束, 结果是否存盘 ?"), 0);
+  const double seconds = double(frames_clocked(r)) * TICK_MS / 1000.0;
+  EXPECT_GT(seconds, 3.0 + 10.0 + 6.0) << r.log_text;
+  EXPECT_LT(seconds, 3.0 + 10.0 + 8.0 + 1.5) << r.log_text;
+}
+
+}  // namespace
