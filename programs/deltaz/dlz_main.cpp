@@ -97,7 +97,7 @@ bool deltaz_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void deltaz_ask_leave() { ask_leave_and_save(deltaz_save_parameters); }
+void deltaz_ask_leave() { ask_leave_and_save(deltaz_save_parameters, deltaz_write_report); }
 
 void deltaz_activate_menu_item() { item_activate_menu_item(deltaz_program); }
 

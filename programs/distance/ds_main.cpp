@@ -39,7 +39,9 @@ std::vector<ParamField> parameter_fields() {
   }
   for (int k = 0; k < TEST_POINT_COUNT; ++k) {
     f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
-    f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
+    // Only a flag of 1 enables a point; any other takes no part and is kept as it stands.
+    f.push_back(param_int(&s.test_points[size_t(k)].enabled, -32768, 32767,
+                          DEFAULT_POINT_ON[k / 4][k % 4]));
   }
   for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
     f.push_back(param_int(&s.fault_choices[size_t(t)].direction, 0, 1, 0));
@@ -115,7 +117,7 @@ bool dist_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void dist_ask_leave() { ask_leave_and_save(dist_save_parameters); }
+void dist_ask_leave() { ask_leave_and_save(dist_save_parameters, dist_write_report); }
 
 void dist_activate_menu_item() { item_activate_menu_item(dist_program); }
 

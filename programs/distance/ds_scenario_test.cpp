@@ -262,6 +262,48 @@ TEST(Reverse, ReverseItemGivesNoTrip) {
   EXPECT_TRUE(contains(r.read_file("REPORT/qa-ds-1.rpt"), "     故障选择： Ａ相接地，反向故障"));
 }
 
+// ---- a point that takes no part ---------------------------------------------------------------
+
+TEST(PointFlags, OnlyAFlagOfOneTakesPart) {
+  NEED_PROGRAM();
+  // 0.70 x Z1 on, 0.95 x Z1 with the flag 2 (kept as it stands, it takes no part), the
+  // rest off; A-E only: one item.
+  std::map<int, std::string> l = quick();
+  for (int k = 0; k < 16; ++k) l[18 + 2 * k] = "0";
+  l[18] = "1";
+  l[20] = "2";
+  for (int t = 0; t < 7; ++t) l[50 + 2 * t] = "0";
+  l[50] = "1";
+  const auto r = run_ds(run_script(6.0), crc(l));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto rows = report_rows(r.read_file("REPORT/qa-ds-1.rpt"));
+  EXPECT_EQ(rows.size(), 1u);
+  const auto saved = lines_of(r.read_file("qa-ds.crc"));
+  ASSERT_EQ(saved.size(), 104u);
+  EXPECT_EQ(saved[19], "2");
+}
+
+// ---- leaving with unsaved results --------------------------------------------------------------
+
+TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
+  NEED_PROGRAM();
+  std::map<int, std::string> l = quick();
+  for (int k = 0; k < 16; ++k) l[18 + 2 * k] = "0";
+  l[18] = "1";
+  for (int t = 0; t < 7; ++t) l[50 + 2 * t] = "0";
+  l[50] = "1";
+  // No at the end of the run; Esc out of the results list, Esc, yes to leaving, yes to
+  // the results question, the device number, slot 1.
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 18s\nkey n\nwait 1s\nkey Esc\nwait 1s\n"
+      "key Esc\nwait 500ms\nkey Enter\nwait 500ms\nsnapshot leaving.png\n"
+      "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\nend 0\n";
+  const auto r = run_ds(script, crc(l));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(box_text_difference(r.snapshot("leaving.png"), "试验结果尚未存盘，是否存盘 ?"), 0);
+  EXPECT_EQ(report_rows(r.read_file("REPORT/qa-ds-1.rpt")).size(), 1u);
+}
+
 // ---- the parameter file -----------------------------------------------------------------------
 
 const char* const LEAVE = "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
@@ -288,6 +330,7 @@ TEST(ParameterFile, DamagedFileFallsBackFieldByField) {
   ASSERT_EQ(lines.size(), 104u);
   std::vector<std::string> expected = default_lines();
   expected[2] = "4.000000";    // valid values are kept
+  expected[17] = "7";          // a point flag other than 1: the point takes no part
   expected[19] = "0";
   expected[70] = "2";          // A is the three-phase trip contact, so B and C go off
   expected[71] = "0";

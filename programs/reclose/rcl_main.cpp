@@ -44,7 +44,7 @@ const StatePanelScreen rcl_screen = {
     {"设置①", "设置②", " 转 换", "开关量", " 模 型", " 结 果", " 报 告", "试验 F9", "退出ESC"},
 };
 
-void rcl_ask_leave() { ask_leave_and_save(rcl_save_parameters); }
+void rcl_ask_leave() { ask_leave_and_save(rcl_save_parameters, rcl_write_report); }
 
 void rcl_page_key(int delta) {
   if (current_page >= 6) {

@@ -88,7 +88,7 @@ const ReportNames sat_report_names = {
     "REPORT\\qa-sat-%1d.rpt", "REPORT\\qa-sat-%1d.dfg", sat_picker_rows, "同步对调", "plyr",
 };
 
-void sat_ask_leave() { ask_leave_and_save(sat_save_parameters); }
+void sat_ask_leave() { ask_leave_and_save(sat_save_parameters, sat_write_report); }
 
 bool sat_load_parameters() {
   const auto fields = parameter_fields();

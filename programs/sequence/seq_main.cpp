@@ -171,7 +171,8 @@ void seq_enter_panel_focus() {
 
 void seq_ask_leave() {
   if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A failed save keeps the program open, so the settings are not lost unnoticed.
+  // A failed or cancelled save keeps the program open, so nothing is lost unnoticed.
+  if (!offer_unsaved_results(seq_save_results)) return;
   if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
       !seq_save_parameters())
     return;

@@ -288,7 +288,7 @@ TEST(ByKey, EachStateBeginsAtItsKeyAndTheReportHasTheTimesSpent) {
 TEST(InputLog, DebouncedChangesWithTheirTimes) {
   NEED_PROGRAM();
   // Script contacts after output 1 closes (40 ms into state 1, which lasts 3 s):
-  // B closes for 10 ms (a bounce: the return is logged, repeating the open state), C
+  // B closes for 10 ms (a bounce that the debounce rejects: no entry at all), C
   // closes for 20 ms, R closes at 0.5 s and opens at 1.0 s, a closes (lower group, not
   // logged). A flips 130 times at 20 ms: only 120 changes are kept.
   const std::string relay = script_relay({
@@ -305,10 +305,7 @@ TEST(InputLog, DebouncedChangesWithTheirTimes) {
   const double t0 = ch.front().ms - 40.0;
   const auto report = lines_of(r.read_file("REPORT/plyr-t-1.rpt"));
   ASSERT_FALSE(report.empty()) << r.log_text;
-  const auto b = report_track(report, "      B： ");
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_FALSE(b[0].closed);
-  EXPECT_NEAR(b[0].s * 1000.0, 40.0 + 110.0, 2 * TICK_MS + 0.5);
+  EXPECT_TRUE(report_track(report, "      B： ").empty());
   expect_same_track(report_track(report, "      C： "), bench_track(r, "C", t0, t0 + 3000), "C");
   expect_same_track(report_track(report, "      R： "), bench_track(r, "R", t0, t0 + 3000), "R");
   expect_same_track(report_track(report, "      A： "), bench_track(r, "A", t0, t0 + 3000), "A");

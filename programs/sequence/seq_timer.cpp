@@ -45,7 +45,8 @@ void log_inputs() {
       ++track_debounce_ticks[size_t(k)];
       if (track_debounce_ticks[size_t(k)] * tick >= DEBOUNCE_MS) {
         const uint8_t e = track_next_entry[size_t(k)];
-        if (e <= TRACK_LAST) {
+        // A contact back in its logged state within the debounce made no change: no entry.
+        if (e <= TRACK_LAST && seq_input_tracks[size_t(k)][e - 1].state != int16_t(now)) {
           seq_input_tracks[size_t(k)][e] =
               InputChange{int16_t(now), float(double(sequence_ticks) * tick - DEBOUNCE_MS)};
           track_next_entry[size_t(k)] = uint8_t(e + 1);

@@ -175,6 +175,11 @@ bool swing_save_parameters() {
 }
 
 void swing_ask_leave() {
+  // A failed or cancelled save keeps the program open, so nothing is lost unnoticed.
+  if (results_unsaved) {
+    if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
+    if (!offer_unsaved_results(swing_write_report)) return;
+  }
   if (params_changed) {
     // A failed save keeps the program open, so the settings are not lost unnoticed.
     if (ask_yes_no("退出程序", "是否保存当前参数设置？", 1) == 1 && !swing_save_parameters())

@@ -2,8 +2,10 @@
 // after start-up (the hint names the file and how many fields took their defaults), and a
 // line with a NUL byte in it is one damaged field, never two (the next line is the next
 // field). Each program first writes its defaults, then starts again with one line damaged.
+// Leaving with results that were not saved asks whether to save them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ws_scenario_support.h"
@@ -58,6 +60,52 @@ INSTANTIATE_TEST_SUITE_P(Programs, ParameterFile, ::testing::ValuesIn(PROGRAMS),
                          [](const auto& info) {
                            std::string n = info.param.program;
                            n.erase(n.begin() + 2);   // "qa-ws" -> "qaws"
+                           return n;
+                         });
+
+// ---- leaving with unsaved results ----------------------------------------------------------
+
+// Keys after the answer no to the save question at the end of a run: Esc to leave, yes to
+// leaving, a snapshot of the question that follows, yes, the device number, slot 1.
+const char* const LEAVE_AND_SAVE_RESULTS =
+    "key Esc\nwait 500ms\nkey Enter\nwait 500ms\nmove 600 470\nsnapshot leaving.png\n"
+    "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n"
+    "snapshot after.png\n";
+
+struct UnsavedRun {
+  const char* program;
+  std::string (*script)();
+  const char* report;
+  const char* record;   // the report's test-name line
+};
+
+std::string ws_unsaved() {
+  RunScript s;
+  s.save_keys = {};
+  s.after = LEAVE_AND_SAVE_RESULTS;
+  return run_script(s);
+}
+
+const UnsavedRun UNSAVED[] = {
+    {"qa-ws", ws_unsaved, "REPORT/qa-ws-1.rpt", "  测试菜单：整组试验"},
+};
+
+class LeavingWithResults : public ::testing::TestWithParam<UnsavedRun> {};
+
+TEST_P(LeavingWithResults, AsksAndSavesThem) {
+  const UnsavedRun& u = GetParam();
+  ASSERT_TRUE(std::filesystem::exists(bench::bench_dir() / u.program)) << u.program;
+  auto r = bench::run_scenario(u.program, u.script());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("leaving.png"), "结果存盘", "试验结果尚未存盘，是否存盘 ?"));
+  const auto lines = lines_of(r.read_file(u.report));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(u.record)), 1) << u.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LeavingWithResults, ::testing::ValuesIn(UNSAVED),
+                         [](const auto& info) {
+                           std::string n = info.param.program;
+                           n.erase(n.begin() + 2);
                            return n;
                          });
 

@@ -510,7 +510,10 @@ void fix_loaded_fault_settings();
 bool save_parameter_fields(const char* dos_path, const ParamField* fields, int count);
 // Esc: asks whether to leave and, with changed settings, whether to save them first; a
 // failed save keeps the program open.
-void ask_leave_and_save(bool (*save_parameters)());
+void ask_leave_and_save(bool (*save_parameters)(), void (*save_results)() = nullptr);
+// On leaving with results not saved: asks whether to save them and saves them on yes;
+// false when the save failed or was cancelled (the program stays open).
+bool offer_unsaved_results(void (*save_results)());
 
 // ---- reports ------------------------------------------------------------------------------------------
 

@@ -34,9 +34,17 @@ bool save_parameter_fields(const char* dos_path, const ParamField* fields, int c
   return true;
 }
 
-void ask_leave_and_save(bool (*save_parameters)()) {
+bool offer_unsaved_results(void (*save_results)()) {
+  if (!results_unsaved || !save_results) return true;
+  if (ask_yes_no("结果存盘", "试验结果尚未存盘，是否存盘 ?", 1) != 1) return true;
+  save_results();
+  return results_unsaved == 0;
+}
+
+void ask_leave_and_save(bool (*save_parameters)(), void (*save_results)()) {
   if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
-  // A failed save keeps the program open, so the settings are not lost unnoticed.
+  // A failed or cancelled save keeps the program open, so nothing is lost unnoticed.
+  if (!offer_unsaved_results(save_results)) return;
   if (params_changed && ask_yes_no("参数保存", "是否保存当前参数设置？", 1) == 1 &&
       !save_parameters())
     return;

@@ -25,7 +25,7 @@ std::array<ParamField, 50> parameter_fields() {
 
 }  // namespace
 
-void ws_ask_leave() { ask_leave_and_save(ws_save_parameters); }
+void ws_ask_leave() { ask_leave_and_save(ws_save_parameters, ws_save_results); }
 
 namespace {
 

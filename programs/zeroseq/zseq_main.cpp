@@ -162,7 +162,7 @@ void zseq_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void zseq_ask_leave() { ask_leave_and_save(zseq_save_parameters); }
+void zseq_ask_leave() { ask_leave_and_save(zseq_save_parameters, zseq_write_report); }
 
 void zseq_start_test() { start_item_test(); }
 

@@ -136,7 +136,7 @@ bool step_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void step_ask_leave() { ask_leave_and_save(step_save_parameters); }
+void step_ask_leave() { ask_leave_and_save(step_save_parameters, step_write_report); }
 
 void step_activate_menu_item() { item_activate_menu_item(step_program); }
 
