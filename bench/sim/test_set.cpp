@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pc/clock.h"
+#include "pc/interrupts.h"
 #include "pc/platform.h"
 
 namespace bench {
@@ -16,10 +17,17 @@ namespace {
 constexpr const char* kContactNames[8] = {"A", "B", "C", "R", "a", "b", "c", "r"};
 // Malformed frames are logged one by one up to this many, then only counted.
 constexpr uint64_t kMalformedLogLimit = 20;
+constexpr uint64_t kForegroundCatchUpNs = 10000000;
 
 uint64_t samples_due(uint64_t now_ns) {
   unsigned __int128 t = now_ns;
   return uint64_t(t * SAMPLE_CLOCK_HZ / (SAMPLE_DIVISOR * 1000000000ull));
+}
+
+// The time sample k falls due: the first t with samples_due(t) >= k.
+uint64_t sample_time(uint64_t k) {
+  unsigned __int128 n = (unsigned __int128)k * SAMPLE_DIVISOR * 1000000000ull;
+  return uint64_t((n + SAMPLE_CLOCK_HZ - 1) / SAMPLE_CLOCK_HZ);
 }
 
 }  // namespace
@@ -50,11 +58,13 @@ TestSet::TestSet(uint16_t base, std::unique_ptr<RelayModel> model, Clock clock)
   }
   // Sample periods before the test set existed are not the model's.
   samples_ = samples_due(clock_());
+  next_sample_at_.store(sample_time(samples_ + 1));
 }
 
 TestSet::~TestSet() = default;
 
 uint8_t TestSet::read(uint16_t port) {
+  routine_reads_.store(pc::in_interrupt_routine(), std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(mu_);
   catch_up_locked(clock_());
   switch (port - base_) {
@@ -94,13 +104,24 @@ void TestSet::port_write(uint16_t port, uint8_t value, bool crash) {
 }
 
 void TestSet::catch_up() {
+  // Poll points call this all the time: without the lock until the next sample is due.
+  // While the timer routine reads the status each tick (and so steps the model), the
+  // foreground leaves the lock to it unless the model falls 10 ms behind: a foreground
+  // preempted while holding the lock would hold up the routine.
+  uint64_t now = clock_();
+  uint64_t next = next_sample_at_.load(std::memory_order_relaxed);
+  if (now < next) return;
+  if (routine_reads_.load(std::memory_order_relaxed) && now < next + kForegroundCatchUpNs &&
+      pc::clock_mode() == pc::ClockMode::real_time)
+    return;
   std::lock_guard<std::mutex> lock(mu_);
-  catch_up_locked(clock_());
+  catch_up_locked(now);
 }
 
 void TestSet::catch_up_locked(uint64_t now) {
   uint64_t due = samples_due(now);
   if (due <= samples_) return;
+  next_sample_at_.store(sample_time(due + 1), std::memory_order_relaxed);
   if (max_catch_up_ && due - samples_ > max_catch_up_) {
     uint64_t skip = due - samples_ - max_catch_up_;
     skipped_ += skip;

@@ -158,6 +158,8 @@ class TestSet : public pc::PortDevice {
 
   // Relay stepping: sample k (k >= 1) falls due at k * 314 / 1193180 s.
   uint64_t samples_ = 0;        // sample periods passed (stepped or skipped)
+  std::atomic<uint64_t> next_sample_at_{0};   // when sample samples_ + 1 falls due
+  std::atomic<bool> routine_reads_{false};     // the last status read came from the timer routine
   uint64_t stepped_ = 0;
   uint64_t max_catch_up_ = 0;
   uint64_t skipped_ = 0;

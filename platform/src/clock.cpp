@@ -17,9 +17,12 @@
 // most once a millisecond), and sleep 200 us when idle.
 #include <pthread.h>
 #include <sched.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,13 +38,20 @@
 #include "host_link.h"
 #include "pc/clock.h"
 #include "pc/interrupts.h"
+#include "pc/keyboard.h"
 
 namespace pc {
 namespace {
 
 constexpr uint64_t QUANTUM_NS = 20000;
-constexpr uint64_t IDLE_SLEEP_NS = 200000;
 constexpr uint64_t PUMP_INTERVAL_NS = 1000000;
+// Idle polls: after input (keys, pointer) the program is being used, and a poll sleeps
+// 1 ms at most; otherwise it sleeps until the next bench event or the next tick of a
+// program's timer routine, 50 ms at most. Window input ends the sleep at once.
+constexpr uint64_t INPUT_ACTIVE_NS = 100000000;
+constexpr uint64_t ACTIVE_SLEEP_NS = 1000000;
+constexpr uint64_t QUIET_SLEEP_NS = 50000000;
+constexpr uint64_t AFTER_TICK_NS = 100000;   // the routine has run by then
 
 std::atomic<bool> virtual_mode{true};
 std::atomic<uint64_t> vnow{0};
@@ -72,12 +82,17 @@ std::atomic<uint64_t> next_event_at{UINT64_MAX};
 std::vector<TickHook> poll_hooks;
 bool dispatching = false;
 uint64_t last_pump = 0;
+uint64_t last_input = 0;   // host monotonic ns of the last input seen by an idle poll
 
 // Real-time driver.
 std::thread timer_thread;
 std::atomic<bool> timer_stop{false};
 std::atomic<uint64_t> reprogram_gen{0};
 std::atomic<uint64_t> reprogram_at{0};
+// Bumped at each divisor write and at the stop, to wake the timer thread (futex).
+std::atomic<uint32_t> timer_wake{0};
+// The deadline the timer thread sleeps towards (clock ns), for the idle poll.
+std::atomic<uint64_t> next_tick_at{UINT64_MAX};
 thread_local bool is_timer_thread = false;
 pthread_t main_thread_handle{};
 bool main_affinity_set = false;   // the main thread moves off the timer's core
@@ -92,6 +107,20 @@ void sleep_until_mono(uint64_t abs_mono) {
   timespec ts{time_t(abs_mono / 1000000000u), long(abs_mono % 1000000000u)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
+}
+
+// Sleeps to abs_mono unless the word moves away from seen (a divisor write or the stop).
+// The same absolute CLOCK_MONOTONIC timer as clock_nanosleep.
+void timer_sleep(uint64_t abs_mono, uint32_t seen) {
+  timespec ts{time_t(abs_mono / 1000000000u), long(abs_mono % 1000000000u)};
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&timer_wake), FUTEX_WAIT_BITSET_PRIVATE, seen,
+          &ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void wake_timer_thread() {
+  timer_wake.fetch_add(1);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&timer_wake), FUTEX_WAKE_PRIVATE, 1, nullptr,
+          nullptr, 0);
 }
 
 bool take_due_event(uint64_t limit, Event& out) {
@@ -129,6 +158,34 @@ void run_hooks() {
   for (auto& h : poll_hooks) h();
 }
 
+// An idle poll of the real-time modes: nothing for the program to do until input, a bench
+// event or a timer tick.
+void idle_sleep() {
+  uint64_t m = mono_ns();
+  if (keys_waiting() > 0) {   // the program reads them next
+    last_input = m;
+    return;
+  }
+  uint64_t now = m - mono_start;
+  bool active = m - last_input < INPUT_ACTIVE_NS;
+  uint64_t until = now + (active ? ACTIVE_SLEEP_NS : QUIET_SLEEP_NS);
+  until = std::min(until, next_event_at.load(std::memory_order_relaxed));
+  // Ticks matter when a program's own routine runs on them (vector 8 or the user hook
+  // 1Ch): its results are what the program waits for. The BIOS count alone is only read.
+  bool ticks_matter = get_vector(8) != &bios_tick_handler || get_vector(0x1C) != nullptr;
+  uint64_t tick = next_tick_at.load(std::memory_order_relaxed);
+  if (ticks_matter && tick != UINT64_MAX) until = std::min(until, tick + AFTER_TICK_NS);
+  if (until <= now) return;
+  if (host_wait_input(until - now)) {
+    last_input = mono_ns();
+    last_pump = last_input;
+    host_pump();
+    return;
+  }
+  uint64_t left = mono_start + until;
+  if (mono_ns() < left) sleep_until_mono(left);
+}
+
 void real_time_step(bool idle) {
   uint64_t now = now_ns();
   Event e;
@@ -139,7 +196,7 @@ void real_time_step(bool idle) {
     last_pump = m;
     host_pump();
   }
-  if (idle) sleep_until_mono(mono_ns() + IDLE_SLEEP_NS);
+  if (idle) idle_sleep();
 }
 
 struct DispatchGuard {
@@ -152,9 +209,14 @@ bool may_step() { return core::on_main_thread() && !core::in_interrupt() && !dis
 // The machine as the real-time driver sees it.
 struct MachineTimerPort : core::TimerPort {
   uint64_t gen_seen = 0;
+  uint32_t wake_seen = 0;
   uint64_t now() override { return now_ns(); }
-  void sleep_until(uint64_t t) override { sleep_until_mono(mono_start + t); }
+  void sleep_until(uint64_t t) override {
+    next_tick_at.store(t, std::memory_order_relaxed);
+    timer_sleep(mono_start + t, wake_seen);
+  }
   bool schedule_changed(uint64_t& base, uint32_t& div) override {
+    wake_seen = timer_wake.load();   // before the look, so no write is missed
     uint64_t g = reprogram_gen.load();
     if (g == gen_seen) return false;
     gen_seen = g;
@@ -296,8 +358,8 @@ void run_real_time_timer(TimerPort& port) {
     uint64_t due = base + tick_offset_ns(k, div);
     uint64_t now = port.now();
     if (now < due) {
-      // Sleep at most 2 ms at a time so a new divisor or a stop is seen promptly.
-      port.sleep_until(std::min(due, now + 2000000));
+      // A divisor write or the stop ends the sleep early.
+      port.sleep_until(due);
       continue;
     }
     if (!port.try_cpu(0)) {
@@ -337,6 +399,7 @@ void timer_reprogrammed() {
   } else {
     reprogram_at.store(now);
     reprogram_gen.fetch_add(1);
+    wake_timer_thread();
   }
 }
 
@@ -366,6 +429,8 @@ void clock_start(const Config& cfg) {
 void clock_stop_timer() {
   timer_enabled = false;
   timer_stop.store(true);
+  wake_timer_thread();
+  next_tick_at.store(UINT64_MAX);
   if (timer_thread.joinable()) {
     if (is_timer_thread) {
       timer_thread.detach();
@@ -373,6 +438,15 @@ void clock_stop_timer() {
       timer_thread.join();
     }
   }
+}
+
+uint64_t timer_thread_cpu_ns() {
+  if (!timer_thread.joinable()) return 0;
+  clockid_t id;
+  if (pthread_getcpuclockid(timer_thread.native_handle(), &id) != 0) return 0;
+  timespec ts{};
+  if (clock_gettime(id, &ts) != 0) return 0;
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
 void clock_resume_for_test() {
@@ -389,7 +463,10 @@ void set_virtual_mode_for_test(bool on) {
   }
 }
 
-void clock_signal_stop() { timer_stop.store(true); }
+void clock_signal_stop() {
+  timer_stop.store(true);
+  wake_timer_thread();   // an atomic and a system call: safe in a signal handler
+}
 
 // The child ran on its own clock from now to t: the session's clock jumps there. The
 // timer starts a new period at t; events that fell due meanwhile run at the next poll

@@ -86,6 +86,7 @@ uint64_t tick_gaps();
 bool virtual_clock();
 void clock_start(const Config& cfg);      // real time: starts the timer thread
 void clock_stop_timer();                   // stops the timer thread (idempotent)
+uint64_t timer_thread_cpu_ns();            // CPU time of the timer thread so far (bench)
 void set_virtual_mode_for_test(bool on);
 void clock_resume_for_test();
 void clock_signal_stop();     // async-signal-safe: no more ticks

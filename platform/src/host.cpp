@@ -4,6 +4,7 @@
 // a square wave; F12 snapshots. Everything here runs on the main thread, at poll points.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 namespace pc {
 void host_start(const Config& cfg);
 void host_pump();
+bool host_wait_input(uint64_t ns);
 void host_stop();
 void host_sound(unsigned hz);
 }  // namespace pc
@@ -51,6 +53,7 @@ int buttons = 0;
 bool pending = true;          // something changed that is not yet on the screen
 Uint64 last_present = 0;       // SDL ticks (ms) of the last presentation
 std::vector<uint8_t> rgb(size_t(gfx::WIDTH) * gfx::HEIGHT * 3);
+std::vector<uint8_t> presented_rgb;   // what the window shows
 
 struct PointerLook {
   bool visible;
@@ -209,6 +212,14 @@ void present(bool force) {
   Uint64 now = SDL_GetTicks64();
   if (!force && now - last_present < 17) return;
   gfx::screen_rgb(rgb.data());
+  // A redraw of the same pixels (a status clock drawn again, say) is not presented again:
+  // an idle program's presentations are what would keep the host busy.
+  if (!force && rgb == presented_rgb) {
+    last_look = look;
+    pending = false;
+    return;
+  }
+  presented_rgb = rgb;
   SDL_UpdateTexture(texture, nullptr, rgb.data(), gfx::WIDTH * 3);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -301,6 +312,14 @@ void host_pump() {
   present(force);
 }
 
+bool host_wait_input(uint64_t ns) {
+  if (!up) return false;
+  // The event stays in the queue (no event structure given) for host_pump.
+  int ms = int(std::min<uint64_t>(ns / 1000000, 1000));
+  if (ms <= 0) return SDL_PollEvent(nullptr) == 1;
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
 void host_stop() {
   if (audio) {
     SDL_CloseAudioDevice(audio);
@@ -309,6 +328,7 @@ void host_stop() {
   if (!up) return;
   up = false;
   shown = false;
+  presented_rgb.clear();
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
@@ -346,6 +366,7 @@ void host_graphics_closed() {
   if (!up || !shown) return;
   SDL_HideWindow(window);
   shown = false;
+  presented_rgb.clear();
 }
 
 }  // namespace gfx::detail

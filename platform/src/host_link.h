@@ -12,6 +12,10 @@ void host_start(const Config& cfg);
 // Called at every poll point of the main thread in the real-time modes (at most about
 // once a millisecond): window events, keys, mouse, presentation when due.
 void host_pump();
+// Idle polls: waits up to ns for window input (keys, pointer, window events) and tells
+// whether some came (it is then taken by the next host_pump). False at once without a
+// window (the caller then sleeps).
+bool host_wait_input(uint64_t ns);
 // Called on the exit path after the test set is safe and the bench detached.
 void host_stop();
 // The PC speaker: a square wave of hz, 0 = silent. Called in every mode (the host decides

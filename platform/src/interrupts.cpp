@@ -128,6 +128,8 @@ void call_as_interrupt(InterruptHandler handler) {
   --isr_depth;
 }
 
+bool in_interrupt_routine() { return isr_depth > 0; }
+
 void bios_tick_handler() {
   uint32_t t = bios_ticks.load(std::memory_order_relaxed) + 1;
   if (t >= TICKS_PER_DAY) t = 0;

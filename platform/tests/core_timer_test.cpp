@@ -230,7 +230,9 @@ TEST(RealTimeDriver, AfterAStallOneTickComesLateAndTheRestAreLost) {
       if (i > 0) {
         const auto& p = m.delivered[i - 1];
         EXPECT_GT(d.due, p.due);
-        if (p.at - p.due < PERIOD) EXPECT_GE(d.at - p.at, PERIOD - 1) << "tick " << i;
+        if (p.at - p.due < PERIOD) {
+          EXPECT_GE(d.at - p.at, PERIOD - 1) << "tick " << i;
+        }
       }
     }
     EXPECT_EQ(late_ones, c.gaps.size());

@@ -17,6 +17,8 @@ void enable();
 // Calls a handler "as an interrupt" (the chained BIOS handler from a program's timer
 // routine). The handler is responsible for the EOI.
 void call_as_interrupt(InterruptHandler handler);
+// True on the thread while it runs an interrupt handler (the timer routine).
+bool in_interrupt_routine();
 
 // The layer's own BIOS tick handler (default vector 8): counts the time-of-day ticks and
 // sends the EOI.
