@@ -10,9 +10,12 @@ namespace frame_test {
 
 inline void start_pc() {
   static const bool started = [] {
-    static char arg0[] = "frame_test", arg1[] = "--mode=scripted", arg2[] = "--lpt=none";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    int argc = 3;
+    // Test processes run side by side in one directory: no bench log there (it would
+    // grow with every run).
+    static char arg0[] = "frame_test", arg1[] = "--mode=scripted", arg2[] = "--lpt=none",
+                arg3[] = "--bench-log=/dev/null";
+    static char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
+    int argc = 4;
     pc::init(argc, argv);
     return true;
   }();

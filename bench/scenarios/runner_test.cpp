@@ -82,6 +82,22 @@ TEST_F(RunnerTest, RunsInAFreshDirectoryAndHandsBackWhatItDid) {
   EXPECT_FALSE(fs::exists(dir));
 }
 
+// A result that is replaced gives up its directory at once; one moved from keeps none.
+TEST_F(RunnerTest, ReplacedResultRemovesItsDirectory) {
+  auto r = bench::run_scenario("fake-prog", "");
+  const fs::path first = r.dir;
+  ASSERT_TRUE(fs::exists(first));
+  r = bench::run_scenario("fake-prog", "");
+  EXPECT_FALSE(fs::exists(first));
+  const fs::path second = r.dir;
+  {
+    bench::ScenarioResult moved = std::move(r);
+    EXPECT_TRUE(fs::exists(second));
+    r = std::move(moved);
+  }
+  EXPECT_TRUE(fs::exists(second));   // the moved-from one had nothing left to remove
+}
+
 TEST_F(RunnerTest, WallTimeoutKillsAStuckProgram) {
   bench::ScenarioOptions o;
   o.wall_timeout_s = 0.3;

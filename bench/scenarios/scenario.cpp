@@ -212,6 +212,7 @@ ScenarioResult::ScenarioResult(ScenarioResult&& o) noexcept { *this = std::move(
 
 ScenarioResult& ScenarioResult::operator=(ScenarioResult&& o) noexcept {
   if (this == &o) return *this;
+  remove_dir();   // the directory this result had is given up with it
   exit_code = o.exit_code;
   timed_out = o.timed_out;
   out = std::move(o.out);
@@ -228,15 +229,18 @@ ScenarioResult& ScenarioResult::operator=(ScenarioResult&& o) noexcept {
   return *this;
 }
 
-ScenarioResult::~ScenarioResult() {
+void ScenarioResult::remove_dir() {
   if (root_.empty()) return;
   if (keep_) {
     std::fprintf(stderr, "scenario kept in %s\n", root_.c_str());
-    return;
+  } else {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
   }
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  root_.clear();
 }
+
+ScenarioResult::~ScenarioResult() { remove_dir(); }
 
 bool ScenarioResult::has_file(const std::string& rel) const {
   std::error_code ec;

@@ -93,6 +93,7 @@ struct ScenarioResult {
   ~ScenarioResult();
 
   // private
+  void remove_dir();
   std::filesystem::path root_;
   bool keep_ = false;
   std::vector<std::string> seeded_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,7 +20,18 @@ inline const std::string& work_dir() {
   static std::string dir = [] {
     char tmpl[] = "/tmp/vorna-core-test-XXXXXX";
     const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
+    if (!d) return std::string("/tmp");
+    // Removed when the process that made it ends (not a death test's child, whose
+    // parent goes on in it).
+    static pid_t owner = getpid();
+    static std::string made = d;
+    std::atexit([] {
+      if (getpid() != owner) return;
+      std::error_code ec;
+      std::filesystem::current_path("/", ec);
+      std::filesystem::remove_all(made, ec);
+    });
+    return made;
   }();
   return dir;
 }

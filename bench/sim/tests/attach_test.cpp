@@ -18,9 +18,9 @@ void init_once() {
   done = true;
   static char a0[] = "bench_sim_test", a1[] = "--mode=scripted", a2[] = "--lpt=sim",
               a3[] = "--com1=gps-sim", a4[] = "--com2=none",
-              a5[] = "--start-time=2026-01-05 09:59:58";
-  static char* argv[] = {a0, a1, a2, a3, a4, a5, nullptr};
-  int argc = 6;
+              a5[] = "--start-time=2026-01-05 09:59:58", a6[] = "--bench-log=/dev/null";
+  static char* argv[] = {a0, a1, a2, a3, a4, a5, a6, nullptr};
+  int argc = 7;
   pc::init(argc, argv);
 }
 
