@@ -345,4 +345,56 @@ TEST_F(MenuScenario, MissingFontFileEndsWithCodeOne)
   EXPECT_FALSE(r.log_contains("script", "end 9"));
 }
 
+// The real programs from the real working directory: each of the ten test programs is
+// started from its cell of the grid (qa-dlz from the sub-menu of the last cell). Which
+// program ran is told by the program itself: each writes its own name at the head of its
+// part of the frame log, which the children share with the launcher.
+TEST(MenuPrograms, EachTestProgramStartsFromItsCell)
+{
+  struct Cell {
+    int row, column, sub_entry;   // sub_entry: 0 none, else the line of the sub-menu
+    const char* program;
+  };
+  const Cell cells[] = {
+      {1, 0, 0, "qa-ws"},  {1, 1, 0, "qa-ds"},  {1, 2, 0, "qa-zsq"}, {1, 3, 0, "qa-st"},
+      {1, 4, 0, "qa-seq"}, {2, 4, 0, "qa-sat"}, {4, 1, 0, "qa-rcl"}, {4, 2, 0, "qa-swg"},
+      {4, 3, 0, "qa-rpl"}, {4, 4, 2, "qa-dlz"},
+  };
+  std::string body = PAST_WARNING;
+  int row = 0, column = 0;   // the selection after the warning page
+  for (const auto& c : cells) {
+    // Down and Right only (both wrap round the grid).
+    const int down = (c.row - row + MENU_ROWS) % MENU_ROWS;
+    const int right = (c.column - column + MENU_COLUMNS) % MENU_COLUMNS;
+    if (down) body += "key Down " + std::to_string(down) + "\n";
+    if (right) body += "key Right " + std::to_string(right) + "\n";
+    body += "key Enter\nwait 300ms\n";
+    if (c.sub_entry) body += "key Down " + std::to_string(c.sub_entry - 1) + "\nkey Enter\n";
+    // The program runs a while, then is ended; the launcher goes on.
+    body += "wait 1500ms\nend 0\nwait 500ms\n";
+    row = c.row;
+    column = c.column;
+  }
+  body += "key Esc\nwait 1s\nend 9\n";
+
+  const char* saved = std::getenv("VORNA_BENCH_DIR");
+  const std::string saved_dir = saved ? saved : "";
+  setenv("VORNA_BENCH_DIR", real_bench_dir().c_str(), 1);
+  auto r = bench::run_scenario("qa-menu", body, "", {"--frame-log=frames.log"});
+  if (saved) setenv("VORNA_BENCH_DIR", saved_dir.c_str(), 1);
+  else unsetenv("VORNA_BENCH_DIR");
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+
+  std::vector<std::string> ran;
+  for (const auto& l : r.frame_log()) {
+    if (l.kind != bench::FrameLogLine::Kind::header) continue;
+    const std::string head = "# frame log of ";
+    if (l.text.rfind(head, 0) != 0) continue;
+    ran.push_back(l.text.substr(head.size(), l.text.find(',') - head.size()));
+  }
+  std::vector<std::string> expected = {"qa-menu"};
+  for (const auto& c : cells) expected.emplace_back(c.program);
+  EXPECT_EQ(ran, expected) << r.log_text;
+}
+
 }  // namespace
