@@ -441,3 +441,72 @@ TEST(ParameterFile, DamagedValuesFallBackFieldByField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Swinging mode, tick by tick on the frames: the power angle between the two sources goes
+// from the start angle up to the turning angle and back, by the same step every tick,
+// and turns only at the ends of its range. With equal sources (rho 1) behind
+// Zm + Zl + Zn = 4 ohm at 90 degrees the K-point current is a balanced set of
+// |Em e^(j delta) - En| / |Zsum| = 2 En sin(delta / 2) / 4, so each frame's three currents
+// (their space vector) give the angle of that tick.
+TEST(SwingingMode, TheAngleTurnsAtBothEndsOfItsRangeTickByTick) {
+  NEED_PROGRAM();
+  const double lower = 30.0, upper = 150.0, ts = 0.5;
+  const auto r = bench::run_scenario(
+      "qa-swg", run_script(false), swing_relay(), {"--frame-log=frames.log"},
+      {{"qa-swg.crc", swg_crc({{9, "1"}, {10, "30.000000"}, {11, "150.000000"},
+                               {12, "0.500000"}, {21, "4.000000"}})}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto f = r.frames();
+  const double en = 57.735, zsum = 4.0;
+  std::vector<double> delta;
+  for (const auto& fr : f) {
+    const double ia = fr.values[3], ib = fr.values[4], ic = fr.values[5];
+    const double alpha = (2 * ia - ib - ic) / 3, beta = (ib - ic) / std::sqrt(3.0);
+    const double i = std::hypot(alpha, beta);
+    delta.push_back(2 * std::asin(std::min(1.0, i * zsum / (2 * en))) * 180.0 / 3.14159265358979);
+  }
+  // Degrees per tick: there and back (2 x 120 degrees) in one swing period.
+  const double step = 2 * (upper - lower) / ts * 314.0 / 1193180.0;
+  // The swing: the longest run of ticks whose angle moves by about a step.
+  size_t first = 0, last = 0;
+  for (size_t k = 1, from = 0; k < delta.size(); ++k) {
+    if (std::fabs(std::fabs(delta[k] - delta[k - 1]) - step) > 0.3 * step) {
+      from = k;
+      continue;
+    }
+    if (k - from > last - first) {
+      first = from;
+      last = k;
+    }
+  }
+  ASSERT_GT(last, first + 3000) << "no swing in the frames";
+  int turns_up = 0, turns_down = 0, direction = +1;
+  for (size_t k = first + 1; k <= last; ++k) {
+    const double d = delta[k] - delta[k - 1];
+    ASSERT_NEAR(std::fabs(d), step, 0.3 * step) << "tick " << k << " at " << delta[k - 1];
+    ASSERT_GE(delta[k], lower - step) << "tick " << k;
+    ASSERT_LE(delta[k], upper + step) << "tick " << k;
+    const int now = d > 0 ? +1 : -1;
+    if (now != direction) {
+      // A turn: at the top going down, at the bottom going up, nowhere else.
+      if (now < 0) {
+        EXPECT_GE(delta[k - 1], upper - step) << "turned down at " << delta[k - 1];
+        ++turns_down;
+      } else {
+        EXPECT_LE(delta[k - 1], lower + step) << "turned up at " << delta[k - 1];
+        ++turns_up;
+      }
+      direction = now;
+    }
+  }
+  // 4 s of 0.5 s periods: eight turns at the top, seven at the bottom.
+  EXPECT_EQ(turns_down, 8);
+  EXPECT_EQ(turns_up, 7);
+  EXPECT_NEAR(delta[first], lower, step);
+  // The swing ran for the whole time limit (4 s of ticks), not cut short by a turn.
+  EXPECT_NEAR(double(f[last].ns - f[first].ns) / 1e9, 4.0, 0.01);
+}
+
+}  // namespace
