@@ -72,18 +72,29 @@ TEST(ItemFault, ZoneImpedanceByFaultKind) {
   EXPECT_NEAR(item_impedance(2), 3.8f, 1e-5);
 
   // The constant-current model at 10 A: the faulted phase carries the zone current.
+  // B-E at Zl = 1.9 ohm / 80 degrees, KL = 0.67: Ib = 10 A lagging Eb by 80 degrees
+  // (-200), Ub = 10 x 1.9 x 1.67 = 31.73 V at Eb's angle; A and C at the rated voltage,
+  // no current.
+  const auto expect_set = [](const char* what, const std::array<Phasor, 3>& u,
+                             const std::array<Phasor, 3>& i) {
+    for (int p = 0; p < 3; ++p) {
+      SCOPED_TRACE(testing::Message() << what << " phase " << p);
+      EXPECT_NEAR(computed_set.voltages[p].mag, u[size_t(p)].mag, 1e-3);
+      EXPECT_NEAR(std::remainder(computed_set.voltages[p].ang - u[size_t(p)].ang, 360.0f), 0.0f, 1e-2);
+      EXPECT_NEAR(computed_set.currents[p].mag, i[size_t(p)].mag, 1e-3);
+      if (i[size_t(p)].mag > 0)
+        EXPECT_NEAR(std::remainder(computed_set.currents[p].ang - i[size_t(p)].ang, 360.0f), 0.0f,
+                    1e-2);
+    }
+  };
   compute_zone_item_fault(1);
-  PhaseSet u = prefault_set.voltages, i = prefault_set.currents;
-  fault_phase_earth_current(1, 0, s.model.rated_voltage, 10.0f, 1.9f, 80.0f, 0.67f, 0.0f, &u, &i);
-  for (int p = 0; p < 3; ++p) {
-    EXPECT_NEAR(computed_set.voltages[p].mag, u[p].mag, 1e-4) << p;
-    EXPECT_NEAR(computed_set.currents[p].mag, i[p].mag, 1e-4) << p;
-  }
+  expect_set("B-E", {{{57.735f, 0.0f}, {31.73f, -120.0f}, {57.735f, 120.0f}}},
+             {{{0.0f, 0.0f}, {10.0f, -200.0f}, {0.0f, 0.0f}}});
+  // C-A at Zl = 3.8 ohm / 70 degrees: Ic = 10 A lagging Ec - Ea (100 V / 150) by 70
+  // degrees (80), Ia = -Ic; Uc,a = (Ec + Ea)/2 +- Ic Zl = 47.7214 V / 112.777 and / 7.223.
   compute_zone_item_fault(2);
-  u = prefault_set.voltages;
-  i = prefault_set.currents;
-  fault_phase_phase_current(2, 0, s.model.rated_voltage, 10.0f, 3.8f, 70.0f, 0.67f, 0.0f, &u, &i);
-  for (int p = 0; p < 3; ++p) EXPECT_NEAR(computed_set.currents[p].ang, i[p].ang, 1e-3) << p;
+  expect_set("C-A", {{{47.7214f, 7.2229f}, {57.735f, -120.0f}, {47.7214f, 112.7771f}}},
+             {{{10.0f, -100.0f}, {0.0f, 0.0f}, {10.0f, 80.0f}}});
 }
 
 TEST(ItemUx, EverySource) {

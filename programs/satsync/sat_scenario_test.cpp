@@ -508,23 +508,19 @@ TEST(Pages, PgDnStopsAtTheGpsPage) {
 TEST(Pages, PanelShowsTheLoopVoltageOfATwoPhaseEarthFault) {
   NEED_PROGRAM();
   // Fault type BC-E: the fault panel shows "Ubc=" with two decimals under the diagram.
+  // The default fault: 5 A behind Zl = 0.95 ohm at 90 degrees, KL = 0.67, constant
+  // current. Each faulted phase carries I at the angle of (Ep +- KL (Eb - Ec)) less the
+  // line angle; the earth drops cancel between B and C, so Ubc = Zl (Ib - Ic):
+  //   Eb - Ec = -j100, Eb + KL(Eb - Ec) = -28.8675 - j117.000 (-103.86 degrees),
+  //   Ib = 5 / -193.86, Ic = 5 / 13.86, Ib - Ic = -9.7088, |Ubc| = 0.95 x 9.7088 = 9.22 V.
   auto r = run_sat("wait 1s\nsnapshot panel.png\nend 0\n", sat_crc({{6, "8"}, {25, "8"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  sat_load_parameters();
-  scheme_settings.fault_type = 8;
-  scheme_settings.conversion.fault_type = 8;
-  init_run_states();
-  compute_all_states_without_ux();
-  const PhaseSet& u = state_table[STATE_FAULT].voltages;
-  Phasor d{};
-  phasor_sub(u[1].mag, u[1].ang, u[2].mag, u[2].ang, &d.mag, &d.ang);
-  char text[32];
-  std::snprintf(text, sizeof text, "%-.2f V", double(d.mag));
+  const char* text = "9.22 V";
   EXPECT_TRUE(area_shows(r.snapshot("panel.png"), 556, 174, 628, 212, 9, [&] {
     draw_text(560, 176, 0, 0, "故障电压", TEXT_SMALL);
     draw_text(560, 188, 0, 0, "Ubc=", TEXT_SMALL);
     draw_text(560, 200, 0, 0, text, TEXT_SMALL);
-  })) << text;
+  }));
 }
 
 TEST(Help, ManualIsGb2312WithDosLineEnds) {

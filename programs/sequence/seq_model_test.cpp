@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 #include "pc/gfx.h"
 #include "seq.h"
@@ -30,9 +31,48 @@ TEST_F(Model, NoLoadIsTheRatedVoltageWithoutCurrent) {
   }
 }
 
+// The constant-current model by its formulas, evaluated here (complex, double): the fault
+// current I lags the loop's EMF by the loop impedance's angle, the voltages are the drops
+// (E: the EMF of a phase, Zl = multiple x Zd, KL the earth factor; reverse turns every
+// current by 180 degrees). Types 2..4 phase-earth, 5..7 phase-phase, 11 three-phase.
+struct HandSet {
+  std::complex<double> u[3], i[3];
+};
+HandSet constant_current_set(int type, int direction, double e, double isc,
+                             std::complex<double> zl, std::complex<double> kl) {
+  using C = std::complex<double>;
+  const double rad = 3.14159265358979323846 / 180.0;
+  const C emf[3] = {std::polar(e, 0.0), std::polar(e, -120 * rad), std::polar(e, 120 * rad)};
+  HandSet h{};
+  for (int p = 0; p < 3; ++p) h.u[p] = emf[p];
+  if (type >= 2 && type <= 4) {
+    // Ix = I / (Ex - arg Zl(1+KL)), Ux = I |Zl(1+KL)| / Ex.
+    const int x = type - 2;
+    const C zf = zl * (1.0 + kl);
+    h.i[x] = std::polar(isc, std::arg(emf[x]) - std::arg(zf));
+    h.u[x] = std::polar(isc * std::abs(zf), std::arg(emf[x]));
+  } else if (type >= 5 && type <= 7) {
+    // Ip = I / (arg(Ep - Eq) - arg Zl), Iq = -Ip, Up,q = (Ep + Eq)/2 +- Ip Zl.
+    const int p = type - 5, q = (p + 1) % 3;
+    const C ip = std::polar(isc, std::arg(emf[p] - emf[q]) - std::arg(zl));
+    h.i[p] = ip;
+    h.i[q] = -ip;
+    h.u[p] = (emf[p] + emf[q]) / 2.0 + ip * zl;
+    h.u[q] = (emf[p] + emf[q]) / 2.0 - ip * zl;
+  } else if (type == 11) {
+    for (int x = 0; x < 3; ++x) {
+      h.i[x] = std::polar(isc, std::arg(emf[x]) - std::arg(zl));
+      h.u[x] = std::polar(isc * std::abs(zl), std::arg(emf[x]));
+    }
+  }
+  if (direction == 1)
+    for (auto& c : h.i) c = -c;
+  return h;
+}
+
 TEST_F(Model, EveryFaultMatchesTheFaultModelWithinOneTurn) {
-  // Against the fault functions themselves, with a Zd angle that drives the computed
-  // angles past a full turn.
+  // Every type, model and direction with a Zd angle that drives the computed angles past
+  // a full turn; the constant-current states against the formulas.
   for (int16_t model = 0; model <= 2; ++model)
     for (int16_t type = 2; type <= 11; ++type)
       for (int16_t direction = 0; direction <= 1; ++direction)
@@ -43,22 +83,30 @@ TEST_F(Model, EveryFaultMatchesTheFaultModelWithinOneTurn) {
           s.direction = direction;
           s.zd = {1.5f, zd_angle};
           seq_compute_state(1);
-          PhaseSet u{}, i{};
           const ModelSettings& m = state_sequence.model;
-          const float zl = 1.5f * s.multiple;
-          if (type <= 4 && model == 2)
-            fault_phase_earth_current(int16_t(type - 2), direction, m.rated_voltage, s.isc, zl,
-                                      zd_angle, m.kl.re, m.kl.im, &u, &i);
+          const bool by_hand = model == 2 && (type <= 7 || type == 11);
+          const HandSet h = constant_current_set(
+              type, direction, m.rated_voltage, s.isc,
+              std::polar(1.5 * s.multiple, zd_angle * 3.14159265358979323846 / 180.0),
+              {m.kl.re, m.kl.im});
           for (int p = 0; p < 3; ++p) {
             for (const Phasor* ph : {&s.voltages[p], &s.currents[p]}) {
               EXPECT_GT(ph->ang, -360.0f) << type << " " << model;
               EXPECT_LT(ph->ang, 360.0f) << type << " " << model;
               EXPECT_TRUE(std::isfinite(ph->mag));
             }
-            if (type <= 4 && model == 2) {
-              EXPECT_FLOAT_EQ(s.voltages[p].mag, u[p].mag);
-              EXPECT_NEAR(std::remainder(s.voltages[p].ang - u[p].ang, 360.0f), 0.0f, 1e-3);
-              EXPECT_NEAR(std::remainder(s.currents[p].ang - i[p].ang, 360.0f), 0.0f, 1e-3);
+            if (!by_hand) continue;
+            const Phasor* got[2] = {&s.voltages[p], &s.currents[p]};
+            const std::complex<double> want[2] = {h.u[p], h.i[p]};
+            for (int k = 0; k < 2; ++k) {
+              SCOPED_TRACE(testing::Message() << "type " << type << " direction " << direction
+                                              << " Zd angle " << zd_angle << " phase " << p
+                                              << (k ? " current" : " voltage"));
+              EXPECT_NEAR(got[k]->mag, std::abs(want[k]), 1e-3);
+              if (std::abs(want[k]) > 1e-3)
+                EXPECT_NEAR(std::remainder(got[k]->ang - std::arg(want[k]) * 180 / 3.14159265358979323846,
+                                           360.0),
+                            0.0, 1e-2);
             }
           }
         }
