@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "pc/gfx.h"
 #include "toolkit.h"
+#include "frame_check.h"
 #include "ws_scenario_support.h"
 
 using namespace ws_test;
@@ -507,6 +509,61 @@ TEST(SwingingMode, TheAngleTurnsAtBothEndsOfItsRangeTickByTick) {
   EXPECT_NEAR(delta[first], lower, step);
   // The swing ran for the whole time limit (4 s of ticks), not cut short by a turn.
   EXPECT_NEAR(double(f[last].ns - f[first].ns) / 1e9, 4.0, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// What qa-swg plays, word by word: the pre-swing state and the fault state of a rotating
+// swing (Zm 2, Zl 2, Zn 1 ohm at 90 degrees, equal EMFs of 57.735 V, start angle 60, a
+// 1 s period) with an A-E fault at the K point (Zkf 0.5 ohm at 90, K 0.67) 1.25 s into
+// the swing. qa-swg plays no Ux: that channel stays at zero.
+//   pre-swing: Ik0 = (Em / 60 - En) / (Zm + Zl + Zn), Uk0 = En + Ik0 (Zl + Zn), balanced
+//   fault:     Ia = Em / ((Zm + Zkf)(1 + K)), Ua = Ia Zkf (1 + K), Ub,c = Eb,c - K Zm Ia,
+//              all turned by the swing angle at the fault, 60 + 1.25 x 360 = 150 degrees.
+TEST(SwingFrames, PreSwingAndFaultStatesWordByWord) {
+  NEED_PROGRAM();
+  using cplx = std::complex<double>;
+  const double pi = 3.14159265358979323846;
+  auto ph = [&](double mag, double deg) { return std::polar(mag, deg * pi / 180.0); };
+  auto waves = [&](const std::array<cplx, 7>& p) {
+    bench::StateWaves w{};
+    for (int i = 0; i < 7; ++i)
+      if (std::abs(p[size_t(i)]) > 1e-9)
+        w[size_t(i)] = {std::abs(p[size_t(i)]), std::arg(p[size_t(i)]) * 180.0 / pi};
+    return w;
+  };
+  const double en = 57.735, k = 0.67;
+  const cplx zm = ph(2, 90), zln = ph(3, 90), zkf = ph(0.5, 90);
+  const cplx ik0 = (ph(en, 60) - ph(en, 0)) / (zm + zln);
+  const cplx uk0 = en + ik0 * zln;
+  const cplx a = ph(1, -120), a2 = ph(1, 120);
+  const std::array<cplx, 7> preswing = {uk0, uk0 * a, uk0 * a2, ik0, ik0 * a, ik0 * a2, 0};
+  const cplx ia = en / ((zm + zkf) * (1.0 + k));
+  const cplx turn = ph(1, 150);
+  const std::array<cplx, 7> fault = {ia * zkf * (1.0 + k) * turn, (ph(en, -120) - k * zm * ia) * turn,
+                                     (ph(en, 120) - k * zm * ia) * turn, ia * turn, 0, 0, 0};
+
+  const auto r = bench::run_scenario(
+      "qa-swg", run_script(false), swing_relay(), {"--frame-log=frames.log"},
+      {{"qa-swg.crc", swg_crc(test_system({{10, "60.000000"}, {14, "1"}, {15, "1.250000"}}))}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto f = r.frames();
+  size_t begin = 0;
+  while (begin < f.size() && std::fabs(f[begin].values[0]) < 1.0) ++begin;
+  ASSERT_LT(begin, f.size());
+  std::string miss;
+  const size_t pre = bench::frames_matching_state(f, begin, waves(preswing), 50.0, &miss);
+  EXPECT_GT(pre, 3000u) << "pre-swing state: " << miss;
+  // The swing starts on the next frame; the fault 1.25 s of ticks later (give or take a
+  // tick for where the program counts from).
+  const size_t swing = begin + pre;
+  const size_t due = swing + size_t(std::lround(1.25 * 1193180.0 / 314.0));
+  size_t best = 0;
+  for (size_t at = due - 3; at <= due + 3 && at < f.size(); ++at)
+    best = std::max(best, bench::frames_matching_state(f, at, waves(fault), 50.0, &miss, 38));
+  EXPECT_GT(best, 38u) << "fault state: " << miss;
 }
 
 }  // namespace
