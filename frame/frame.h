@@ -192,6 +192,18 @@ void clock_out_frame();
 // count_at_level is set.
 void advance_output_counters(float ia, float ib, float ic, bool count_at_level = false);
 void advance_output_counters(const OutputSet& live, bool count_at_level = false);
+
+// The high-current guard. The high current has been held for its time limit: a current
+// above HIGH_CURRENT_LEVEL (at it with at_level) and high_current_seconds at
+// high_current_time_limit, or the output was already cut for it (high_current_cut).
+bool high_current_timed_out(float ia, float ib, float ic, bool at_level = false);
+// Set when guard_live_outputs cut the output; cleared when the sample timer starts.
+extern Shared<int16_t> high_current_cut;
+// While the sample timer runs, every key poll, pointer read and long tone calls this
+// (the toolkit's live_output_guard): when the currents the timer routine counts with have
+// timed out, the output is cut at once (output_enabled := 0, high_current_cut := 1),
+// whatever dialog, tone or pointer wait the foreground is in.
+void guard_live_outputs();
 void timer_tick_end();
 
 // Sine phase of this tick in radians: (output_seconds * 3800 + output_ticks) *

@@ -72,11 +72,8 @@ int16_t poll_stop_request() {
     click_armed = 0;
     return 1;
   }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
+  // A held button is one click; the loop is not held up until it is released.
+  click_armed = (left_button || right_button) ? 0 : 1;
   int16_t stop = 0;
   while (key_waiting()) {
     if (read_key_code() == KEY_ESC) stop = 1;

@@ -22,11 +22,16 @@ Shared<uint16_t> high_current_seconds = 0;
 Shared<uint16_t> chain_ticks = 0;
 Shared<double> tick_period_ms = SAMPLE_TIMER_DIVISOR * 1000.0 / PIT_CLOCK_HZ;
 Shared<pc::InterruptHandler> saved_timer_vector = nullptr;
+Shared<int16_t> high_current_cut = 0;
 
 namespace {
 
 // Our routine is on vector 8 (start_sample_timer ran and stop_sample_timer did not).
 bool timer_installed = false;
+
+// The currents the timer routine counted with on its last tick, for the output guard.
+Shared<float> counted_ia = 0.0f, counted_ib = 0.0f, counted_ic = 0.0f;
+Shared<bool> counted_at_level = false;
 
 void out_data(uint8_t v) { pc::out_port(uint16_t(lpt_ports.data), v); }
 void out_control(uint8_t v) { pc::out_port(uint16_t(lpt_ports.control), v); }
@@ -127,6 +132,9 @@ void start_sample_timer() {
     timer_installed = true;
   }
   pc::set_vector(TIMER_VECTOR, program_hooks.timer_isr);
+  high_current_cut = 0;
+  counted_ia = counted_ib = counted_ic = 0.0f;
+  live_output_guard = guard_live_outputs;
   pc::out_port(PIT_COMMAND_PORT, PIT_CHANNEL0_MODE3);
   pc::out_port(PIT_CHANNEL0_PORT, uint8_t(SAMPLE_TIMER_DIVISOR & 0xFF));
   pc::out_port(PIT_CHANNEL0_PORT, uint8_t(SAMPLE_TIMER_DIVISOR >> 8));
@@ -134,6 +142,7 @@ void start_sample_timer() {
 }
 
 void stop_sample_timer() {
+  live_output_guard = nullptr;
   pc::disable();
   pc::out_port(PIT_COMMAND_PORT, PIT_CHANNEL0_MODE3);
   pc::out_port(PIT_CHANNEL0_PORT, 0xFF);
@@ -174,6 +183,10 @@ void clock_out_frame() {
 
 void advance_output_counters(float ia, float ib, float ic, bool count_at_level) {
   if (output_enabled == 0) return;
+  counted_ia = ia;
+  counted_ib = ib;
+  counted_ic = ic;
+  counted_at_level = count_at_level;
   if (++output_ticks >= TICKS_PER_SECOND) {
     output_ticks = 0;
     ++output_seconds;
@@ -194,6 +207,22 @@ void advance_output_counters(float ia, float ib, float ic, bool count_at_level) 
 void advance_output_counters(const OutputSet& live, bool count_at_level) {
   advance_output_counters(live.currents[0].mag, live.currents[1].mag, live.currents[2].mag,
                           count_at_level);
+}
+
+bool high_current_timed_out(float ia, float ib, float ic, bool at_level) {
+  if (high_current_cut) return true;
+  auto high = [at_level](float i) { return at_level ? i >= HIGH_CURRENT_LEVEL : i > HIGH_CURRENT_LEVEL; };
+  if (!high(ia) && !high(ib) && !high(ic)) return false;
+  return high_current_seconds >= uint16_t(high_current_time_limit(ia, ib, ic));
+}
+
+void guard_live_outputs() {
+  if (high_current_cut || !output_enabled || !sample_timer_running()) return;
+  if (!high_current_timed_out(counted_ia, counted_ib, counted_ic, counted_at_level)) return;
+  // From the next tick on the timer routine clocks zero words; the run loop ends the test
+  // with its current warning when it is back in control.
+  output_enabled = 0;
+  high_current_cut = 1;
 }
 
 void timer_tick_end() {

@@ -249,14 +249,14 @@ TEST_F(FrameStopRequest, ClickOnTheRunningLampAnywhereStops) {
     pc::schedule_at(release_at, [] { pc::mouse_input_buttons(0); });
     click_armed = 1;
     EXPECT_EQ(poll_stop_request(), c.stop);
-    if (c.stop == 0) {
-      // A held button: the poll returns only once it is released, and re-arms.
-      EXPECT_GE(pc::now_ns(), release_at);
-      EXPECT_EQ(click_armed, 1);
-    } else {
-      EXPECT_EQ(click_armed, 0);
-    }
+    // The poll never waits for the release (the run loop's guard must go on): the held
+    // press is used up, and the first poll after the release arms the next click.
+    EXPECT_LT(pc::now_ns(), release_at);
+    EXPECT_EQ(click_armed, 0);
+    EXPECT_EQ(poll_stop_request(), 0) << "a held press is one click";
     pc::delay(30);
+    EXPECT_EQ(poll_stop_request(), 0);
+    EXPECT_EQ(click_armed, 1);
   }
 }
 
@@ -264,8 +264,14 @@ TEST_F(FrameStopRequest, HeldButtonIsNotAClickAndOtherLampsMove) {
   lamp_layout.running_y = 305;   // the GPS test's lamp: (535, 305)-(595, 330)
   pc::mouse_input_move(560, 330);
   pc::mouse_input_buttons(1);
-  pc::schedule_at(pc::now_ns() + 10'000'000, [] { pc::mouse_input_buttons(0); });
+  const uint64_t release_at = pc::now_ns() + 10'000'000;
+  pc::schedule_at(release_at, [] { pc::mouse_input_buttons(0); });
   click_armed = 0;
+  // Held from before the poll: no click, and the poll does not wait for the release.
+  while (pc::now_ns() < release_at) {
+    EXPECT_EQ(poll_stop_request(), 0);
+    EXPECT_EQ(click_armed, 0);
+  }
   EXPECT_EQ(poll_stop_request(), 0);
   EXPECT_EQ(click_armed, 1);
   pc::mouse_input_buttons(1);

@@ -26,7 +26,12 @@ const PointerShape wait_pointer = {
 
 // ---- keys -------------------------------------------------------------------------------
 
-int key_waiting() { return pc::key_ready() ? 1 : 0; }
+void (*live_output_guard)() = nullptr;
+
+int key_waiting() {
+  if (live_output_guard) live_output_guard();
+  return pc::key_ready() ? 1 : 0;
+}
 
 int read_key_code() {
   uint16_t v = pc::read_key();
@@ -94,6 +99,7 @@ void hide_pointer() {
 }
 
 void read_pointer(int* x, int* y, char* left, char* right) {
+  if (live_output_guard) live_output_guard();
   if (!pointer_present) return;
   pc::Regs r;
   r.ax = 3;

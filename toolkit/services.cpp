@@ -68,7 +68,17 @@ void update_clock() {
 
 void beep(int long_tone) {
   pc::sound(500);
-  pc::delay(long_tone == 1 ? 10000 : 100);
+  if (long_tone == 1) {
+    // The 10 s tone sounds while a test runs: the output guard keeps running under it.
+    const uint64_t end = pc::now_ns() + 10000ull * 1000000ull;
+    for (uint64_t now = pc::now_ns(); now < end; now = pc::now_ns()) {
+      if (live_output_guard) live_output_guard();
+      const uint64_t left_ms = (end - now + 999999ull) / 1000000ull;
+      pc::delay(unsigned(left_ms < 10 ? left_ms : 10));
+    }
+  } else {
+    pc::delay(100);
+  }
   pc::nosound();
 }
 

@@ -147,6 +147,11 @@ int edit_device_number(char* device_number);
 // it to redraw the input lamps whose state changed. Null: nothing is called.
 extern void (*yes_no_idle_hook)();
 
+// Called by every key poll (key_waiting), every pointer read and through the long tone,
+// so that a wait for the operator or a tone never holds up the guard of the test set's
+// outputs. The frame sets it while its sample timer runs. Null: nothing is called.
+extern void (*live_output_guard)();
+
 // ---- text viewer and printing -------------------------------------------------------------------
 
 void view_text_file(const char* path);

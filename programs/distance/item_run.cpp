@@ -138,10 +138,7 @@ bool run_one_item(int16_t n) {
 
     const OutputSet live = read_fault_output_set();
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-    const bool at = item_hooks.high_current_at_level;
-    auto high = [at](float i) { return at ? i >= HIGH_CURRENT_LEVEL : i > HIGH_CURRENT_LEVEL; };
-    if ((high(ia) || high(ib) || high(ic)) &&
-        int(high_current_seconds) >= int(high_current_time_limit(ia, ib, ic))) {
+    if (high_current_timed_out(ia, ib, ic, item_hooks.high_current_at_level)) {
       end_item_test_on_high_current();
       return false;
     }
@@ -318,6 +315,9 @@ void stop_item_test_output() {
   stop_sample_timer();
   test_running = 0;
   draw_running_lamp();
+  // However the test ended, the output contacts open with it.
+  outputs_on = 0;
+  show_outputs();
 }
 
 void offer_item_results_save() {

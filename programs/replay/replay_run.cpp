@@ -86,6 +86,9 @@ void replay_stop() {
   stop_sample_timer();
   test_running = 0;
   draw_running_lamp();
+  // However the replay ended, the output contacts open with it.
+  outputs_on = 0;
+  show_outputs();
 }
 
 void replay_start() {

@@ -36,11 +36,10 @@ void sat_channel_words(double t, double theta) {
 bool currents_held() { return run_state == STATE_LOAD && gps_armed == 0; }
 
 bool high_current_expired() {
+  if (high_current_cut) return true;
   if (currents_held()) return false;
   const OutputSet live = read_live_set();
-  const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-  return (ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
-         high_current_seconds >= uint16_t(high_current_time_limit(ia, ib, ic));
+  return high_current_timed_out(live.currents[0].mag, live.currents[1].mag, live.currents[2].mag);
 }
 
 void show_waiting_hint() {

@@ -85,11 +85,12 @@ TEST(Ending, EscAndTheRunningLampStopARun) {
     EXPECT_TRUE(box_shows(r.snapshot("stop.png"), "结束试验", "确认是否结束试验？")) << stop;
     EXPECT_FALSE(box_shows(r.snapshot("stopped.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"))
         << stop;
-    // The run stopped at once, long before state 1 was over: the relay tripped, but the
-    // state never ended (output 1 stays closed, no further latch change).
+    // The run stopped at once, long before state 1 was over: the state never ended
+    // (no other state's outputs), and the stop opened output 1 again.
     const auto ch = output_changes(r);
-    ASSERT_EQ(ch.size(), 1u) << stop;
+    ASSERT_EQ(ch.size(), 2u) << stop;
     EXPECT_EQ(ch[0].outputs, 0x1);
+    EXPECT_EQ(ch[1].outputs, 0x0);
   }
 }
 

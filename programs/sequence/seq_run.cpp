@@ -225,10 +225,10 @@ void seq_run_sequence() {
     }
     sync_lamps();
 
+    // The guard of every state, also one that a key or the end box ended: a current
+    // held past its limit while a box waited has been cut already (high_current_cut).
     const SeqState& s = state_sequence.states[size_t(playing_state)];
-    const float ia = s.currents[0].mag, ib = s.currents[1].mag, ic = s.currents[2].mag;
-    if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
-        high_current_seconds >= high_current_time_limit(ia, ib, ic)) {
+    if (high_current_timed_out(s.currents[0].mag, s.currents[1].mag, s.currents[2].mag)) {
       seq_end_test();
       beep(0);
       ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
@@ -284,6 +284,12 @@ void seq_end_test() {
   stop_sample_timer();
   test_running = 0;
   draw_running_lamp();
+  // However the test ended, the output contacts open with it.
+  for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k) {
+    seq_output_states[size_t(k)] = 0;
+    shown_output_states[size_t(k)] = 0;
+  }
+  seq_show_outputs();
   if (playing_state != SEQ_END) return;
   beep(0);
   results_unsaved = 1;

@@ -222,10 +222,12 @@ TEST(ByTime, LoopsPlayOnlyTheStatesThatLast) {
   auto r = run_seq(start_script() + "wait 13s\n" + end_and_save(true) + "end 0\n", crc(l));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto ch = output_changes(r);
-  ASSERT_EQ(ch.size(), 5u) << r.log_text;
+  // The end of the run opens the end state's output again.
+  ASSERT_EQ(ch.size(), 6u) << r.log_text;
+  EXPECT_EQ(ch[5].outputs, 0x0);
   const int outputs[] = {0x1, 0x2, 0x1, 0x2, 0x8};
   const double at[] = {0.0, 100.0, 300.0, 400.0, 600.0};
-  for (size_t i = 0; i < ch.size(); ++i) {
+  for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(ch[i].outputs, outputs[i]) << i;
     // The end state's outputs are set by the run loop, a pass after the timer reached it.
     EXPECT_NEAR(ch[i].ms - ch[0].ms, at[i], i == 4 ? 5.0 : 2 * TICK_MS) << i;

@@ -61,6 +61,8 @@ int16_t swing_check_settings() {
   if (pre == 2) return refuse("提示：振荡前的起始电流过大，越限！", 3);
   if (uk_max > VOLTAGE_LIMIT) return refuse("提示：振荡时，振荡电压过大，越限！", 4);
   if (ik_max > CURRENT_LIMIT) return refuse("提示：振荡时，振荡电流过大，越限！", 4);
+  // A tripped phase outputs rho x En: within the voltage limit like every other set.
+  if (s.rho * s.en > VOLTAGE_LIMIT) return refuse("提示：断开相电压过大，越限！", 4);
   if (s.fault_on) {
     const int f = set_over_limit(fault_sets);
     if (f == 1) return refuse("提示：故障电压过大，越限！", 5);
@@ -169,8 +171,7 @@ void swing_run_test() {
 
     const SwingSets live = read_live_sets();
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-    if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
-        high_current_seconds >= high_current_time_limit(ia, ib, ic)) {
+    if (high_current_timed_out(ia, ib, ic)) {
       swing_end_test();
       beep(0);
       ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
@@ -209,6 +210,9 @@ void swing_end_test() {
   stop_sample_timer();
   test_running = 0;
   draw_running_lamp();
+  // However the test ended, the output contacts open with it.
+  outputs_on = 0;
+  show_outputs();
 
   auto& r = trip_results.times;
   float latest = NOT_MEASURED;

@@ -46,7 +46,9 @@ void swing_step(double t) {
   if (s.fault_on && t >= double(s.fault_time)) {
     live_sets = fault_sets;
     apply_open_phases(second);
-    swing_state = SWING_FAULT;
+    // A fault inserted after a reclose of the swing is watched by the second-trip rules,
+    // so a trip on it is recorded and its phases open as for the first fault.
+    swing_state = second ? SWING_RECLOSED_FAULT : SWING_FAULT;
     return;
   }
   swing_k_point_at_angle(float(power_angle));

@@ -87,8 +87,7 @@ void run_test_loop() {
     // High-current guard.
     const OutputSet live = read_live_set();
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-    if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
-        high_current_seconds >= uint16_t(high_current_time_limit(ia, ib, ic))) {
+    if (high_current_timed_out(ia, ib, ic)) {
       end_test();
       beep(test_running);
       ask_yes_no("电流告警", "大电流输出超时限，程序已自动结束试验！", 1);
@@ -202,6 +201,9 @@ void stop_test_outputs() {
   stop_sample_timer();
   test_running = 0;
   draw_running_lamp();
+  // However the test ended, the output contacts open with it.
+  outputs_on = 0;
+  show_outputs();
 }
 
 void show_results_and_offer_save(int16_t results_page, void (*save_results)()) {

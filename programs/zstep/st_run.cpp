@@ -94,8 +94,7 @@ ItemOutcome run_one_item(int16_t n) {
 
     const OutputSet live = read_fault_output_set();
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-    if ((ia > HIGH_CURRENT_LEVEL || ib > HIGH_CURRENT_LEVEL || ic > HIGH_CURRENT_LEVEL) &&
-        int(high_current_seconds) >= int(high_current_time_limit(ia, ib, ic))) {
+    if (high_current_timed_out(ia, ib, ic)) {
       end_item_test_on_high_current();
       return ITEM_ABORTED;
     }
