@@ -375,9 +375,11 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
   struct timespec t0 {};
   clock_gettime(CLOCK_MONOTONIC, &t0);
   int status = 0;
+  bool watching = bool(options.watch);
   for (;;) {
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
+    if (watching && w == 0 && options.watch(int(pid), r.dir)) watching = false;
     if (w < 0 && errno != EINTR) break;
     struct timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ struct ScenarioOptions {
   // mode runs on the virtual clock, so neither may happen); a test that makes them on
   // purpose says false.
   bool expect_clean_bench = true;
+  // Called about every 2 ms of wall time while the program runs, with its process id (the
+  // layer's supervisor; the program itself is that process's child) and its working
+  // directory, until it returns true: for tests that act on the process from outside
+  // (signals) when what it wrote so far says so.
+  std::function<bool(int pid, const std::filesystem::path& dir)> watch;
 };
 
 // What the bench log says went wrong on the bench itself: malformed frames and lost ticks

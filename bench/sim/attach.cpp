@@ -230,6 +230,11 @@ void run_script(unsigned generation) {
         pc::bench_log("script", "line " + std::to_string(a.line) + ": log " + a.text);
         ++s.next;
         continue;
+      case ScriptOp::close:
+        script_log(a, "close");
+        pc::window_close_requested();
+        ++s.next;
+        continue;
       case ScriptOp::end:
         script_log(a, "end " + std::to_string(a.count));
         ++s.next;
@@ -570,6 +575,26 @@ void detach(int exit_code) {
                                 " (" + std::to_string(s.next) + " of " +
                                 std::to_string(s.script.size()) + " actions done)");
   pc::bench_log("bench", "exit " + std::to_string(exit_code));
+}
+
+}  // namespace bench
+
+namespace bench {
+
+void attach_safe_standin(const pc::Config& cfg) {
+  // Lives until the process ends: the supervisor writes to it and exits.
+  static std::unique_ptr<TestSet> standin;
+  if (standin || cfg.lpt != "sim" || cfg.frame_log.empty()) return;
+  int fd = ::open(cfg.frame_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string head = "# frame log of the supervisor of " +
+                           std::string(program_invocation_short_name) + ", test set at " +
+                           hex4(cfg.lpt_base) + " outliving the program\n";
+  ssize_t w = ::write(fd, head.data(), head.size());
+  (void)w;
+  standin = std::make_unique<TestSet>(cfg.lpt_base, nullptr, [] { return uint64_t(0); });
+  standin->set_frame_log(fd);
+  pc::register_device(cfg.lpt_base, uint16_t(cfg.lpt_base + 2), standin.get());
 }
 
 }  // namespace bench

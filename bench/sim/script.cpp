@@ -190,6 +190,9 @@ bool parse_script(const std::string& text, const std::string& name,
       else if (parse_int(w[0], 0, 1000000, v)) a.count = int(v);
       else return fail("bad allocation count '" + w[0] + "'");
       a.op = ScriptOp::alloc_fail;
+    } else if (cmd == "close") {
+      if (!w.empty()) return fail("usage: close");
+      a.op = ScriptOp::close;
     } else if (cmd == "end") {
       a.count = 0;
       if (w.size() > 1) return fail("usage: end [CODE]");

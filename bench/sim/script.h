@@ -21,6 +21,7 @@ enum class ScriptOp {
   printer,    // state (0 offline, 1 ready)
   alloc_fail, // count (-1 = never)
   log,        // text
+  close,      // the window's close button (an Esc for the program)
   end,        // count = exit code
 };
 

@@ -307,6 +307,9 @@ void init(int& argc, char** argv) {
   if (started) return;   // a second call only takes the options out of argv
   core::settle_mode(c, given);
   cfg = c;
+  // A program started directly runs under the layer's supervisor (the parent never
+  // returns from here).
+  core::start_supervisor(cfg);
   started = true;
   core::set_root_dir("");
   core::root_dir();

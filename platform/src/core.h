@@ -100,6 +100,22 @@ void uart_install();                       // 3F8h.., 2F8h..
 void serial_backends_start(const Config& cfg);   // termios for /dev/tty... names
 bool ppdev_open(const std::string& dev, uint16_t base, std::string& err);
 void ppdev_close();
+bool ppdev_is_open();
+void ppdev_release();   // a child program is about to claim the port
+bool ppdev_reclaim();   // the child has ended
+
+// ---- supervisor (supervisor.cpp)
+// A program started directly (not by another program of the system) runs as the child of
+// a small parent that only waits for it and, should it die by a signal (SIGKILL, or any
+// death the program's own exit path could not catch), makes the test set safe. Returns in
+// the child; the parent ends with the child's exit status.
+void start_supervisor(const Config& cfg);
+// After a child program died by signal `sig`: a zero frame and an open latch to the test
+// set (live: the port claimed again by the caller; demo and scripted: the stand-in of the
+// test set that outlives the child, see bench::attach_safe_standin).
+void make_safe_after_child(const Config& cfg, const std::string& who, int sig);
+// The whole safe sequence (zero frame, latch with the outputs open) onto the bus at base.
+void write_safe_frame(uint16_t base);
 
 // ---- printer (printer.cpp)
 void printer_byte(uint8_t b);              // int 17h AH=0 (status already checked)

@@ -207,6 +207,11 @@ int spawn_wait(const char* name, const char* const* args) {
     if (std::strncmp(*e, "VORNA_OPTS=", 11) != 0 && std::strncmp(*e, "VORNA_TIME_FD=", 14) != 0)
       env_store.emplace_back(*e);
   env_store.push_back("VORNA_OPTS=" + options_for_child());
+  // This program waits for the child and makes the test set safe should it die by a
+  // signal: the child needs no supervisor of its own.
+  bool supervised_set = false;
+  for (const auto& e : env_store) supervised_set = supervised_set || e.rfind("VORNA_SUPERVISED=", 0) == 0;
+  if (!supervised_set) env_store.push_back("VORNA_SUPERVISED=1");
 
   // In scripted mode the child reports the virtual time it ended at, so the session's
   // clock goes on from there.
@@ -236,6 +241,9 @@ int spawn_wait(const char* name, const char* const* args) {
   core::printer_flush();
   bool with_bench = core::initialised() && config().mode != Mode::live;
   if (with_bench) ::bench::before_child();
+  // Live: the child claims the port for its run; it is taken back when the child ends.
+  const bool live_port = core::initialised() && config().mode == Mode::live && core::ppdev_is_open();
+  if (live_port) core::ppdev_release();
   pid_t pid;
   int rc = posix_spawn(&pid, path.c_str(), &fa, &attr, const_cast<char* const*>(argv.data()),
                        envp.data());
@@ -244,6 +252,7 @@ int spawn_wait(const char* name, const char* const* args) {
   if (time_pipe[1] >= 0) close(time_pipe[1]);
   if (rc != 0) {
     if (time_pipe[0] >= 0) close(time_pipe[0]);
+    if (live_port) core::ppdev_reclaim();
     if (with_bench) ::bench::after_child();
     errno = rc;
     return -1;
@@ -262,6 +271,10 @@ int spawn_wait(const char* name, const char* const* args) {
       core::jump_virtual_to(child_end);
     close(time_pipe[0]);
   }
+  if (live_port && !core::ppdev_reclaim())
+    bench_log("dos", "the port could not be claimed again after " + std::string(name));
+  if (status != -1 && WIFSIGNALED(status))
+    core::make_safe_after_child(config(), name, WTERMSIG(status));
   if (with_bench) ::bench::after_child();
   int code = status == -1 ? -1
            : WIFEXITED(status) ? WEXITSTATUS(status)

@@ -273,12 +273,19 @@ void host_pump() {
   if (!up) return;
   SDL_Event e;
   bool force = false;
+  bool closed = false;   // one close per pump: the window's event and the quit after it
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        dos_exit(0);
+        // Closing the last window sends this after the window's own close event.
+        if (!closed) window_close_requested();
+        closed = true;
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) dos_exit(0);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE && !closed) {
+          window_close_requested();
+          closed = true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) force = true;
         break;
       case SDL_KEYDOWN:

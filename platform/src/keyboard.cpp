@@ -104,6 +104,11 @@ void push_key(uint16_t bios_value) {
   ++count;
 }
 
+void window_close_requested() {
+  bench_log("layer", "window close: Esc to the program");
+  push_key(0x011B);   // Esc: scan code 1, character 27
+}
+
 void clear_keys() {
   std::lock_guard<std::mutex> lock(key_mutex);
   head = count = 0;

@@ -66,6 +66,19 @@ bool ppdev_open(const std::string& dev, uint16_t base, std::string& err) {
   return true;
 }
 
+bool ppdev_is_open() { return port.fd >= 0; }
+
+// While a child program runs it claims the port itself: the parent lets it go and takes
+// it back when the child has ended.
+void ppdev_release() {
+  if (port.fd >= 0) ioctl(port.fd, PPRELEASE);
+}
+
+bool ppdev_reclaim() {
+  if (port.fd < 0) return false;
+  return ioctl(port.fd, PPCLAIM) == 0;
+}
+
 void ppdev_close() {
   if (port.fd < 0) return;
   unregister_device(&port);

@@ -151,6 +151,8 @@ void dos_exit(int exit_code) {
 
 namespace core {
 
+void write_safe_frame(uint16_t base) { write_safe_sequence(base, true); }
+
 void set_exit_code(int c) { code.store(c); }
 int exit_code() { return code.load(); }
 void set_time_report_fd(int fd) { time_fd = fd; }

@@ -11,6 +11,11 @@ namespace bench {
 void attach(const pc::Config& cfg);
 // Called at exit after the test set has been made safe: flush the bench log.
 void detach(int exit_code);
+// Called by the layer's supervisor in a process whose simulated test set died with the
+// child program: puts a test set without a relay on the bus at cfg.lpt_base that writes
+// to the child's frame log (--frame-log), so that what the supervisor sends after the
+// child's death can be checked. Nothing when there is no frame log or no simulated set.
+void attach_safe_standin(const pc::Config& cfg);
 }  // namespace bench
 
 namespace bench {

@@ -52,6 +52,12 @@ std::string options_for_child();
 // gets a zero frame and an open latch. Idempotent.
 void make_test_set_safe();
 
+// The window's close button (and the operator script's `close`): the program is asked to
+// leave through its own leave path. Each close is an Esc in the keyboard buffer, so a
+// running test is stopped with its own question first and unsaved settings are offered
+// for saving before the program ends.
+void window_close_requested();
+
 // The bench log (bench.log in the working directory, or --bench-log): one line per
 // event, "<virtual ms> <source> <text>": tones, printer bytes, lost ticks, malformed
 // frames, relay decisions, script actions. Safe from any thread.
