@@ -151,7 +151,7 @@ void dos_exit(int exit_code) {
 
 namespace core {
 
-void write_safe_frame(uint16_t base) { write_safe_sequence(base, true); }
+void write_safe_frame(uint16_t base) { write_safe_sequence(base, Path::orderly); }
 
 void set_exit_code(int c) { code.store(c); }
 int exit_code() { return code.load(); }
