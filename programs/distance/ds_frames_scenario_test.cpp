@@ -1,6 +1,6 @@
-// What qa-ds plays to the test set, word by word: the pre-fault state and the fault state
-// of a one-item list (all eight channels, Ux included) against the fault model's formulas
-// evaluated here.
+// What qa-ds and qa-st play to the test set, word by word: the pre-fault state and the
+// fault state of a one-item list (all eight channels, Ux included) against the fault
+// model's formulas evaluated here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +46,29 @@ std::vector<std::string> defaults() {
           "0.000000", "0.800000", "1.500000", "10.000000"};
 }
 
+// qa-st's defaults: the same zones, points and faults, its own control lines (no
+// permanent-fault line, no delays), no zone times and no Ux lines (Ux is +3U0).
+std::vector<std::string> st_defaults() {
+  std::vector<std::string> l = defaults();
+  l.resize(62);
+  for (const char* v : {"0", "0", "0.000000", "20.000000", "5.000000", "1", "1", "1", "1", "1",
+                        "0.000000", "2", "57.735001", "50.000000", "0.000000", "0.000000",
+                        "0.670000", "0.000000", "0.670000", "0.000000", "10.000000",
+                        "10.000000", "15.000000", "5.000000", "22.000000", "2.000000",
+                        "22.000000", "2.000000"})
+    l.push_back(v);
+  return l;
+}
+
+std::string st_one_item(int fault_line) {
+  std::map<int, std::string> l;
+  for (int k = 0; k < 16; ++k) l[18 + 2 * k] = k == 0 ? "1" : "0";
+  for (int t = 0; t < 7; ++t) l[50 + 2 * t] = 50 + 2 * t == fault_line ? "1" : "0";
+  l[66] = "1.000000";
+  l[67] = "1.000000";
+  return item_test::crc_from_defaults(st_defaults(), l, 90);
+}
+
 // One item: test point 1 (0.7 x zone 1, 1 ohm at 90 degrees) of one fault type, zone 1's
 // 10 A of the constant-current model, a 1 s pre-fault state and a 1 s time limit.
 std::string one_item(int fault_line, int ux_source) {
@@ -63,6 +86,7 @@ TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
   const cplx ea = ph(E, 0), eb = ph(E, -120), ec = ph(E, 120);
   const cplx zl = 0.7 * ph(1.0, 90);
   struct Case {
+    std::string program;
     const char* what;
     int fault_line, ux_source;
     std::array<cplx, 7> prefault, fault;   // Ua Ub Uc Ia Ib Ic Ux
@@ -72,21 +96,24 @@ TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
     // A-E: Ia = I / -arg Zl(1+KL), Ua = I |Zl(1+KL)|; Ux = +3U0.
     const cplx zf = zl * (1.0 + kl);
     const cplx ua = ph(i * std::abs(zf), 0);
-    cases.push_back({"A-E, Ux = 3U0", 50, 0, {ea, eb, ec, 0, 0, 0, 0},
+    cases.push_back({"qa-st", "A-E, Ux = 3U0", 50, 0, {ea, eb, ec, 0, 0, 0, 0},
+                     {ua, eb, ec, ph(i, -std::arg(zf) * 180 / PI), 0, 0, ua + eb + ec}});
+    cases.push_back({"qa-ds", "A-E, Ux = 3U0", 50, 0, {ea, eb, ec, 0, 0, 0, 0},
                      {ua, eb, ec, ph(i, -std::arg(zf) * 180 / PI), 0, 0, ua + eb + ec}});
   }
   {
     // A-B: Ia = I / arg(Ea - Eb) - arg Zl, Ib = -Ia, Ua,b = (Ea + Eb)/2 +- Ia Zl; Ux = Uc.
     const cplx ia = ph(i, std::arg(ea - eb) * 180 / PI - 90);
     const cplx m = (ea + eb) / 2.0;
-    cases.push_back({"A-B, Ux = Uc", 56, 6, {ea, eb, ec, 0, 0, 0, ec},
+    cases.push_back({"qa-ds", "A-B, Ux = Uc", 56, 6, {ea, eb, ec, 0, 0, 0, ec},
                      {m + ia * zl, m - ia * zl, ec, ia, -ia, 0, ec}});
   }
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto r = bench::run_scenario("qa-ds", "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 3s\nend 0\n",
-                                 "", {"--frame-log=frames.log"},
-                                 {{"qa-ds.crc", one_item(c.fault_line, c.ux_source)}});
+    SCOPED_TRACE(c.program + ": " + c.what);
+    const std::string settings =
+        c.program == "qa-st" ? st_one_item(c.fault_line) : one_item(c.fault_line, c.ux_source);
+    auto r = bench::run_scenario(c.program, "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 3s\nend 0\n",
+                                 "", {"--frame-log=frames.log"}, {{c.program + ".crc", settings}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto f = r.frames();
     size_t begin = 0;
