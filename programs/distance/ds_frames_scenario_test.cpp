@@ -1,4 +1,4 @@
-// What qa-ds and qa-st play to the test set, word by word: the pre-fault state and the
+// What qa-ds, qa-st and qa-zsq play to the test set, word by word: the pre-fault state and the
 // fault state of a one-item list (all eight channels, Ux included) against the fault
 // model's formulas evaluated here.
 #include <gtest/gtest.h>
@@ -69,6 +69,25 @@ std::string st_one_item(int fault_line) {
   return item_test::crc_from_defaults(st_defaults(), l, 90);
 }
 
+// qa-zsq: stage currents 15 10 5 5 A, Zl 1 ohm at 90 degrees, KL 0.67; one item, test
+// point 1 (1.1 x the stage 1 current) of an A-E fault, the fault current on its own
+// phase's output, a 1 s pre-fault state and a 1 s time limit.
+std::string zsq_one_item(int ux_source) {
+  std::vector<std::string> l = {"15.000000", "10.000000", "5.000000", "5.000000", "57.735001",
+                                "50.000000", "0", std::to_string(ux_source), "0.000000",
+                                "0.000000"};
+  for (int k = 0; k < 16; ++k) {
+    l.push_back(k == 0 ? "1.100000" : "0.700000");
+    l.push_back(k == 0 ? "1" : "0");
+  }
+  for (const char* v : {"0", "1", "0", "0", "0", "0", "1.000000", "90.000000", "0.670000",
+                        "0.000000", "0", "1", "0", "0.000000", "1.000000", "1.000000",
+                        "0.000000", "0.000000", "1", "1", "1", "1", "1", "0.000000",
+                        "0.000000", "0.900000", "1.600000", "10.000000"})
+    l.push_back(v);
+  return item_test::crc_from_defaults(l, {}, 70);
+}
+
 // One item: test point 1 (0.7 x zone 1, 1 ohm at 90 degrees) of one fault type, zone 1's
 // 10 A of the constant-current model, a 1 s pre-fault state and a 1 s time limit.
 std::string one_item(int fault_line, int ux_source) {
@@ -98,6 +117,12 @@ TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
     const cplx ua = ph(i * std::abs(zf), 0);
     cases.push_back({"qa-st", "A-E, Ux = 3U0", 50, 0, {ea, eb, ec, 0, 0, 0, 0},
                      {ua, eb, ec, ph(i, -std::arg(zf) * 180 / PI), 0, 0, ua + eb + ec}});
+    {
+      const cplx zfz = ph(1.0, 90) * (1.0 + kl);
+      const cplx uaz = ph(16.5 * std::abs(zfz), 0);
+      cases.push_back({"qa-zsq", "A-E at 16.5 A, Ux = Ua", 0, 4, {ea, eb, ec, 0, 0, 0, ea},
+                       {uaz, eb, ec, ph(16.5, -90), 0, 0, uaz}});
+    }
     cases.push_back({"qa-ds", "A-E, Ux = 3U0", 50, 0, {ea, eb, ec, 0, 0, 0, 0},
                      {ua, eb, ec, ph(i, -std::arg(zf) * 180 / PI), 0, 0, ua + eb + ec}});
   }
@@ -110,8 +135,9 @@ TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program + ": " + c.what);
-    const std::string settings =
-        c.program == "qa-st" ? st_one_item(c.fault_line) : one_item(c.fault_line, c.ux_source);
+    const std::string settings = c.program == "qa-st"    ? st_one_item(c.fault_line)
+                                 : c.program == "qa-zsq" ? zsq_one_item(c.ux_source)
+                                                         : one_item(c.fault_line, c.ux_source);
     auto r = bench::run_scenario(c.program, "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 3s\nend 0\n",
                                  "", {"--frame-log=frames.log"}, {{c.program + ".crc", settings}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
