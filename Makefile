@@ -19,16 +19,17 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The same tests in a second build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Optimised lightly (-O1, line tables) so that the build and the run stay short.
+# Optimised lightly (-O1, line tables) so that the build and the run stay short. Any
+# finding ends the process with an error; leaks are not checked (the layer keeps some
+# state for the whole process on purpose, and the build's own tools run sanitized too).
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:allow_user_segv_handler=1 \
+               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitize: deps
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja \
 	    -DVORNA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@cd $(SANITIZE_BUILD) && \
-	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1:allow_user_segv_handler=1 \
-	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	@$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	@scripts/bench.sh $(BUILD)

@@ -251,8 +251,13 @@ void make_timer_thread_real_time() {
   if (got != 0)
     std::fprintf(stderr, "vorna: no real-time priority permitted, the timer runs at normal priority\n");
 #if !defined(__SANITIZE_ADDRESS__)
-  // The whole process: a page fault in the timer routine costs more than a tick.
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+  // The whole process: a page fault in the timer routine costs more than a tick. Only
+  // where no lock limit applies (root or an unlimited RLIMIT_MEMLOCK): under a limit, a
+  // later allocation past it would fail instead of being paged.
+  rlimit ml{};
+  bool unlimited = geteuid() == 0 ||
+                   (getrlimit(RLIMIT_MEMLOCK, &ml) == 0 && ml.rlim_cur == RLIM_INFINITY);
+  if (!unlimited || mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
     std::fprintf(stderr, "vorna: memory cannot be locked, the timer may wait on page faults\n");
 #endif
   // A core of its own, away from the main thread, when the machine has cores to spare.
