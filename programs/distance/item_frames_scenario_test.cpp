@@ -1,4 +1,4 @@
-// What qa-ds, qa-st and qa-zsq play to the test set, word by word: the pre-fault state and the
+// What qa-ds, qa-st, qa-zsq and qa-dlz play to the test set, word by word: the pre-fault state and the
 // fault state of a one-item list (all eight channels, Ux included) against the fault
 // model's formulas evaluated here.
 #include <gtest/gtest.h>
@@ -88,6 +88,18 @@ std::string zsq_one_item(int ux_source) {
   return item_test::crc_from_defaults(l, {}, 70);
 }
 
+// qa-dlz: one item, check point 1 (m = 0.9) of an A-E fault, a 1 s pre-fault state and
+// the default 0.1 s time limit.
+std::string dlz_one_item() {
+  std::vector<std::string> l = {
+      "4.300000", "78.000000", "0.670000", "0.000000", "5.000000", "57.735001", "50.000000",
+      "0.900000", "1", "1.000000", "0", "1.100000", "0", "1.200000", "0",
+      "0", "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+      "0", "1", "0", "0.000000", "1.000000", "0.100000", "0.020000", "0.020000",
+      "1", "1", "1", "1", "1", "0.000000"};
+  return item_test::crc_from_defaults(l, {}, 43);
+}
+
 // One item: test point 1 (0.7 x zone 1, 1 ohm at 90 degrees) of one fault type, zone 1's
 // 10 A of the constant-current model, a 1 s pre-fault state and a 1 s time limit.
 std::string one_item(int fault_line, int ux_source) {
@@ -100,7 +112,7 @@ std::string one_item(int fault_line, int ux_source) {
   return item_test::crc_from_defaults(defaults(), l, 104);
 }
 
-TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
+TEST(ItemFrames, PrefaultAndFaultOfAnItemWordByWord) {
   const double i = 10.0, kl = 0.67;
   const cplx ea = ph(E, 0), eb = ph(E, -120), ec = ph(E, 120);
   const cplx zl = 0.7 * ph(1.0, 90);
@@ -123,6 +135,13 @@ TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
       cases.push_back({"qa-zsq", "A-E at 16.5 A, Ux = Ua", 0, 4, {ea, eb, ec, 0, 0, 0, ea},
                        {uaz, eb, ec, ph(16.5, -90), 0, 0, uaz}});
     }
+    {
+      // The power-frequency delta impedance check: a phase-earth fault's voltage is
+      // (1 + K) I |Zset| + (1 - 1.05 m) Un at the phase's angle, I lags it by arg Zset.
+      const cplx uad = ph((1 + 0.67) * 5.0 * 4.3 + (1 - 1.05 * 0.9) * E, 0);
+      cases.push_back({"qa-dlz", "A-E at m = 0.9, Ux = 3U0", 0, 0, {ea, eb, ec, 0, 0, 0, 0},
+                       {uad, eb, ec, ph(5.0, -78), 0, 0, uad + eb + ec}});
+    }
     cases.push_back({"qa-ds", "A-E, Ux = 3U0", 50, 0, {ea, eb, ec, 0, 0, 0, 0},
                      {ua, eb, ec, ph(i, -std::arg(zf) * 180 / PI), 0, 0, ua + eb + ec}});
   }
@@ -137,9 +156,14 @@ TEST(DsFrames, PrefaultAndFaultOfAnItemWordByWord) {
     SCOPED_TRACE(c.program + ": " + c.what);
     const std::string settings = c.program == "qa-st"    ? st_one_item(c.fault_line)
                                  : c.program == "qa-zsq" ? zsq_one_item(c.ux_source)
+                                 : c.program == "qa-dlz" ? dlz_one_item()
                                                          : one_item(c.fault_line, c.ux_source);
-    auto r = bench::run_scenario(c.program, "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 3s\nend 0\n",
-                                 "", {"--frame-log=frames.log"}, {{c.program + ".crc", settings}});
+    // qa-dlz first asks for the relay type.
+    const std::string script = std::string("wait 1s\nkey F9\n") +
+                               (c.program == "qa-dlz" ? "wait 500ms\nkey Enter\n" : "") +
+                               "wait 4s\nkey Enter\nwait 3s\nend 0\n";
+    auto r = bench::run_scenario(c.program, script, "", {"--frame-log=frames.log"},
+                                 {{c.program + ".crc", settings}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto f = r.frames();
     size_t begin = 0;
