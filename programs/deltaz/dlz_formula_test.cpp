@@ -149,6 +149,7 @@ TEST(OperatingFormula, AnglesAreTidiedIntoOneTurn) {
 TEST(Items, CheckPointFirstFaultSecondAndNoneWithoutSelection) {
   deltaz_default_settings();
   deltaz_build_prefault_set();
+  item_results[114].values.fill(5.0f);
   deltaz_build_item_list();
   // m 0.9, 1.1, 1.2 on; A-E, AB, ABC selected.
   ASSERT_EQ(item_count, 9);
@@ -158,7 +159,9 @@ TEST(Items, CheckPointFirstFaultSecondAndNoneWithoutSelection) {
     EXPECT_EQ(test_items[size_t(n)].point, points[n - 1]) << n;
     EXPECT_EQ(test_items[size_t(n)].fault, faults[n - 1]) << n;
   }
-  EXPECT_FLOAT_EQ(item_results[114].values[0], NOT_MEASURED);
+  // The results of a run stay when the list is built again; only a new run clears them.
+  EXPECT_FLOAT_EQ(item_results[114].values[0], 5.0f);
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
   for (auto& f : item_settings.fault_choices) f.selected = 0;
   deltaz_build_item_list();
   EXPECT_EQ(item_count, 0);

@@ -70,7 +70,7 @@ void deltaz_build_item_list() {
       test_items[size_t(item_count)] = TestItem{int16_t(i), int16_t(j)};
     }
   }
-  clear_item_results(1, ITEM_RESULT_ROWS - 1);
+  // The results stay: they belong to the run that made them (a run start clears them).
 }
 
 float deltaz_item_m(int16_t n) {

@@ -167,6 +167,8 @@ int deltaz_main(int, char**) {
   item_trip_times.fill(NOT_MEASURED);
   second_trip_times.fill(NOT_MEASURED);
   deltaz_build_item_list();
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
+  keep_with_run(deltaz_settings);
 
   item_start_main_loop(deltaz_program, update_item_input_enables, deltaz_draw_screen, handle_key);
   return 0;

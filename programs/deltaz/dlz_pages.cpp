@@ -110,12 +110,10 @@ const ItemPages pages = {
 
 bool in_page(int16_t page) { return item_page_valid(pages, page); }
 
-// The items follow the check points and faults; the results of the last run belong to
-// the old list, so they go with it.
+// The items follow the check points and faults; the results of the last run stay with
+// the settings of that run until a new run replaces them.
 void rebuild_items() {
   deltaz_build_item_list();
-  completed_items = 0;
-  results_unsaved = 0;
   shown_item = 1;
   redraw_item_panel();
 }

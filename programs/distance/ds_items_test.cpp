@@ -43,7 +43,9 @@ TEST(ItemList, AllPointsAndFaultsAndFlagsOtherThanOne) {
   EXPECT_EQ(test_items[8].point, 1);
   EXPECT_EQ(test_items[8].fault, 0);
   EXPECT_EQ(test_items[112].point, 15);
-  EXPECT_EQ(item_results[114].values[0], NOT_MEASURED);
+  // The results of a run stay when the list is built again; only a new run clears them.
+  EXPECT_EQ(item_results[114].values[0], 5.0f);
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
   // Only a flag of exactly 1 counts.
   item_settings.test_points[0].enabled = 2;
   item_settings.fault_choices[6].selected = -1;

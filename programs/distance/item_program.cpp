@@ -102,8 +102,10 @@ void item_activate_menu_item(const ItemProgram& p) {
   }
   switch (item - p.page_count) {
     case 1:
-      if (completed_items > 0)
+      if (completed_items > 0) {
+        RunSettingsInUse run_settings;   // the items and settings the results were taken with
         p.show_results(1);
+      }
       else
         show_hint(p.no_results_hint);
       break;
@@ -140,6 +142,9 @@ bool keep_one_three_phase_contact(ContactSettings& contacts) {
 
 void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
                           void (*draw_screen)(), void (*handle_key)(int key)) {
+  keep_with_run(item_settings);
+  keep_with_run(test_items);
+  keep_with_run(item_count);
   shown_item = 1;
   completed_items = 0;
   quit_requested = 0;

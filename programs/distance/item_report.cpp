@@ -99,7 +99,10 @@ void item_write_report(const ItemReport& r) {
   FILE* fp = open_report(target, r.names->test_name, r.title_line_break);
   bool ok = fp != nullptr;
   if (fp) {
-    r.write_record(fp);
+    {
+      RunSettingsInUse run_settings;   // the record describes the run, not later edits
+      r.write_record(fp);
+    }
     ok = close_checked(fp);
   }
   if (!ok) {

@@ -236,9 +236,10 @@ bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp
   output_ticks = 0;
   inception_ticks = 0;
   prefault_ticks = 0;
-  clear_item_results(1, item_count);
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
   completed_items = 0;
   build_prefault();
+  copy_settings_for_run();   // what the results of this run are reported with
 
   sequence_enabled = 0;
   item_state = ITEM_PREFAULT;

@@ -45,7 +45,7 @@ void build_item_list() {
       test_items[size_t(item_count)] = TestItem{int16_t(k), int16_t(t)};
     }
   }
-  clear_item_results(1, ITEM_RESULT_ROWS - 1);
+  // The results stay: they belong to the run that made them (a run start clears them).
 }
 
 bool item_number_valid(int n) { return n >= 1 && n <= item_count && n <= MAX_ITEMS; }

@@ -88,6 +88,7 @@ void sat_start_test() {
   if (!prepare_test_start(current_page == 7, sat_check_before_test)) return;
 
   results_unsaved = 0;
+  copy_settings_for_run();
   compute_arm_time();
   clear_gps_run_flags();
   reset_run_results();

@@ -90,6 +90,7 @@ void swing_start_test() {
   }
 
   results_unsaved = 0;
+  copy_settings_for_run();
   high_current_seconds = 0;
   current_check_ticks = 0;
   output_seconds = 0;

@@ -9,6 +9,7 @@
 // and end of a test), `state_panel_screen` (title, version, menu labels) and the
 // `ReportNames` passed to the report routines.
 #pragma once
+#include <type_traits>
 
 #include <array>
 #include <cstdint>
@@ -514,6 +515,32 @@ void ask_leave_and_save(bool (*save_parameters)(), void (*save_results)() = null
 // On leaving with results not saved: asks whether to save them and saves them on yes;
 // false when the save failed or was cancelled (the program stays open).
 bool offer_unsaved_results(void (*save_results)());
+
+// ---- the settings of a run ---------------------------------------------------------------------------
+// Results belong to the run that made them: the settings a report or a curve file describes
+// are those in force when the run started, whatever the operator edited since. A program
+// names its settings blocks once at start-up; a run start copies them; writing a record or
+// a curve file (and showing the results list) puts the run's copy in place for that time.
+void keep_block_with_run(void* block, size_t size);
+template <typename T>
+void keep_with_run(T& settings) {
+  static_assert(std::is_trivially_copyable_v<T>, "settings kept with a run are plain data");
+  keep_block_with_run(&settings, sizeof settings);
+}
+// At the start of a run (when its results are cleared).
+void copy_settings_for_run();
+// While one lives, the settings blocks hold the copy of the last run's start (nothing
+// changes when no run has started yet).
+class RunSettingsInUse {
+ public:
+  RunSettingsInUse();
+  ~RunSettingsInUse();
+  RunSettingsInUse(const RunSettingsInUse&) = delete;
+  RunSettingsInUse& operator=(const RunSettingsInUse&) = delete;
+
+ private:
+  bool swapped_;
+};
 
 // ---- reports ------------------------------------------------------------------------------------------
 

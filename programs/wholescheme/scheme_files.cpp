@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pc/pc.h"
 #include "scheme.h"
@@ -158,6 +159,53 @@ void report_write_failure(const char* title, const char* dos_path) {
   ask_yes_no(title, text, 1);
 }
 
+// ---- the settings of a run ---------------------------------------------------------------------
+
+namespace {
+
+struct KeptBlock {
+  void* live;
+  size_t size;
+  std::vector<unsigned char> at_run;   // empty until a run starts
+};
+std::vector<KeptBlock> kept_blocks;
+int settings_in_use = 0;   // nesting of RunSettingsInUse
+
+void swap_kept_blocks() {
+  for (KeptBlock& b : kept_blocks) {
+    if (b.at_run.size() != b.size) continue;
+    std::vector<unsigned char> live(b.size);
+    std::memcpy(live.data(), b.live, b.size);
+    std::memcpy(b.live, b.at_run.data(), b.size);
+    b.at_run = std::move(live);
+  }
+}
+
+}  // namespace
+
+void keep_block_with_run(void* block, size_t size) {
+  for (const KeptBlock& b : kept_blocks)
+    if (b.live == block) return;
+  kept_blocks.push_back(KeptBlock{block, size, {}});
+}
+
+void copy_settings_for_run() {
+  if (settings_in_use) return;
+  for (KeptBlock& b : kept_blocks) {
+    b.at_run.resize(b.size);
+    std::memcpy(b.at_run.data(), b.live, b.size);
+  }
+}
+
+RunSettingsInUse::RunSettingsInUse() : swapped_(settings_in_use++ == 0) {
+  if (swapped_) swap_kept_blocks();
+}
+
+RunSettingsInUse::~RunSettingsInUse() {
+  --settings_in_use;
+  if (swapped_) swap_kept_blocks();
+}
+
 // ---- reports ---------------------------------------------------------------------------------
 
 void report_path(const ReportNames& names, int slot, char* path, size_t size) {
@@ -195,7 +243,12 @@ void forget_pending_waveform() { pending_waveform[0] = 0; }
 
 bool save_pending_waveform(bool (*write_waveform)(const char*)) {
   if (!waveform_pending()) return false;
-  if (!write_waveform || !write_waveform(pending_waveform)) {
+  bool written = false;
+  if (write_waveform) {
+    RunSettingsInUse run_settings;
+    written = write_waveform(pending_waveform);
+  }
+  if (!written) {
     report_write_failure("波形保存", pending_waveform);
     results_unsaved = 1;
     return true;
@@ -383,7 +436,10 @@ void save_report_to_target(const ReportTarget& target, const ReportNames& names,
   FILE* fp = open_report(target, names.test_name);
   bool ok = fp != nullptr;
   if (fp) {
-    write_record(fp);
+    {
+      RunSettingsInUse run_settings;   // the record describes the run, not later edits
+      write_record(fp);
+    }
     ok = close_checked(fp);
   }
   if (!ok) {
@@ -395,7 +451,12 @@ void save_report_to_target(const ReportTarget& target, const ReportNames& names,
   if (write_waveform && target.slot < PROGRAM_REPORT_SLOTS) {
     char path[64];
     waveform_path(names, target.slot, path, sizeof path);
-    if (!write_waveform(path)) {
+    bool written;
+    {
+      RunSettingsInUse run_settings;
+      written = write_waveform(path);
+    }
+    if (!written) {
       std::snprintf(pending_waveform, sizeof pending_waveform, "%s", path);
       report_write_failure("波形保存", path);
       results_unsaved = 1;

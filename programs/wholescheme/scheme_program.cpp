@@ -86,6 +86,8 @@ int run_state_panel_program(const StatePanelStart& start) {
   // Settings that are not all in the file yet (a first start, a short or damaged file)
   // are offered for saving on leaving.
   params_changed = start.load_parameters() ? 0 : 1;
+  keep_with_run(scheme_settings);
+  keep_with_run(state_table);
   test_duration = 0.0f;
   init_run_states();
   if (start.after_run_states) start.after_run_states();

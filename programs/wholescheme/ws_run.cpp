@@ -20,6 +20,7 @@ void ws_start_test() {
   if (!prepare_test_start(current_page == 6, check_run_states)) return;
 
   results_unsaved = 0;
+  copy_settings_for_run();
   reset_run_results();
   output_prefault_state();
 

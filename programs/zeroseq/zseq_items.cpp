@@ -47,7 +47,7 @@ void zseq_build_item_list() {
       test_items[size_t(item_count)] = TestItem{int16_t(k), int16_t(t)};
     }
   }
-  clear_item_results(1, ZSEQ_RESULT_ROWS);
+  // The results stay: they belong to the run that made them (a run start clears them).
 }
 
 int zseq_item_stage(int n) { return item_zone(n); }

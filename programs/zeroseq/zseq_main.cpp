@@ -218,6 +218,8 @@ int zseq_main(int, char**) {
   item_trip_times.fill(NOT_MEASURED);
   second_trip_times.fill(NOT_MEASURED);
   zseq_build_item_list();
+  clear_item_results(1, ITEM_RESULT_ROWS - 1);
+  keep_with_run(zseq_settings);
 
   item_start_main_loop(zseq_program, update_input_enables, zseq_draw_screen, handle_key);
   return 0;

@@ -143,7 +143,7 @@ bool step_read_curve_file(const char* dos_path, char* device, char* time, size_t
 
 void step_write_report() {
   // The report of these results is saved already; only its curve file is missing.
-  if (save_pending_waveform(step_write_curve_file)) return;
+  if (save_pending_waveform(step_write_curve_file)) return;   // puts the run's settings in place
   if (edit_device_number(device_number) != 1) return;
   show_hint("提示：专用报告可以同时保存结果和图形，而公用报告只保存结果！");
   int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, step_report_names.picker_rows, 0,
@@ -177,7 +177,10 @@ void step_write_report() {
     write_stamp_lines(fp, "  ");
     std::fputs("  测试菜单：z/t 特性\n", fp);
     write_time_line(fp, "  ");
-    step_write_report_record(fp);
+    {
+      RunSettingsInUse run_settings;   // the record describes the run, not later edits
+      step_write_report_record(fp);
+    }
     ok = close_checked(fp);
   }
   if (!ok) {
@@ -187,7 +190,12 @@ void step_write_report() {
   if (slot < PROGRAM_REPORT_SLOTS) {
     char curve[64];
     waveform_path(step_report_names, slot, curve, sizeof curve);
-    if (!step_write_curve_file(curve)) {
+    bool written;
+    {
+      RunSettingsInUse run_settings;
+      written = step_write_curve_file(curve);
+    }
+    if (!written) {
       // The parameters go with the report; F10 writes the curve file alone.
       step_save_parameters();
       std::snprintf(pending_waveform, sizeof pending_waveform, "%s", curve);
