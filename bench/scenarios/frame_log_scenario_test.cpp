@@ -60,4 +60,23 @@ TEST(FrameLogScenario, EveryFrameAndLatchOfAQaWsStartInOrder) {
   EXPECT_EQ(open.latch, 0);
 }
 
+// Demo mode (real time, headless here): the same lines, the header says so.
+TEST(FrameLogScenario, DemoModeLogsTheSameWay) {
+  bench::ScenarioOptions o;
+  o.expect_clean_bench = false;   // real time on a shared machine may lose a tick
+  auto r = bench::run_scenario("qa-ws", "wait 200ms\nkey F9\nwait 3300ms\nend 0\n", "",
+                               {"--mode=demo", "--frame-log=frames.log"}, {}, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = r.frame_log();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().text, "# frame log of qa-ws, demo mode, test set at 378h");
+  long long frames = 0;
+  for (const auto& l : lines) frames += l.kind == Kind::frame;
+  EXPECT_GT(frames, 1000);
+  EXPECT_EQ(frames, summary_count(r, "frames"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back().kind, Kind::latch);
+  EXPECT_EQ(lines.back().latch, 0);
+}
+
 }  // namespace
