@@ -21,14 +21,15 @@ struct GuardedWait {
 
 TEST(HighCurrentGuard, HoldsThroughTheWaitsOfEveryState) {
   const GuardedWait waits[] = {
+      {"a key-controlled state waiting for its key", 1, false},
       {"the end state's tone and question", 6, true},
   };
   for (const GuardedWait& w : waits) {
     SCOPED_TRACE(w.name);
     std::map<int, std::string> l{{state_line(w.state, TYPE), "0"}};
     for (int p = 0; p < 3; ++p) l[state_line(w.state, IA_MAG + 2 * p)] = "25.000000";
+    l[LINE_CONTROL_MODE] = w.by_time ? "1" : "0";
     if (w.by_time) {
-      l[LINE_CONTROL_MODE] = "1";
       l[state_line(1, DURATION)] = "0.100000";
       for (int i = 2; i <= 5; ++i) l[state_line(i, DURATION)] = "0.000000";
       l[LINE_LOOPS] = "1";
