@@ -58,17 +58,20 @@ wait 1s
 end 0
 EOF
 speeds=()
+cpu_speeds=()
+TIMEFORMAT='%R %U %S'
 for i in 1 2 3 4 5; do
   rm -f "$work/run/bench.log" "$work/run/qa-ws.crc"
-  t0=$(now_ns)
-  (cd "$work/run" && ./qa-ws --mode=scripted --script=s.txt >/dev/null 2>&1)
-  t1=$(now_ns)
+  times=$( { time (cd "$work/run" && ./qa-ws --mode=scripted --script=s.txt >/dev/null 2>&1); } 2>&1 )
   vms=$(tail -1 "$work/run/bench.log" | cut -d' ' -f1)
-  speeds+=("$(awk -v v="$vms" -v w="$((t1 - t0))" 'BEGIN { printf "%.0f", v / 1000 / (w / 1e9) }')")
+  read -r wall user sys <<< "$times"
+  speeds+=("$(awk -v v="$vms" -v w="$wall" 'BEGIN { printf "%.0f", v / 1000 / w }')")
+  cpu_speeds+=("$(awk -v v="$vms" -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", v / 1000 / (u + s) }')")
   [ "$i" -eq 1 ] && summary=$(grep -E "layer exit|testset frames" "$work/run/bench.log" | cut -d' ' -f2- | tr '\n' ';')
 done
 median=$(printf '%s\n' "${speeds[@]}" | sort -n | sed -n 3p)
-echo "scripted: ${vms%.*} ms simulated per run; median $median simulated s per wall s (runs: ${speeds[*]})"
+cpu_median=$(printf '%s\n' "${cpu_speeds[@]}" | sort -n | sed -n 3p)
+echo "scripted: ${vms%.*} ms simulated per run; median $median simulated s per wall s (runs: ${speeds[*]}), $cpu_median per CPU s"
 echo "  bench summary: $summary"
 
 # 4. Idle CPU: qa-ws on its main screen for 10 s after 3 s to start.
@@ -98,9 +101,14 @@ prog_pid=$!
 sleep 3
 # CPU time so far of the program's own threads, and of the render threads the display's
 # GL driver starts inside the process (llvmpipe-N: software GL, as under Xvfb).
+tree() {   # the program and its descendants (the layer's supervisor runs it as a child)
+  local p=$1 c
+  echo "$p"
+  for c in $(pgrep -P "$p" 2>/dev/null); do tree "$c"; done
+}
 cpu_ns() {
   local own=0 render=0 t v
-  for t in /proc/"$prog_pid"/task/*; do
+  for t in $(for p in $(tree "$prog_pid"); do echo /proc/"$p"/task/*; done); do
     read -r v _ < "$t/schedstat" 2>/dev/null || continue
     case "$(cat "$t/comm" 2>/dev/null)" in
       llvmpipe-*) render=$((render + v)) ;;

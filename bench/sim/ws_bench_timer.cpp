@@ -6,6 +6,7 @@
 //   ticks; the routine's CPU time per tick and the timer thread's CPU time per tick in all.
 // Both runs hold /dev/cpu_dma_latency at 0 as cyclictest does by itself.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ void fault_settings() {
 struct Figures {
   double min = 0, median = 0, p99 = 0, max = 0;
   uint64_t count = 0, late = 0;   // late: cycles a whole period (263 us) or more late
+  double cpu_us = 0;              // CPU time of the whole run (cyclictest)
   bool ok = false;
 };
 
@@ -77,6 +79,8 @@ Figures run_cyclictest(int cpu, uint64_t loops) {
   std::string cmd = "cyclictest -m -p 80 -i 263 -l " + std::to_string(loops) +
                     " -h 10000 -q -t 1" + (cpu >= 0 ? " -a " + std::to_string(cpu) : "") +
                     " 2>&1";
+  rusage before{};
+  getrusage(RUSAGE_CHILDREN, &before);
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return f;
   std::vector<uint64_t> hist;
@@ -97,6 +101,10 @@ Figures run_cyclictest(int cpu, uint64_t loops) {
     }
   }
   pclose(p);
+  rusage after{};
+  getrusage(RUSAGE_CHILDREN, &after);
+  auto us = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+  f.cpu_us = us(after.ru_utime) + us(after.ru_stime) - us(before.ru_utime) - us(before.ru_stime);
   uint64_t n = overflows;
   for (uint64_t c : hist) n += c;
   if (n == 0 || min_us < 0) return f;
@@ -205,6 +213,8 @@ int main(int argc, char** argv) {
                 (unsigned long long)cyc.late);
     std::printf("  ratio        median %.2f p99 %.2f max %.2f (vorna / cyclictest)\n",
                 ratio(s.median_us, cyc.median), ratio(s.p99_us, cyc.p99), ratio(s.max_us, cyc.max));
+    std::printf("  cyclictest   CPU %.2f us per loop in all (its sleep and wake alone)\n",
+                cyc.count ? cyc.cpu_us / double(cyc.count) : 0.0);
   } else {
     std::printf("  cyclictest   not installed (apt-get install rt-tests): no comparison\n");
   }

@@ -187,6 +187,7 @@ void idle_sleep() {
 }
 
 void real_time_step(bool idle) {
+  core::log_tick_gaps();
   uint64_t now = now_ns();
   Event e;
   while (take_due_event(now, e)) e.fn();

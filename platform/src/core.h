@@ -80,6 +80,9 @@ void run_real_time_timer(TimerPort& port);
 uint64_t ticks_due_by(uint64_t t, uint64_t base, uint32_t divisor);
 // A gap of n lost ticks: counted, and logged in the bench log (when, how many).
 void count_lost_ticks(uint64_t n, uint64_t first_due, uint64_t at);
+// Writes the gaps the timer thread found into the bench log (foreground: poll points and
+// the exit path).
+void log_tick_gaps();
 uint64_t tick_gaps();
 
 // ---- clock (clock.cpp)

@@ -192,17 +192,41 @@ void irq0_deliver_held() { deliver_held_loop(); }
 
 void count_lost_tick() { note_lost(); }
 
+// Gaps found by the timer thread wait here for the foreground to log them: a file write
+// on the timer thread would make the next tick late. One writer (the timer thread, or the
+// foreground in tests), one reader (log_tick_gaps); a full ring only drops log lines.
+struct GapRecord {
+  uint64_t n, first_due, at, all;
+};
+constexpr size_t GAP_RING = 256;
+std::array<GapRecord, GAP_RING> gap_ring;
+std::atomic<uint64_t> gap_head{0}, gap_tail{0};
+
 void count_lost_ticks(uint64_t n, uint64_t first_due, uint64_t at) {
   if (n == 0) return;
   uint64_t all = lost.fetch_add(n) + n;
   uint64_t g = gaps.fetch_add(1) + 1;
   if (g > 100 && g % 1000 != 0) return;
-  char buf[160];
-  std::snprintf(buf, sizeof buf,
-                "tick gap at %.3f ms: %llu ticks lost (%.3f ms), one delivered late, %llu lost in all",
-                first_due / 1e6, (unsigned long long)n, (at - first_due) / 1e6,
-                (unsigned long long)all);
-  bench_log("pic", buf);
+  uint64_t h = gap_head.load(std::memory_order_relaxed);
+  if (h - gap_tail.load(std::memory_order_acquire) >= GAP_RING) return;
+  gap_ring[h % GAP_RING] = {n, first_due, at, all};
+  gap_head.store(h + 1, std::memory_order_release);
+  if (!core::on_main_thread() || core::in_interrupt()) return;
+  log_tick_gaps();
+}
+
+void log_tick_gaps() {
+  uint64_t t = gap_tail.load(std::memory_order_relaxed);
+  while (t != gap_head.load(std::memory_order_acquire)) {
+    GapRecord r = gap_ring[t % GAP_RING];
+    gap_tail.store(++t, std::memory_order_release);
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "tick gap at %.3f ms: %llu ticks lost (%.3f ms), one delivered late, %llu lost in all",
+                  r.first_due / 1e6, (unsigned long long)r.n, (r.at - r.first_due) / 1e6,
+                  (unsigned long long)r.all);
+    bench_log("pic", buf);
+  }
 }
 
 uint64_t tick_gaps() { return gaps.load(); }

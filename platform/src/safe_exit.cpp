@@ -89,6 +89,7 @@ void finish(int exit_code) {
   host_sound(0);
   core::printer_flush_and_close();
   report_time();
+  core::log_tick_gaps();
   bench_log("layer", "exit " + std::to_string(exit_code) + ", ticks " + std::to_string(ticks_delivered()) +
                          " lost " + std::to_string(ticks_lost()));
   if (core::initialised() && config().mode != Mode::live) ::bench::detach(exit_code);
