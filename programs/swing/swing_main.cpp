@@ -263,6 +263,7 @@ int swing_main(int, char**) {
 
   // Settings that are not all in the file yet are offered for saving on leaving.
   params_changed = swing_load_parameters() ? 0 : 1;
+  keep_with_run(swing_settings);
   test_duration = 0.0f;
   preswing_sets = SwingSets{};
   trip_results.times.fill(NOT_MEASURED);

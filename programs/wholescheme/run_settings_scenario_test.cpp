@@ -72,6 +72,9 @@ std::string ds_crc() {
   return text;
 }
 
+// qa-st with its defaults: seven items of 25 s.
+std::string st_run() { return "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 188s\n"; }
+
 std::string ds_run() { return "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 18s\n"; }
 
 const EditAfterRun CASES[] = {
@@ -88,6 +91,12 @@ const EditAfterRun CASES[] = {
      "key Right 2\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"
      "type 0.5\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n",
      {{"qa-ds.crc", ds_crc()}}, "REPORT/qa-ds-1.rpt", ""},
+    // Out of the results list; page 1, the Z1 angle typed 2: the report keeps the zones
+    // of the run, and the curve file is the one of a save at the end.
+    {"ZtStep", "qa-st", st_run, "key Esc\nwait 1s\n",
+     "key Left 7\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"
+     "type 2\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n",
+     {}, "REPORT/qa-st-1.rpt", "REPORT/qa-st-1.dfg"},
 };
 
 class ResultsBelongToTheirRun : public ::testing::TestWithParam<EditAfterRun> {};
