@@ -374,6 +374,9 @@ TEST(Refusals, SettingsThatCannotRunAreRefusedWithTheirHint) {
       {{{9, "1"}, {10, "10.0"}, {11, "10.0"}}, "提示：功角δ摇摆振荡时，起始角不应等于终止角！"},
       {{{1, "0.5"}, {3, "0.5"}, {5, "0.5"}}, "提示：振荡时，振荡电流过大，越限！"},
       {{{1, "0.5"}, {3, "5.0"}, {5, "5.0"}, {14, "1"}, {17, "0.1"}}, "提示：故障电流过大，越限！"},
+      // rho 1.4 x En 57.7 V: a tripped phase would output 80.8 V, while the relay, away from
+      // the Em source behind Zm 5 ohm, sees at most about 70 V in the swing.
+      {{{1, "5.0"}, {3, "5.0"}, {5, "0.1"}, {8, "1.400000"}}, "提示：断开相电压过大，越限！"},
   };
   for (const Case& c : cases) {
     const auto r = run_swg("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
@@ -567,3 +570,35 @@ TEST(SwingFrames, PreSwingAndFaultStatesWordByWord) {
 }
 
 }  // namespace
+
+// ---- a fault after a reclose of the swing -------------------------------------------------------
+
+// Without blocking the swing trips three-pole in zone 1 and the relay recloses; the A-E
+// fault inserted after that reclose is tripped again and its phase opens, as the first
+// fault's would: the test set's phase A current ends with the trip, long before the time
+// limit.
+TEST(FaultAfterReclose, IsTrippedAndItsPhasesOpen) {
+  NEED_PROGRAM();
+  std::map<std::string, std::string> files{
+      {"qa-swg.crc", swg_crc(test_system({{14, "1"}, {15, "1.25"}, {21, "6.0"}}))}};
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 7s\nlog run over\nwait 12s\nkey Enter\nwait 2s\n"
+      "key n\nwait 1s\nend 0\n";
+  const auto r = bench::run_scenario("qa-swg", script, relay({{"recloser.three_pole", "on"}, {"recloser.sotf_time", "0.0"}}),
+                                     {"--frame-log=frames.log"}, files);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(r.log_contains("relay", "reclose shot=1")) << r.log_text;
+  const double trip = first_time(r, "relay", "trip ABC zone=1 loop=AE");
+  ASSERT_GT(trip, first_time(r, "relay", "reclose shot=1")) << r.log_text;
+  double before = 0, after = 0;
+  for (const auto& f : r.frames()) {
+    const double ms = double(f.ns) / 1e6;
+    for (int ch = 3; ch <= 5; ++ch) {
+      const double i = std::fabs(f.values[size_t(ch)]);
+      if (ms > trip - 40.0 && ms < trip) before = std::max(before, i);
+      if (ms > trip + 50.0) after = std::max(after, i);
+    }
+  }
+  EXPECT_GT(before, 1.0) << "the fault current flowed until the trip";
+  EXPECT_LT(after, 0.01) << "the tripped phases stay energised";
+}
