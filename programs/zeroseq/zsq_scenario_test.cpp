@@ -702,4 +702,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RecloseCase{"transient", {{54, "0"}}, false, 0.0}),
     [](const ::testing::TestParamInfo<RecloseCase>& i) { return "case" + std::to_string(i.index); });
 
+
+// ---- results belong to their run ---------------------------------------------------------------
+
+// A save at the end of the run, and F10 after edits of page 1 (the stage settings): the same report apart
+// from its date line; the edits reach the parameter file.
+TEST(RunSettings, ReportAfterEditsDescribesTheRun) {
+  NEED_PROGRAM();
+  const std::string run = "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n";
+  const std::string save = "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n";
+  // The first menu button opens page 1; a click on the stage I current edits it: 2.
+  const std::string edit =
+      "key n\nwait 1s\nkey Esc\nwait 1s\nclick 30 437\nwait 500ms\nclick 165 73\nwait 500ms\n"
+      "type 2\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\nsnapshot edited.png\n"
+      "key F10\nwait 500ms\n";
+  const std::string settings = crc(one_item(0, 0));
+  const auto a = run_zsq(run + save + "end 0\n", settings);
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  const auto b = run_zsq(run + edit + save + "end 0\n", settings);
+  ASSERT_EQ(b.exit_code, 0) << b.err;
+  auto without_time = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (const auto& l : lines_of(text))
+      if (l.find("测试时间") == std::string::npos) out.push_back(l);
+    return out;
+  };
+  const auto report_a = without_time(a.read_file("REPORT/qa-zsq-1.rpt"));
+  ASSERT_GT(report_a.size(), 5u);
+  EXPECT_EQ(without_time(b.read_file("REPORT/qa-zsq-1.rpt")), report_a);
+  EXPECT_NE(b.read_file("qa-zsq.crc"), a.read_file("qa-zsq.crc")) << "the edits did not take";
+}
+
 }  // namespace
