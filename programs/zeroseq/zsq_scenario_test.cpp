@@ -733,4 +733,18 @@ TEST(RunSettings, ReportAfterEditsDescribesTheRun) {
   EXPECT_NE(b.read_file("qa-zsq.crc"), a.read_file("qa-zsq.crc")) << "the edits did not take";
 }
 
+
+// Leaving with the results of a run not saved asks whether to save them; yes saves them.
+TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
+  NEED_PROGRAM();
+  const std::string script = std::string("wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n") +
+      "key n\nwait 1s\nkey Esc\nwait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 500ms\n"
+      "snapshot leaving.png\nkey Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\n"
+      "wait 1s\nend 0\n";
+  const auto r = run_zsq(script, crc(one_item(0, 0)));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(box_text_difference(r.snapshot("leaving.png"), "试验结果尚未存盘，是否存盘 ?"), 0);
+  EXPECT_FALSE(report_value_rows(r.read_file("REPORT/qa-zsq-1.rpt")).empty());
+}
+
 }  // namespace
