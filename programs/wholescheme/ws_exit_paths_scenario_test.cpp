@@ -109,3 +109,14 @@ TEST(ExitPaths, EveryWayOutLeavesAZeroFrameAndOpenOutputs) {
     if (sig == SIGKILL) EXPECT_TRUE(r.log_contains("layer", "died by signal 9: test set safe"));
   }
 }
+
+// Closed at the menu, the window does not end the program: it asks its own leave question,
+// and a "no" keeps it running.
+TEST(ExitPaths, WindowClosedAtTheMenuAsksTheLeaveQuestion) {
+  auto r = bench::run_scenario(
+      "qa-ws", "wait 1s\nclose\nwait 500ms\nsnapshot leave.png\nkey n\nwait 500ms\nlog still here\nend 0\n",
+      "", {}, {{"qa-ws.crc", crc()}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("leave.png"), "退出程序", "确认是否退出程序？"));
+  EXPECT_TRUE(r.log_contains("script", "log still here"));
+}
