@@ -62,7 +62,7 @@ void RelayModel::log(const std::string& event) {
                                   1000.0 / fs_
                             : -1.0;
   char head[64];
-  std::snprintf(head, sizeof head, "relay tick=%llu ms=%.2f ",
+  std::snprintf(head, sizeof head, "tick=%llu ms=%.2f ",
                 static_cast<unsigned long long>(tick_), ms);
   log_(head + event);
 }

@@ -10,9 +10,10 @@
 // Phasor magnitudes are the amplitudes of the samples, the same numbers the programs put
 // into their output sets, so current and impedance settings read like the programs' own.
 //
-// Bench log: every decision is one line through the logger set with set_logger():
+// Bench log: every decision is one line through the logger set with set_logger(); the
+// test set writes it under the source "relay":
 //
-//     relay tick=<T> ms=<M> <event> [key=value ...]
+//     tick=<T> ms=<M> <event> [key=value ...]
 //
 //   T  sample index of the decision (1 = the first sample stepped; equals ticks() after
 //      the step that took it);

@@ -309,7 +309,9 @@ bool parse_relay_settings(const std::string& text, const std::string& name, Rela
                           std::string& err) {
   RelaySettings s;  // defaults; `out` is left alone on error
   Parser p(s);
-  std::istringstream in(text);
+  // Editors on other systems save UTF-8 with a byte-order mark; it is no part of line 1.
+  const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::istringstream in(bom ? text.substr(3) : text);
   std::string raw;
   int lineno = 0;
   while (std::getline(in, raw)) {

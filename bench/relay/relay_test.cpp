@@ -80,7 +80,7 @@ class Rig {
       LogLine x{};
       char ev[200] = {};
       unsigned long long t = 0;
-      if (std::sscanf(l.c_str(), "relay tick=%llu ms=%lf %199[^\n]", &t, &x.ms, ev) == 3) {
+      if (std::sscanf(l.c_str(), "tick=%llu ms=%lf %199[^\n]", &t, &x.ms, ev) == 3) {
         x.tick = t;
         x.event = ev;
       } else {
@@ -642,7 +642,7 @@ TEST(RelaySettingsFile, ShippedFilesMatchTheDefaults) {
   std::string err;
   ASSERT_TRUE(bench::load_relay_settings("relay.ini", s, err)) << err;
   EXPECT_TRUE(s == bench::RelaySettings{});
-  ASSERT_TRUE(bench::load_relay_settings("relay-zeroseq.ini", s, err)) << err;
+  ASSERT_TRUE(bench::load_relay_settings("relay-qa-zsq.ini", s, err)) << err;
   bench::RelaySettings want;
   want.distance_on = false;
   EXPECT_TRUE(s == want);
@@ -673,6 +673,24 @@ TEST(RelaySettingsFile, ValuesAreRead) {
   ASSERT_EQ(s.events.size(), 2u);
   EXPECT_EQ(s.events[0].contact, bench::kContacta);  // sorted by time
   EXPECT_EQ(s.events[1].contact, bench::kContactR);
+}
+
+// A file saved with a UTF-8 byte-order mark reads as without it, with or without a
+// section or comment first and with CR LF line ends.
+TEST(RelaySettingsFile, ByteOrderMarkIsAccepted) {
+  const char* texts[] = {"\xEF\xBB\xBF[relay]\nfrequency = 60\n",
+                         "\xEF\xBB\xBF[relay]\r\nfrequency = 60\r\n",
+                         "\xEF\xBB\xBF# settings\n[relay]\nfrequency = 60\n"};
+  for (const char* text : texts) {
+    bench::RelaySettings s;
+    std::string err;
+    EXPECT_TRUE(bench::parse_relay_settings(text, "bom.ini", s, err)) << err;
+    EXPECT_EQ(s.frequency, 60.0) << text;
+  }
+  // Only at the start of the file.
+  bench::RelaySettings s;
+  std::string err;
+  EXPECT_FALSE(bench::parse_relay_settings("[relay]\n\xEF\xBB\xBF""frequency = 60\n", "bom.ini", s, err));
 }
 
 TEST(RelaySettingsFile, BadFilesAreRefusedWithFileAndLine) {

@@ -112,6 +112,26 @@ TEST_F(RunnerTest, MissingProgramIsAnErrorNotACrash) {
   EXPECT_NE(r.err.find("no program"), std::string::npos);
 }
 
+// Lines of the bench log with the writing program in brackets and without.
+TEST(BenchLogParse, ProgramSourceAndText) {
+  auto log = bench::parse_bench_log(
+      "0.000 [qa-ws] run qa-ws 2025-01-01 08:00:00 scripted\r\n"
+      "1240.102 [qa-ws] relay tick=4714 ms=21.05 trip ABC zone=1 loop=AB\n"
+      "12.5 testset frames 7\n"
+      "not a line of the log\n");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].program, "qa-ws");
+  EXPECT_EQ(log[0].source, "run");
+  EXPECT_EQ(log[0].text, "qa-ws 2025-01-01 08:00:00 scripted");
+  EXPECT_DOUBLE_EQ(log[1].ms, 1240.102);
+  EXPECT_EQ(log[1].source, "relay");
+  EXPECT_EQ(log[1].text, "tick=4714 ms=21.05 trip ABC zone=1 loop=AB");
+  EXPECT_EQ(log[2].program, "");
+  EXPECT_EQ(log[2].source, "testset");
+  EXPECT_EQ(log[2].text, "frames 7");
+  EXPECT_EQ(log[3].ms, -1);
+}
+
 void write_png(const fs::path& p, int w, int h, uint8_t shade, int odd_pixel = -1) {
   std::vector<uint8_t> px(size_t(w) * h * 3, shade);
   if (odd_pixel >= 0) px[size_t(odd_pixel) * 3] ^= 0xFF;

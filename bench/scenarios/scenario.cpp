@@ -116,6 +116,13 @@ std::vector<BenchLogLine> parse_bench_log(const std::string& text) {
       out.push_back(l);
       continue;
     }
+    if (a != std::string::npos && line.compare(a + 1, 1, "[") == 0) {
+      size_t close = line.find("] ", a + 1);
+      if (close != std::string::npos) {
+        l.program = line.substr(a + 2, close - a - 2);
+        a = close + 1;
+      }
+    }
     if (a != std::string::npos) {
       size_t b = line.find(' ', a + 1);
       l.source = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
@@ -331,7 +338,8 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
   list_files(r.dir, r.seeded_);
 
   std::vector<std::string> args = {"./" + program, "--mode=scripted", "--script=script.txt"};
-  if (fs::exists(r.dir / "relay.ini", ec)) args.push_back("--relay=relay.ini");
+  if (fs::exists(r.dir / "relay.ini", ec) && (options.relay_option || !relay_text.empty()))
+    args.push_back("--relay=relay.ini");
   args.push_back("--snapshot-dir=snapshots");
   args.insert(args.end(), extra_args.begin(), extra_args.end());
 

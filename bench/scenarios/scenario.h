@@ -22,9 +22,11 @@
 
 namespace bench {
 
-// One line of bench.log: "<virtual ms> <source> <text>".
+// One line of bench.log: "<virtual ms> [<program>] <source> <text>" (the program in
+// brackets; lines without it are read as well).
 struct BenchLogLine {
   double ms = 0;
+  std::string program;   // the program that wrote the line ("" when not named)
   std::string source;
   std::string text;
 };
@@ -59,6 +61,9 @@ struct ScenarioOptions {
   // directory, until it returns true: for tests that act on the process from outside
   // (signals) when what it wrote so far says so.
   std::function<bool(int pid, const std::filesystem::path& dir)> watch;
+  // false: no --relay unless relay_text is given, so the program chooses its relay file
+  // itself as it does for a user (relay-<program>.ini, else relay.ini)
+  bool relay_option = true;
 };
 
 // What the bench log says went wrong on the bench itself: malformed frames and lost ticks
@@ -107,6 +112,7 @@ struct ScenarioResult {
 
 // Runs `program` (a file name in the bench directory, e.g. "qa-ws" or "pc-demo") with
 //   --mode=scripted --script=script.txt [--relay=relay.ini] --snapshot-dir=snapshots
+// (--relay=relay.ini when there is one, unless options.relay_option is false)
 //   extra_args...
 // script_text is written to script.txt; relay_text, when not empty, to relay.ini (else the
 // bench directory's relay.ini is used as copied); files_to_seed (relative path -> content)

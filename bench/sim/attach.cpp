@@ -427,6 +427,15 @@ bool parse_start_time(const std::string& text, long long& seconds) {
   return true;
 }
 
+std::string default_relay_file(const std::string& program) {
+  std::error_code ec;
+  if (!program.empty()) {
+    std::string own = "relay-" + program + ".ini";
+    if (std::filesystem::is_regular_file(own, ec)) return own;
+  }
+  return std::filesystem::exists("relay.ini", ec) ? "relay.ini" : "";
+}
+
 TestSet* test_set() { return st().test_set.get(); }
 GpsReceiver* gps(int com) { return com == 1 || com == 2 ? st().gps[com - 1].get() : nullptr; }
 size_t script_actions_done() { return st().next; }
@@ -449,10 +458,10 @@ void attach(const pc::Config& cfg) {
   s.mode = cfg.mode;
   s.snapshot_dir = cfg.snapshot_dir.empty() ? "." : cfg.snapshot_dir;
 
-  // Relay settings: --relay, else relay.ini here, else the defaults.
+  // Relay settings: --relay, else the program's own relay-<program>.ini here (the relay
+  // its default test was made for), else relay.ini here, else the defaults.
   RelaySettings settings;
-  std::string path = cfg.relay;
-  if (path.empty() && std::filesystem::exists("relay.ini")) path = "relay.ini";
+  std::string path = cfg.relay.empty() ? default_relay_file(pc::program_name()) : cfg.relay;
   if (!path.empty()) {
     std::string err;
     if (!load_relay_settings(path, settings, err)) fail_start("relay settings: " + err);

@@ -20,4 +20,8 @@ size_t script_actions_total();
 // "YYYY-MM-DD HH:MM:SS" (also with 'T'); false when the text is not such a time.
 bool parse_start_time(const std::string& text, long long& seconds);
 
+// The relay settings a program uses without --relay: relay-<program>.ini in the working
+// directory when there is one, else relay.ini there, else "" (the model's defaults).
+std::string default_relay_file(const std::string& program);
+
 }  // namespace bench

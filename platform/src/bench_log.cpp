@@ -1,5 +1,7 @@
-// The bench log: one line per event, "<virtual ms> <source> <text>", appended with one
-// write() per line so that a parent program and its children can share the file.
+// The bench log: one line per event, "<virtual ms> [<program>] <source> <text>", appended
+// with one write() per line so that a parent program and its children can share the file.
+// Each run starts with its header line "<ms> [<program>] run <program> <date> <time>
+// <mode>".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,7 +29,8 @@ void bench_log(const std::string& source, const std::string& text) {
   uint64_t t = now_ns();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%" PRIu64 ".%03u ", t / 1000000, unsigned(t / 1000 % 1000));
-  std::string line = stamp + source + " " + text + "\n";
+  const std::string& program = program_name();
+  std::string line = stamp + (program.empty() ? "" : "[" + program + "] ") + source + " " + text + "\n";
   std::lock_guard<std::mutex> lock(log_mutex);
   const char* p = line.data();
   size_t n = line.size();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ namespace pc {
 namespace {
 
 Config cfg;
+std::string program;
 bool started = false;
 std::thread::id main_id = std::this_thread::get_id();
 std::string root;
@@ -91,6 +93,7 @@ void take_time_fd() {
 }  // namespace
 
 const Config& config() { return cfg; }
+const std::string& program_name() { return program; }
 
 namespace core {
 
@@ -301,6 +304,11 @@ void settle_mode(Config& c, const std::set<std::string>& given) {
 
 void init(int& argc, char** argv) {
   core::note_main_thread();
+  if (program.empty() && argc > 0 && argv[0]) {
+    program = argv[0];
+    size_t cut = program.find_last_of('/');
+    if (cut != std::string::npos) program.erase(0, cut + 1);
+  }
   std::set<std::string> given;
   Config c = cfg;
   core::collect_options(argc, argv, c, given);
@@ -319,6 +327,16 @@ void init(int& argc, char** argv) {
   core::bench_log_open(cfg);
   std::string err;
   if (!core::dos_clock_init(cfg, err)) fail(err);
+  {
+    // The run's header in the bench log, which several runs and programs share.
+    time_t t = time_t(core::program_clock_s());
+    struct tm b {};
+    gmtime_r(&t, &b);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &b);
+    bench_log("run", (program.empty() ? std::string("?") : program) + " " + when + " " +
+                         mode_name(cfg.mode));
+  }
   core::mouse_reset_state(!cfg.no_mouse);
   // Signal handling first: the threads started below inherit its mask.
   core::install_exit_handlers();

@@ -1,5 +1,5 @@
 // qa-dlz on the simulated bench: a scripted operator runs the default items against a
-// relay whose zone 1 stands for the variation-impedance element (relay-deltaz.ini), and
+// relay whose zone 1 stands for the variation-impedance element (relay-qa-dlz.ini), and
 // the tests check what the operator would check: which items trip, the trip times of the
 // results list and the report against the relay's log, the parameter file, and the
 // refusals before a run.

@@ -18,12 +18,12 @@ using ws_test::TICK_MS;
 std::vector<std::string> default_crc_lines();
 // qa-rcl.crc with the defaults, lines replaced by number (1-based).
 std::string crc(const std::map<int, std::string>& lines = {});
-// The relay settings of the program's default test (relay-rcl.ini), keys replaced or
+// The relay settings of the program's default test (relay-qa-rcl.ini), keys replaced or
 // added ("section.key" -> value).
 std::string relay(const std::map<std::string, std::string>& keys = {});
 
 // Runs qa-rcl with a script, the parameter file `settings` (none when empty) and the
-// relay settings (relay-rcl.ini when empty).
+// relay settings (relay-qa-rcl.ini when empty).
 bench::ScenarioResult run_rcl(const std::string& script, const std::string& settings = crc(),
                               const std::string& relay_text = "",
                               std::map<std::string, std::string> files = {});

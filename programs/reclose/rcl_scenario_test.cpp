@@ -1,5 +1,5 @@
 // qa-rcl on the simulated bench: a scripted operator runs the default test against the
-// relay of relay-rcl.ini (three reclose shots), and the tests check what the operator
+// relay of relay-qa-rcl.ini (three reclose shots), and the tests check what the operator
 // would check: every shot's times agree with the bench, the five results pages and the
 // ten-row report hold them.
 //

@@ -55,7 +55,7 @@ std::map<int, std::string> test_system(std::map<int, std::string> more = {}) {
 std::map<int, std::string> with_fault() { return test_system({{14, "1"}, {15, "1.3"}}); }
 
 std::string swing_relay() {
-  std::ifstream f(std::string(SWG_SOURCE_DIR) + "/relay-swing.ini");
+  std::ifstream f(std::string(SWG_SOURCE_DIR) + "/relay-qa-swg.ini");
   std::stringstream s;
   s << f.rdbuf();
   return s.str();

@@ -1,5 +1,5 @@
 // qa-zsq on the simulated bench against the relay model's zero-sequence stages
-// (relay-zeroseq.ini: distance off, stages 15, 10, 5, 5 A with 0, 0.9, 1.6, 10 s,
+// (relay-qa-zsq.ini: distance off, stages 15, 10, 5, 5 A with 0, 0.9, 1.6, 10 s,
 // directional). A scripted operator runs the items, and the tests check what the
 // operator would check: the times of the report against the relay's logged decisions,
 // the judged stage against the stage that tripped, the output modes, the refusals and
@@ -71,7 +71,7 @@ std::map<int, std::string> quick(std::map<int, std::string> more = {}) {
 
 // The bench's zero-sequence relay file, with lines added at its end.
 std::string relay(const std::string& extra = "") {
-  std::ifstream f(bench::bench_dir() / "relay-zeroseq.ini");
+  std::ifstream f(bench::bench_dir() / "relay-qa-zsq.ini");
   std::stringstream in;
   in << f.rdbuf();
   return in.str() + extra;
@@ -745,6 +745,34 @@ TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(box_text_difference(r.snapshot("leaving.png"), "试验结果尚未存盘，是否存盘 ?"), 0);
   EXPECT_FALSE(report_value_rows(r.read_file("REPORT/qa-zsq-1.rpt")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+bench::ScenarioOptions no_relay_option() {
+  bench::ScenarioOptions o;
+  o.relay_option = false;
+  return o;
+}
+
+// Started without --relay, from a working directory laid out as the build does it (the
+// launcher's children start the same way), the program takes the bench's relay file made
+// for its default test: the first default item (1.05 x I1 on A-E) trips by stage 1, not
+// by distance zone 1 of relay.ini, whose reach the default line lies on.
+TEST(DefaultRelay, FirstItemTripsStageOneWithoutRelayOption) {
+  NEED_PROGRAM();
+  const auto r = bench::run_scenario(
+      "qa-zsq", "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2500ms\nend 0\n", "", {},
+      {{"qa-zsq.crc", crc(quick())}}, no_relay_option());
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_TRUE(r.log_contains("bench", "relay relay-qa-zsq.ini")) << r.log_text;
+  const auto items = relay_items(r);
+  ASSERT_FALSE(items.empty()) << r.log_text;
+  EXPECT_GE(items[0].trip, 0.0) << r.log_text;
+  EXPECT_EQ(items[0].stage, 1) << r.log_text;
+  EXPECT_FALSE(r.log_contains("relay", "zone=")) << r.log_text;
 }
 
 }  // namespace

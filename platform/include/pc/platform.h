@@ -45,6 +45,9 @@ struct Config {
 void init(int& argc, char** argv);
 const Config& config();
 
+// The program's own name, the file name it was started as ("qa-ws"); "" before init.
+const std::string& program_name();
+
 // The options as a string for child programs (VORNA_OPTS).
 std::string options_for_child();
 
