@@ -71,6 +71,11 @@ class MenuScenario : public ::testing::Test {
   {
     make_bench(scenario_bench("full"), {});
     make_bench(scenario_bench("nofont"), {"cclib.dat"});
+    // unit-02 is a program of the layer (the layer's demo, which Esc ends).
+    make_bench(scenario_bench("layerchild"), {});
+    fs::remove(scenario_bench("layerchild") / "unit-02");
+    fs::create_symlink(fs::absolute(real_bench_dir() / "pc-demo"),
+                       scenario_bench("layerchild") / "unit-02");
     // The menu picture as the launcher shows it, colour numbers and their RGB.
     std::FILE* f = std::fopen((real_bench_dir() / "init.ini").c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -245,6 +250,31 @@ TEST_F(MenuScenario, ClickSelectsSecondClickStartsBetweenCellsNothing)
   EXPECT_EQ(marked_cells(png(r, "between.png")), std::vector<int>{1});
   EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-02\n");
   EXPECT_EQ(marked_cells(png(r, "after_child.png")), std::vector<int>{1});
+}
+
+// The click that starts a program is released in that program: afterwards the launcher
+// takes keys at once, and a click selects again.
+TEST_F(MenuScenario, KeysAndClicksWorkAfterAProgramStartedByAClick)
+{
+  setenv("VORNA_BENCH_DIR", scenario_bench("layerchild").c_str(), 1);
+  auto r = bench::run_scenario("qa-menu", script(
+      "click 200 120\n"          // select (0, 1)
+      "click 200 120\n"          // start unit-02, whose release ends the click
+      "wait 300ms\n"
+      "key Esc\n"                // unit-02 ends
+      "wait 300ms\n"
+      "key Right\n"
+      "move 630 470\nwait 100ms\n"
+      "snapshot key_after_child.png\n"
+      "click 100 120\n"          // select (0, 0)
+      "move 630 470\nwait 100ms\n"
+      "snapshot click_after_child.png\n"
+      "key Esc\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
+  EXPECT_TRUE(r.log_contains("dos", "end unit-02.exe 0")) << r.log_text;
+  EXPECT_EQ(marked_cells(png(r, "key_after_child.png")), std::vector<int>{2});
+  EXPECT_EQ(marked_cells(png(r, "click_after_child.png")), std::vector<int>{0});
 }
 
 TEST_F(MenuScenario, ClickLeavesTheWarningPageAndTheExitSpotEndsTheLauncher)

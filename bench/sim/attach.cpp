@@ -384,6 +384,8 @@ void before_child() {
 
 void after_child() {
   State& s = st();
+  // The release of a click that started the child was the child's.
+  s.buttons = 0;
   if (s.script_name.empty()) return;
   std::string from = handoff_file(long(getpid()), ".from"),
               pos = handoff_file(long(getpid()), ".pos");

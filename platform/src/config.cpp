@@ -372,7 +372,7 @@ std::string options_for_child() {
   add("printer", c.printer);
   if (!c.relay.empty()) add("relay", c.relay);
   if (!c.script.empty()) add("script", c.script);
-  add("scale", std::to_string(c.scale));
+  if (c.scale > 0) add("scale", std::to_string(c.scale));
   add("snapshot-dir", c.snapshot_dir);
   if (!c.bench_log.empty()) add("bench-log", c.bench_log);
   if (!c.frame_log.empty()) add("frame-log", c.frame_log);

@@ -140,6 +140,9 @@ int exit_code();
 
 // ---- mouse (mouse.cpp)
 void mouse_reset_state(bool installed);
+// After a child program ended: no press of the child's is left over, the buttons are
+// `buttons` (as they are held now).
+void mouse_child_ended(int buttons);
 
 // ---- DOS clock (dos.cpp)
 // The program's clock now, in seconds of a local-time epoch (timegm of the local date and

@@ -276,6 +276,7 @@ int spawn_wait(const char* name, const char* const* args) {
   if (status != -1 && WIFSIGNALED(status))
     core::make_safe_after_child(config(), name, WTERMSIG(status));
   if (with_bench) ::bench::after_child();
+  host_child_ended();
   int code = status == -1 ? -1
            : WIFEXITED(status) ? WEXITSTATUS(status)
            : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;

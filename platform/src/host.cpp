@@ -1,11 +1,17 @@
 // The host window of the virtual PC (real-time modes): the framebuffer through the
-// palette, scaled by a whole factor and presented at most 60 times a second when something
-// changed, with the software mouse pointer; keyboard and mouse input; the speaker tone as
-// a square wave; F12 snapshots. Everything here runs on the main thread, at poll points.
+// palette, presented at most 60 times a second when something changed, with the software
+// mouse pointer; keyboard and mouse input; the speaker tone as a square wave; F12
+// snapshots. The window is titled with the program's name, opens at the largest whole
+// scale up to 2 that fits the desktop (or --scale), can be resized (the picture keeps its
+// 4:3 shape, centred) and Alt+Enter switches full screen. Everything here runs on the main
+// thread, at poll points.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +20,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core.h"
 #include "gfx_internal.h"
 #include "host_keys.h"
 #include "pc/bios.h"
@@ -39,7 +46,10 @@ namespace {
 
 bool up = false;              // SDL video is running and the window exists
 bool shown = false;
-int scale = 2;
+int scale = 2;                // of the window as opened
+bool fullscreen = false;
+SDL_Rect picture{0, 0, gfx::WIDTH, gfx::HEIGHT};   // where the screen is, in window points
+bool snapshot_failure_told = false;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
@@ -96,8 +106,25 @@ void audio_callback(void*, Uint8* stream, int len) {
   }
 }
 
+// The sound library of the host prints its own errors (a dozen lines when there is no
+// sound card); the layer says once what matters instead.
+extern "C" void quiet_sound_errors(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_sound_library() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+  if (!lib) return;   // none installed: nothing to quiet
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set) set(quiet_sound_errors);
+  // The library stays loaded: the audio driver uses the same copy.
+}
+
 void open_audio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  quiet_sound_library();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "vorna: no audio device, tones are silent (%s)\n", SDL_GetError());
+    return;
+  }
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
@@ -108,12 +135,13 @@ void open_audio() {
   if (audio) {
     audio_rate = have.freq > 0 ? have.freq : 44100;
     SDL_PauseAudioDevice(audio, 0);
+  } else {
+    std::fprintf(stderr, "vorna: no audio device, tones are silent (%s)\n", SDL_GetError());
   }
 }
 
 // The next free snapshot name in the snapshot directory.
-std::string next_snapshot_name() {
-  std::string dir = config().snapshot_dir.empty() ? "." : config().snapshot_dir;
+std::string next_snapshot_name(const std::string& dir) {
   for (int i = 1; i < 10000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/snapshot-%03d.png", i);
@@ -135,7 +163,68 @@ char shifted(char c) {
 
 uint16_t named(const char* name) { return key_value(name); }
 
+// F12: the screen as a PNG in the snapshot directory, which is made when it is missing.
+// A snapshot that cannot be written is said once, with the reason.
+void f12_snapshot() {
+  std::string dir = config().snapshot_dir.empty() ? "." : config().snapshot_dir;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string path = next_snapshot_name(dir);
+  errno = 0;
+  if (gfx::snapshot_png(path.c_str())) {
+    std::fprintf(stderr, "snapshot %s\n", path.c_str());
+    return;
+  }
+  if (snapshot_failure_told) return;
+  snapshot_failure_told = true;
+  std::string why = ec ? ec.message() : errno ? std::strerror(errno) : "cannot write the file";
+  std::fprintf(stderr, "vorna: F12 snapshot not written: %s: %s\n", path.c_str(), why.c_str());
+}
+
 }  // namespace
+
+int host_default_scale(int desk_w, int desk_h) {
+  // Room for the window's title bar and frame below the desktop's usable height.
+  constexpr int FRAME = 40;
+  for (int s = 2; s > 1; --s)
+    if (gfx::WIDTH * s <= desk_w && gfx::HEIGHT * s + FRAME <= desk_h) return s;
+  return 1;
+}
+
+SDL_Rect host_picture_rect(int window_w, int window_h) {
+  if (window_w <= 0 || window_h <= 0) return SDL_Rect{0, 0, gfx::WIDTH, gfx::HEIGHT};
+  int w = window_w, h = window_w * gfx::HEIGHT / gfx::WIDTH;
+  if (h > window_h) {
+    h = window_h;
+    w = window_h * gfx::WIDTH / gfx::HEIGHT;
+  }
+  return SDL_Rect{(window_w - w) / 2, (window_h - h) / 2, std::max(w, 1), std::max(h, 1)};
+}
+
+void host_window_point_to_screen(int wx, int wy, int& x, int& y) {
+  int px = std::clamp(wx - picture.x, 0, picture.w - 1);
+  int py = std::clamp(wy - picture.y, 0, picture.h - 1);
+  x = int(int64_t(px) * gfx::WIDTH / picture.w);
+  y = int(int64_t(py) * gfx::HEIGHT / picture.h);
+}
+
+HostWindowInfo host_window_info() {
+  HostWindowInfo info;
+  if (!up || !window) return info;
+  info.open = true;
+  info.shown = shown;
+  info.title = SDL_GetWindowTitle(window);
+  SDL_GetWindowSize(window, &info.width, &info.height);
+  Uint32 flags = SDL_GetWindowFlags(window);
+  info.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+  info.fullscreen = fullscreen;
+  info.scale = scale;
+  info.picture_x = picture.x;
+  info.picture_y = picture.y;
+  info.picture_w = picture.w;
+  info.picture_h = picture.h;
+  return info;
+}
 
 uint16_t host_bios_key(int32_t sym, uint16_t mod) {
   bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
@@ -221,8 +310,21 @@ void present(bool force) {
   }
   presented_rgb = rgb;
   SDL_UpdateTexture(texture, nullptr, rgb.data(), gfx::WIDTH * 3);
+  // The picture in the renderer's pixels (more than the window's points on a high-DPI
+  // screen).
+  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(window, &win_w, &win_h);
+  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+  SDL_Rect dst = picture;
+  if (win_w > 0 && win_h > 0 && out_w > 0 && out_h > 0 && (out_w != win_w || out_h != win_h)) {
+    dst.x = picture.x * out_w / win_w;
+    dst.y = picture.y * out_h / win_h;
+    dst.w = picture.w * out_w / win_w;
+    dst.h = picture.h * out_h / win_h;
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderCopy(renderer, texture, nullptr, &dst);
   SDL_RenderPresent(renderer);
   last_present = now;
   last_look = look;
@@ -234,12 +336,38 @@ void present(bool force) {
   std::exit(3);
 }
 
+void layout_picture() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  picture = host_picture_rect(w, h);
+  pending = true;
+}
+
+void toggle_fullscreen() {
+  fullscreen = !fullscreen;
+  if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "vorna: full screen is not available: %s\n", SDL_GetError());
+    fullscreen = !fullscreen;
+  }
+  layout_picture();
+}
+
+void mouse_at(int wx, int wy) {
+  int x, y;
+  host_window_point_to_screen(wx, wy, x, y);
+  mouse_input_move(x, y);
+}
+
+int sdl_buttons(Uint32 state) {
+  return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+         ((state & SDL_BUTTON_MMASK) ? 4 : 0);
+}
+
 }  // namespace
 
 void host_start(const Config& cfg) {
   if (up || cfg.mode == Mode::scripted) return;
   main_thread = pthread_self();
-  scale = cfg.scale >= 1 && cfg.scale <= 8 ? cfg.scale : 2;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   // A window needs an X11 or Wayland display; without one SDL would fall back to an
@@ -257,8 +385,17 @@ void host_start(const Config& cfg) {
   if ((!forced || !*forced) && driver &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
     no_display("no window system answered");
-  window = SDL_CreateWindow("VORNA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            gfx::WIDTH * scale, gfx::HEIGHT * scale, SDL_WINDOW_HIDDEN);
+  if (cfg.scale >= 1 && cfg.scale <= 8) {
+    scale = cfg.scale;
+  } else {
+    SDL_Rect desk{0, 0, 0, 0};
+    scale = SDL_GetDisplayUsableBounds(0, &desk) == 0 ? host_default_scale(desk.w, desk.h) : 1;
+  }
+  std::string title = program_name().empty() ? "VORNA" : "VORNA " + program_name();
+  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            gfx::WIDTH * scale, gfx::HEIGHT * scale,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window) SDL_SetWindowMinimumSize(window, gfx::WIDTH / 2, gfx::HEIGHT / 2);
   if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer)
@@ -266,6 +403,10 @@ void host_start(const Config& cfg) {
                                 gfx::WIDTH, gfx::HEIGHT);
   if (!window || !renderer || !texture) no_display(SDL_GetError());
   up = true;
+  fullscreen = false;
+  snapshot_failure_told = false;
+  buttons = 0;
+  layout_picture();
   if (gfx::graphics_open()) gfx::detail::host_graphics_opened();
 }
 
@@ -287,18 +428,28 @@ void host_pump() {
           closed = true;
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) force = true;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED) {
+          layout_picture();
+          force = true;
+        }
         break;
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F12) {
-          std::string path = next_snapshot_name();
-          if (gfx::snapshot_png(path.c_str()))
-            std::fprintf(stderr, "snapshot %s\n", path.c_str());
+      case SDL_KEYDOWN: {
+        SDL_Keycode sym = e.key.keysym.sym;
+        if (sym == SDLK_F12) {
+          if (!e.key.repeat) f12_snapshot();
           break;
         }
-        if (uint16_t v = host_bios_key(e.key.keysym.sym, e.key.keysym.mod)) push_key(v);
+        if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+          if (!e.key.repeat) toggle_fullscreen();
+          force = true;
+          break;
+        }
+        if (uint16_t v = host_bios_key(sym, e.key.keysym.mod)) push_key(v);
         break;
+      }
       case SDL_MOUSEMOTION:
-        mouse_input_move(e.motion.x / scale, e.motion.y / scale);
+        mouse_at(e.motion.x, e.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -307,7 +458,7 @@ void host_pump() {
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                          : 0;
         if (!bit) break;
-        mouse_input_move(e.button.x / scale, e.button.y / scale);
+        mouse_at(e.button.x, e.button.y);
         buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
         mouse_input_buttons(buttons);
         break;
@@ -325,6 +476,18 @@ bool host_wait_input(uint64_t ns) {
   int ms = int(std::min<uint64_t>(ns / 1000000, 1000));
   if (ms <= 0) return SDL_PollEvent(nullptr) == 1;
   return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+void host_child_ended() {
+  int now = 0;
+  if (up) {
+    // Button events queued for this window while the child had the mouse are old.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+    now = sdl_buttons(SDL_GetGlobalMouseState(nullptr, nullptr));
+  }
+  buttons = now;
+  core::mouse_child_ended(now);
 }
 
 void host_stop() {

@@ -17,7 +17,7 @@ struct Config {
   std::string printer = "printer.out";   // FILE, or "|command"
   std::string relay;               // relay settings file ("" = relay.ini in the working dir)
   std::string script;              // operator script (scripted mode)
-  int scale = 2;
+  int scale = 0;                   // window scale 1..8; 0: the largest up to 2 that fits
   std::string snapshot_dir = ".";
   std::string start_time;          // "YYYY-MM-DD HH:MM:SS" for the program's clock
   double gps_offset_s = 0;         // GPS true time minus host (or virtual) time
