@@ -427,4 +427,18 @@ TEST(MenuPrograms, EachTestProgramStartsFromItsCell)
   EXPECT_EQ(ran, expected) << r.log_text;
 }
 
+// A font file too short for the GB2312 grid ends the start the same way, saying why.
+TEST_F(MenuScenario, ShortFontFileEndsWithCodeOneAndTheReason)
+{
+  for (const std::string& font : {std::string(), std::string(1000, '\xFF')}) {
+    auto r = bench::run_scenario("qa-menu", "wait 100ms\nkey Enter\nwait 1s\nend 9\n", "", {},
+                                 {{"cclib.dat", font}});
+    EXPECT_EQ(r.exit_code, 1) << r.err << r.log_text;
+    EXPECT_NE(r.out.find("Error on open cclib.dat!"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(font.empty() ? "cclib.dat: is empty" : "cclib.dat: has 1000 bytes"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(r.log_contains("script", "end 9"));
+  }
+}
+
 }  // namespace

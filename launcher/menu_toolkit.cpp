@@ -113,8 +113,16 @@ struct PointerHidden {
 void menu_open_font_file()
 {
   // Opened for reading only: it is only ever read, and a read-only copy must do.
+  // A file too short for the GB2312 grid (or a directory) counts as missing; the reason
+  // goes to stderr.
   menu_font_file = pc::dos_fopen("cclib.dat", "rb");
-  if (menu_font_file != nullptr) return;
+  std::string why;
+  if (menu_font_file != nullptr && pc::dos_file_holds("cclib.dat", 94L * 94 * 32, why)) return;
+  if (menu_font_file != nullptr) {
+    std::fclose(menu_font_file);
+    menu_font_file = nullptr;
+    std::fprintf(stderr, "cclib.dat: %s\n", why.c_str());
+  }
   pc::text_print("Error on open cclib.dat!");
   pc::text_wait_key();
   if (gfx::graphics_open()) menu_close_graphics();

@@ -1,6 +1,8 @@
 // GB2312 text: Chinese characters from the 16x16 bitmap font cclib.dat, every other byte
 // in a stroked font of the graphics kernel.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pc/pc.h"
 #include "toolkit.h"
@@ -9,8 +11,17 @@
 FILE* font_file = nullptr;
 
 void open_font_file() {
-  // Read access is all the drawers need, so a read-only font file is accepted.
+  // Read access is all the drawers need, so a read-only font file is accepted. A file
+  // that cannot hold the whole GB2312 grid (empty, cut short, a directory) would start
+  // the program without its texts: it ends the start as a missing one, the reason on
+  // stderr.
   font_file = pc::dos_fopen("cclib.dat", "rb");
+  std::string why;
+  if (font_file && !pc::dos_file_holds("cclib.dat", FONT_FILE_BYTES, why)) {
+    std::fclose(font_file);
+    font_file = nullptr;
+    std::fprintf(stderr, "cclib.dat: %s\n", why.c_str());
+  }
   if (!font_file) {
     pc::text_print("Error on open cclib.dat !");
     pc::dos_exit(EXIT_NO_FONT_FILE);

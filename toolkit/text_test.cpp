@@ -1,5 +1,8 @@
 // The two text drawers: glyph placement from cclib.dat, advances, single bytes, and the
 // font file's offsets and short files.
+#include <filesystem>
+#include <fstream>
+
 #include "test_support.h"
 
 namespace {
@@ -173,6 +176,37 @@ TEST_F(TextPlacement, MissingFontFileEndsWithExitCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::remove("cclib.dat");
   EXPECT_EXIT(open_font_file(), ::testing::ExitedWithCode(1), "");
+}
+
+// A font file that cannot hold the GB2312 grid ends the start like a missing one, with
+// the reason on stderr; a whole one starts.
+TEST_F(TextPlacement, ShortEmptyOrDirectoryFontFileEndsWithExitCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    long bytes;   // -1: a directory
+    const char* reason;
+  } cases[] = {{"empty", 0, "cclib.dat: is empty"},
+               {"truncated", 4096, "cclib.dat: has 4096 bytes, 282752 are needed"},
+               {"one byte short", long(FONT_SIZE) - 1, "cclib.dat: has 282751 bytes"},
+               {"directory", -1, "cclib.dat: is a directory"}};
+  for (const auto& c : cases) {
+    if (font_file) {
+      std::fclose(font_file);
+      font_file = nullptr;
+    }
+    std::filesystem::remove_all("cclib.dat");
+    if (c.bytes < 0) {
+      std::filesystem::create_directory("cclib.dat");
+    } else {
+      std::ofstream(std::string("cclib.dat"), std::ios::binary)
+          << std::string(size_t(c.bytes), '\xFF');
+    }
+    EXPECT_EXIT(open_font_file(), ::testing::ExitedWithCode(1), c.reason) << c.what;
+  }
+  std::filesystem::remove_all("cclib.dat");
+  install_font(std::vector<uint8_t>(FONT_SIZE, 0));
+  EXPECT_NE(font_file, nullptr);
 }
 
 }  // namespace

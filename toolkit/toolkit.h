@@ -101,6 +101,8 @@ void draw_text_line(int x, int y, const char* text);
 
 // Exit codes of the two fatal start-up failures.
 constexpr int EXIT_NO_FONT_FILE = 1;
+// The size of cclib.dat: the 94 x 94 grid of GB2312, 32 bytes a glyph.
+constexpr long FONT_FILE_BYTES = 94L * 94 * 32;
 constexpr int EXIT_NO_LPT = 2;
 
 // ---- widgets and highlight ----------------------------------------------------------------

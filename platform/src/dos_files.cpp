@@ -304,6 +304,33 @@ bool is_printer_name(const std::string& host_path) {
 
 }  // namespace
 
+bool dos_file_holds(const char* dos_path, long bytes, std::string& why) {
+  struct stat st {};
+  std::string host = dos_path ? map_path(dos_path) : "";
+  if (host.empty() || stat(host.c_str(), &st) != 0) {
+    why = std::string("cannot be examined: ") + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = "is a directory";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "is not a plain file";
+    return false;
+  }
+  if (st.st_size == 0 && bytes > 0) {
+    why = "is empty";
+    return false;
+  }
+  if (st.st_size < bytes) {
+    why = "has " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, " + std::to_string(bytes) +
+          " are needed";
+    return false;
+  }
+  return true;
+}
+
 FILE* dos_fopen(const char* dos_path, const char* mode) {
   if (!dos_path || !mode || !*mode) {
     errno = EINVAL;

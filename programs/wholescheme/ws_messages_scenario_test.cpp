@@ -154,3 +154,21 @@ TEST(StartUp, NoParallelPortEndsWithTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A font file that cannot hold the GB2312 grid (empty, cut short) ends the start like a
+// missing one, the reason on stderr, before any screen or parameter file.
+TEST(StartUp, ShortFontFileEndsLikeAMissingOne) {
+  NEED_PROGRAM();
+  for (const std::string& font : {std::string(), std::string(100, '\x01')}) {
+    auto r = bench::run_scenario("qa-ws", "wait 1s\nend 0\n", "", {}, {{"cclib.dat", font}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("Error on open cclib.dat !"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(font.empty() ? "cclib.dat: is empty" : "cclib.dat: has 100 bytes"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(r.has_file("qa-ws.crc"));
+  }
+}
+
+}  // namespace

@@ -22,6 +22,10 @@ std::string map_path(const char* dos_path);
 // and leaves the file as it was (and no temporary) when a write or the rename failed.
 FILE* dos_fopen(const char* dos_path, const char* mode);
 
+// Whether the file is a plain file of at least `bytes` bytes; when not, `why` says what
+// it is ("is a directory", "is empty", "has 1000 bytes, 282752 are needed").
+bool dos_file_holds(const char* dos_path, long bytes, std::string& why);
+
 // The printer device ("PRN"): bytes written go, in order with the int 17h bytes, to the
 // printer sink. Binary: no translation.
 FILE* dos_open_printer();
