@@ -75,3 +75,63 @@ TEST(BenchLog, HeaderPerRunAndProgramOnEveryLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run limits hold wherever they make sense: a scripted run without a script ends at
+// the virtual time limit (the defaults, or the given one); a demo run, on the real clock,
+// ends at a given limit or watchdog; live mode refuses them.
+TEST(RunLimits, ScriptedWithoutScriptAndDemoRunsEndAtTheirLimits) {
+  NEED_DEMO();
+  bench::ScenarioOptions no_script;
+  no_script.script_option = false;
+  auto r = bench::run_scenario("pc-demo", "", "", {"--time-limit=3"}, {}, no_script);
+  EXPECT_EQ(r.exit_code, 124) << r.err;
+  EXPECT_NE(r.err.find("scripted run stopped: virtual time limit of 3 s reached"),
+            std::string::npos) << r.err;
+  ASSERT_FALSE(r.log.empty());
+  EXPECT_GE(r.log.back().ms, 3000.0);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* said;
+  } demo[] = {{"time limit", {"--mode=demo", "--time-limit=0.5"}, "run stopped: run time limit of 0.5 s reached"},
+              {"watchdog", {"--mode=demo", "--watchdog=0.5"}, "run stopped: wall-clock watchdog"}};
+  for (const auto& c : demo) {
+    bench::ScenarioOptions o;
+    o.wall_timeout_s = 60;
+    auto d = bench::run_scenario("pc-demo", "wait 100ms\ntype x\n", "", c.args, {}, o);
+    EXPECT_FALSE(d.timed_out) << c.what;
+    EXPECT_EQ(d.exit_code, 124) << c.what << "\n" << d.err;
+    EXPECT_NE(d.err.find(c.said), std::string::npos) << c.what << "\n" << d.err;
+    EXPECT_TRUE(d.log_contains("run", "pc-demo")) << d.log_text;
+    EXPECT_TRUE(d.log_contains("run", " demo")) << d.log_text;
+  }
+
+  auto live = bench::run_scenario("pc-demo", "", "", {"--mode=live", "--lpt=none", "--time-limit=5"},
+                                  {}, no_script);
+  EXPECT_EQ(live.exit_code, 2) << live.err;
+  EXPECT_NE(live.err.find("--time-limit and --watchdog are limits of the simulated bench"),
+            std::string::npos) << live.err;
+}
+
+// --help and --version are the layer's: they answer and exit 0 without starting the
+// program (no bench log, no screen).
+TEST(LayerOptions, HelpAndVersionAnswerAndExitZero) {
+  for (const char* program : {"pc-demo", "qa-ws"}) {
+    ASSERT_TRUE(std::filesystem::exists(bench::bench_dir() / program)) << program;
+    auto help = bench::run_scenario(program, "", "", {"--help"});
+    EXPECT_EQ(help.exit_code, 0) << program << help.err;
+    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + program + " [options]", 0), 0u) << help.out;
+    for (const char* option : {"--mode=", "--relay=", "--scale=", "--time-limit=", "--watchdog="})
+      EXPECT_NE(help.out.find(option), std::string::npos) << program << " " << option;
+    EXPECT_FALSE(help.has_file("bench.log")) << program;
+    auto version = bench::run_scenario(program, "", "", {"--version"});
+    EXPECT_EQ(version.exit_code, 0) << program << version.err;
+    EXPECT_NE(version.out.find(std::string(program) + " (VORNA"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("vorna-pc"), std::string::npos) << version.out;
+  }
+}
+
+}  // namespace

@@ -337,7 +337,8 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
   if (!relay_text.empty()) spill(r.dir / "relay.ini", relay_text);
   list_files(r.dir, r.seeded_);
 
-  std::vector<std::string> args = {"./" + program, "--mode=scripted", "--script=script.txt"};
+  std::vector<std::string> args = {"./" + program, "--mode=scripted"};
+  if (options.script_option) args.push_back("--script=script.txt");
   if (fs::exists(r.dir / "relay.ini", ec) && (options.relay_option || !relay_text.empty()))
     args.push_back("--relay=relay.ini");
   args.push_back("--snapshot-dir=snapshots");

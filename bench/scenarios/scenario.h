@@ -64,6 +64,8 @@ struct ScenarioOptions {
   // false: no --relay unless relay_text is given, so the program chooses its relay file
   // itself as it does for a user (relay-<program>.ini, else relay.ini)
   bool relay_option = true;
+  // false: no --script (a scripted run without an operator script)
+  bool script_option = true;
 };
 
 // What the bench log says went wrong on the bench itself: malformed frames and lost ticks

@@ -55,6 +55,7 @@ struct State {
   uint64_t pace = SCRIPT_PACE_NS;
   int buttons = 0;
   unsigned generation = 0;  // a re-attach abandons the events of the old script
+  unsigned attachment = 0;  // and the run limit of the old attachment
 
   // Run limits.
   std::thread watchdog;
@@ -62,6 +63,7 @@ struct State {
   std::condition_variable wd_cv;
   bool wd_stop = false;
   std::atomic<bool> wd_fired{false};
+  std::atomic<bool> child_running{false};
 };
 
 State& st() {
@@ -264,8 +266,10 @@ bool text_key_from_script() {
 
 // ---- run limits (scripted runs with a script)
 
+const char* run_name() { return st().mode == pc::Mode::scripted ? "scripted run" : "run"; }
+
 void stuck_exit_main(const std::string& why) {
-  std::string msg = "scripted run stopped: " + why;
+  std::string msg = std::string(run_name()) + " stopped: " + why;
   std::fprintf(stderr, "%s\n", msg.c_str());
   pc::bench_log("bench", msg);
   take_snapshot("last.png");
@@ -278,14 +282,18 @@ void watchdog_thread(double seconds) {
                   std::chrono::milliseconds(int64_t(seconds * 1000));
   std::unique_lock<std::mutex> lock(s.wd_mu);
   if (s.wd_cv.wait_until(lock, deadline, [&] { return s.wd_stop; })) return;
+  // While a child program runs (with limits of its own), this program waits for it and
+  // reaches no poll point: the watchdog waits for the child's end.
+  while (s.child_running.load())
+    if (s.wd_cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return s.wd_stop; })) return;
   // First ask the program's thread to stop at its next poll point; if it never gets
   // there (a loop that calls nothing of the layer), end the process from here.
   s.wd_fired = true;
   if (s.wd_cv.wait_for(lock, std::chrono::seconds(3), [&] { return s.wd_stop; })) return;
   char msg[128];
   std::snprintf(msg, sizeof msg,
-                "scripted run stopped: wall-clock watchdog of %.0f s, the program does not "
-                "reach a poll point", seconds);
+                "%s stopped: wall-clock watchdog of %.0f s, the program does not "
+                "reach a poll point", run_name(), seconds);
   std::fprintf(stderr, "%s\n", msg);
   pc::bench_log("bench", msg);
   take_snapshot("last.png");
@@ -373,6 +381,7 @@ void leave_position() {
 
 void before_child() {
   State& s = st();
+  s.child_running = true;
   if (s.script_name.empty()) return;
   std::error_code ec;
   std::filesystem::remove(handoff_file(long(getpid()), ".pos"), ec);
@@ -386,6 +395,7 @@ void after_child() {
   State& s = st();
   // The release of a click that started the child was the child's.
   s.buttons = 0;
+  s.child_running = false;
   if (s.script_name.empty()) return;
   std::string from = handoff_file(long(getpid()), ".from"),
               pos = handoff_file(long(getpid()), ".pos");
@@ -445,6 +455,7 @@ size_t script_actions_total() { return st().script.size(); }
 
 void attach(const pc::Config& cfg) {
   State& s = st();
+  ++s.attachment;
   if (s.attached) {
     stop_watchdog();
     release_devices();
@@ -540,22 +551,24 @@ void attach(const pc::Config& cfg) {
     take_resume_position();
     script_at(pc::now_ns());
     pc::set_text_key_hook(text_key_from_script);
-    if (cfg.mode == pc::Mode::scripted) {
-      if (cfg.time_limit_s > 0) {
-        double limit = cfg.time_limit_s;
-        unsigned gen = s.generation;
-        pc::schedule_at(uint64_t(limit * 1e9), [limit, gen] {
-          if (gen != st().generation) return;
-          char why[96];
-          std::snprintf(why, sizeof why, "virtual time limit of %g s reached", limit);
-          stuck_exit_main(why);
-        });
-      }
-      if (cfg.watchdog_s > 0) {
-        s.wd_stop = false;
-        s.watchdog = std::thread(watchdog_thread, cfg.watchdog_s);
-      }
-    }
+  }
+  // Run limits: always in scripted mode (with a script or without: a scripted run has
+  // no operator but the script), in demo mode when given.
+  const bool scripted = cfg.mode == pc::Mode::scripted;
+  if ((scripted || cfg.time_limit_given) && cfg.time_limit_s > 0) {
+    double limit = cfg.time_limit_s;
+    unsigned attachment = s.attachment;
+    pc::schedule_at(uint64_t(limit * 1e9), [limit, scripted, attachment] {
+      if (attachment != st().attachment) return;
+      char why[96];
+      std::snprintf(why, sizeof why, "%s time limit of %g s reached",
+                    scripted ? "virtual" : "run", limit);
+      stuck_exit_main(why);
+    });
+  }
+  if ((scripted || cfg.watchdog_given) && cfg.watchdog_s > 0) {
+    s.wd_stop = false;
+    s.watchdog = std::thread(watchdog_thread, cfg.watchdog_s);
   }
 }
 

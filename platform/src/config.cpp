@@ -21,6 +21,7 @@
 #include "pc/platform.h"
 
 namespace pc {
+const char* layer_version();
 namespace {
 
 Config cfg;
@@ -79,6 +80,49 @@ std::string quoted(const std::string& v) {
 
 const char* mode_name(Mode m) {
   return m == Mode::live ? "live" : m == Mode::scripted ? "scripted" : "demo";
+}
+
+const char* const HELP_TEXT =
+    "Options of the virtual PC (also from VORNA_OPTS; passed on to the programs it starts):\n"
+    "  --mode=live|demo|scripted     the mode, when it is not implied (default demo)\n"
+    "  --lpt=sim|/dev/parportN|none  the test set: simulated, real through ppdev, or none\n"
+    "  --lpt-base=378                its base port (hexadecimal: 378, 278h, 0x3BC)\n"
+    "  --com1=gps-sim|/dev/ttyS0|none, --com2=...\n"
+    "                                what stands behind COM1/COM2 (COM1 gps-sim, COM2 none)\n"
+    "  --printer=FILE|'|command'     the printer (default printer.out, appended to)\n"
+    "  --relay=FILE                  relay model settings (default relay-<program>.ini when\n"
+    "                                there is one, else relay.ini)\n"
+    "  --script=FILE                 operator script; implies scripted mode\n"
+    "  --scale=N                     window scale 1..8 (default: the largest up to 2 that\n"
+    "                                fits the desktop); Alt+Enter is full screen\n"
+    "  --snapshot-dir=DIR            where PNG snapshots go (F12 in the window)\n"
+    "  --start-time='YYYY-MM-DD HH:MM:SS'\n"
+    "                                the program's clock at start (scripted: 2025-01-01 08:00:00)\n"
+    "  --gps-offset=S                GPS true time minus host (or virtual) time\n"
+    "  --bench-log=FILE              bench log (default bench.log in demo and scripted mode)\n"
+    "  --no-mouse                    no mouse driver: the programs run keyboard-only\n"
+    "  --fail-alloc-after=N          screen-save buffers fail after N allocations\n"
+    "  --time-limit=S                end the run after S seconds of its clock (scripted: 600)\n"
+    "  --watchdog=S                  end the run after S wall-clock seconds (scripted: 120)\n"
+    "  --help, --version             this text; the version\n"
+    "See README.md for the modes, the bench and the files the programs write.\n";
+
+// --help and --version are answered by the layer, before the program starts.
+void answer_help_or_version(int argc, char** argv) {
+  const std::string name = program.empty() ? "vorna" : program;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") return;
+    if (a == "--help") {
+      std::printf("Usage: %s [options]\n%s", name.c_str(), HELP_TEXT);
+      std::exit(0);
+    }
+    if (a == "--version") {
+      std::printf("%s (VORNA relay-protection test system), virtual PC %s\n", name.c_str(),
+                  layer_version());
+      std::exit(0);
+    }
+  }
 }
 
 void take_time_fd() {
@@ -178,10 +222,10 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
   } else if (name == "fail-write") {
     c.fail_write = v;
   } else if (name == "time-limit") {
-    if (parse_double(v, d) && d > 0) c.time_limit_s = d;
+    if (parse_double(v, d) && d > 0) c.time_limit_s = d, c.time_limit_given = true;
     else error = "--time-limit is seconds of virtual time";
   } else if (name == "watchdog") {
-    if (parse_double(v, d) && d > 0) c.watchdog_s = d;
+    if (parse_double(v, d) && d > 0) c.watchdog_s = d, c.watchdog_given = true;
     else error = "--watchdog is seconds of wall-clock time";
   } else if (name == "clock-offset") {
     if (parse_double(v, d)) c.clock_offset_s = d;
@@ -274,6 +318,11 @@ void settle_mode(Config& c, const std::set<std::string>& given) {
     else if (is_device_path(c.lpt)) c.mode = Mode::live;
   }
   if (c.mode == Mode::live) {
+    // Ending a test at a live relay at a limit meant for the simulated bench would cut a
+    // run short without the operator; the options are refused rather than ignored.
+    if (given.count("time-limit") || given.count("watchdog"))
+      fail("--time-limit and --watchdog are limits of the simulated bench (demo and scripted "
+           "mode), not of live mode");
     if (c.lpt == "sim") {
       if (given.count("lpt")) fail("live mode drives real hardware: --lpt=/dev/parportN or none");
       fail("live mode needs --lpt=/dev/parportN (or --lpt=none)");
@@ -309,6 +358,7 @@ void init(int& argc, char** argv) {
     size_t cut = program.find_last_of('/');
     if (cut != std::string::npos) program.erase(0, cut + 1);
   }
+  if (!started) answer_help_or_version(argc, argv);
   std::set<std::string> given;
   Config c = cfg;
   core::collect_options(argc, argv, c, given);
@@ -382,10 +432,14 @@ std::string options_for_child() {
   char num[64];
   std::snprintf(num, sizeof num, "%.17g", c.gps_offset_s);
   add("gps-offset", num);
-  std::snprintf(num, sizeof num, "%.17g", c.time_limit_s);
-  add("time-limit", num);
-  std::snprintf(num, sizeof num, "%.17g", c.watchdog_s);
-  add("watchdog", num);
+  if (c.time_limit_given) {
+    std::snprintf(num, sizeof num, "%.17g", c.time_limit_s);
+    add("time-limit", num);
+  }
+  if (c.watchdog_given) {
+    std::snprintf(num, sizeof num, "%.17g", c.watchdog_s);
+    add("watchdog", num);
+  }
   // One clock for the session: the child starts where the parent's clock stands.
   std::snprintf(num, sizeof num, "%.9f", started ? core::program_clock_offset_s() : c.clock_offset_s);
   add("clock-offset", num);

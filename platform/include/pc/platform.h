@@ -29,8 +29,10 @@ struct Config {
   // bytes), "NAME:close" (when it is put in place); ":once" after it: only its first
   // opening for writing fails.
   std::string fail_write;
-  double time_limit_s = 600;       // scripted: virtual time limit
-  double watchdog_s = 120;         // scripted: wall-clock watchdog
+  double time_limit_s = 600;       // run limit on the program's clock (scripted: virtual)
+  double watchdog_s = 120;         // wall-clock watchdog
+  // Given as options: the limits hold in demo mode only then (scripted mode always).
+  bool time_limit_given = false, watchdog_given = false;
   // Passed down to child programs so that a session keeps one clock: the program clock's
   // offset from the host clock (or from start_time), and in scripted mode the virtual
   // time at which the child starts.
