@@ -108,8 +108,13 @@ TEST_F(TextPlacement, FirstAndLastRecordsOfTheGrid) {
 
 TEST_F(TextPlacement, RecordBeyondAShortFileDrawsNothing) {
   // Only the first two records exist; the one after a drawn glyph must not reuse its dots.
-  std::vector<uint8_t> font(64, 0xFF);
-  install_font(font);
+  // (A start refuses such a file; the drawers still read a short one safely.)
+  install_font(std::vector<uint8_t>(FONT_SIZE, 0));
+  std::fclose(font_file);
+  std::ofstream(std::string("cclib.dat"), std::ios::binary | std::ios::trunc)
+      << std::string(64, '\xFF');
+  font_file = pc::dos_fopen("cclib.dat", "rb");
+  ASSERT_NE(font_file, nullptr);
   clear_screen(0);
   draw_text(100, 50, 0, 15, "\xA1\xA1\xFE\xFE", 1);
   EXPECT_EQ(count_colour(15, 101, 50, 114, 63), 14 * 14);
