@@ -9,6 +9,7 @@
 // the same for every event to within two ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -350,6 +351,14 @@ TEST(Display, ImpedanceLocusAndOnePhaseWaveforms) {
   EXPECT_GT(count_colour(locus, 312, 148, 628, 152, 1), 150);
   EXPECT_GT(count_colour(locus, 465, 100, 475, 235, 14), 30) << "system impedance line";
   EXPECT_EQ(count_colour(locus, 312, 33, 628, 140, 2), 0) << "no waveform left";
+  // The axis labels lie inside the display: the "X" beside the arrow head of the X axis,
+  // nothing above the display area, which is drawn over whole when the mode changes.
+  EXPECT_GT(count_colour(locus, 476, 31, 490, 50, 0), 5) << "X label";
+  long differing = 0;
+  EXPECT_TRUE(same_area(r.snapshot("abc.png"), locus, 310, 0, 630, 29, &differing)) << differing;
+  EXPECT_TRUE(same_area(r.snapshot("abc.png"), r.snapshot("phase-b.png"), 310, 0, 630, 29,
+                        &differing))
+      << differing;
   // Phase B only: green, and neither yellow nor red in the plots.
   const auto b = r.snapshot("phase-b.png");
   EXPECT_GT(count_colour(b, 312, 33, 628, 162, 2), 100);
@@ -377,6 +386,9 @@ TEST(Refusals, SettingsThatCannotRunAreRefusedWithTheirHint) {
       // rho 1.4 x En 57.7 V: a tripped phase would output 80.8 V, while the relay, away from
       // the Em source behind Zm 5 ohm, sees at most about 70 V in the swing.
       {{{1, "5.0"}, {3, "5.0"}, {5, "0.1"}, {8, "1.400000"}}, "提示：断开相电压过大，越限！"},
+      // A fault at or after the total time limit would never be applied.
+      {test_system({{14, "1"}, {15, "4.0"}}), "提示：故障时刻应小于总试验限时，否则故障不会发生！"},
+      {test_system({{14, "1"}, {15, "6.5"}}), "提示：故障时刻应小于总试验限时，否则故障不会发生！"},
   };
   for (const Case& c : cases) {
     const auto r = run_swg("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
@@ -443,6 +455,53 @@ TEST(ParameterFile, DamagedValuesFallBackFieldByField) {
   auto expected = default_lines();
   expected[2] = "2.500000";
   EXPECT_EQ(crc, expected);
+}
+
+// ---- the swing start ---------------------------------------------------------------------------
+
+// The swing starts at a zero crossing of Ua and goes on from the pre-swing state without a
+// step: from one frame to the next Ua and Ia change by no more than one sample's turn of
+// their sine, also in the tick that starts the swing.
+TEST(SwingStart, TheWaveformGoesOnWithoutAStep) {
+  NEED_PROGRAM();
+  for (const char* start_angle : {"90.000000", "150.000000"}) {
+    const auto r = bench::run_scenario("qa-swg", run_script(false), swing_relay(),
+                                       {"--frame-log=frames.log"},
+                                       {{"qa-swg.crc", swg_crc(test_system({{10, start_angle}}))}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    double confirm = -1;
+    for (const auto& l : r.log_of("script"))
+      if (l.text.find("key Enter") != std::string::npos && confirm < 0) confirm = l.ms;
+    ASSERT_GT(confirm, 0);
+    const auto frames = r.frames();
+    ASSERT_FALSE(frames.empty());
+    // Peaks of the pre-swing state, before the confirmation.
+    double u_peak = 0, i_peak = 0;
+    for (const auto& f : frames) {
+      if (f.ns / 1e6 >= confirm) break;
+      u_peak = std::max(u_peak, std::fabs(f.values[0]));
+      i_peak = std::max(i_peak, std::fabs(f.values[3]));
+    }
+    ASSERT_GT(u_peak, 10.0) << start_angle;
+    ASSERT_GT(i_peak, 1.0) << start_angle;
+    // One tick turns the sine by 360/76 degrees: a step of at most 2 sin(2.37) of the peak,
+    // with room for the slow change of the swing itself.
+    const double turn = 2.0 * std::sin(360.0 / 76.0 / 2.0 * 3.1415926 / 180.0) * 1.5;
+    double u_step = 0, i_step = 0;
+    const bench::FrameLogLine* last = nullptr;
+    for (const auto& f : frames) {
+      const double ms = f.ns / 1e6;
+      if (ms < confirm - 100.0) continue;
+      if (ms > confirm + 100.0) break;   // the swing has started, the relay not yet tripped
+      if (last) {
+        u_step = std::max(u_step, std::fabs(f.values[0] - last->values[0]));
+        i_step = std::max(i_step, std::fabs(f.values[3] - last->values[3]));
+      }
+      last = &f;
+    }
+    EXPECT_LE(u_step, turn * u_peak) << "start angle " << start_angle;
+    EXPECT_LE(i_step, turn * i_peak * 1.5) << "start angle " << start_angle;
+  }
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ int16_t swing_check_settings() {
     const int f = set_over_limit(fault_sets);
     if (f == 1) return refuse("提示：故障电压过大，越限！", 5);
     if (f == 2) return refuse("提示：故障电流过大，越限！", 5);
+    // At the total time limit the swing ends: a later fault would never be applied.
+    if (s.fault_time >= s.time_limit)
+      return refuse("提示：故障时刻应小于总试验限时，否则故障不会发生！", 6);
   }
   return 0;
 }
@@ -158,11 +161,9 @@ void swing_run_test() {
     if (std::fabs(phi) <= ZERO_CROSSING_WINDOW) break;
     pc::poll_point(false);
   }
-  pc::disable();
+  // The sine phase runs on: the first swing step outputs the pre-swing set at the start
+  // angle again, so the waveform goes on without a step.
   swing_state = SWING_SWINGING_STATE;
-  output_seconds = 0;
-  output_ticks = 0;
-  pc::enable();
   show_hint("提示：试验进入功率振荡状态 ...");
 
   bool fault_seen = false;

@@ -74,6 +74,9 @@ void draw_bus(int x, int y) {
 constexpr int LOCUS_X0 = 470, LOCUS_Y0 = 167;
 constexpr int PLOT_X1 = 312, PLOT_X2 = 628, PLOT_Y1 = 32, PLOT_Y2 = 303;
 
+// The stroked "X" reaches this far above the y it is drawn at.
+constexpr int X_LABEL_DROP = 8;
+
 double locus_ohms_per_division = 1.0;
 
 int locus_x(double r) { return int(std::lround(LOCUS_X0 + 25.0 * r / locus_ohms_per_division)); }
@@ -122,7 +125,9 @@ void draw_impedance_locus() {
   line(LOCUS_X0, PLOT_Y1, LOCUS_X0 - 3, PLOT_Y1 + 6);
   line(LOCUS_X0, PLOT_Y1, LOCUS_X0 + 3, PLOT_Y1 + 6);
   draw_text(PLOT_X2 - 10, LOCUS_Y0 + 6, 0, 0, "R", TEXT_SMALL);
-  draw_text(LOCUS_X0 + 6, PLOT_Y1, 0, 0, "X", TEXT_SMALL);
+  // Beside the arrow head and below the top of the plot, so that the label lies inside the
+  // display area and goes with it when the area is drawn over.
+  draw_text(LOCUS_X0 + 6, PLOT_Y1 + X_LABEL_DROP, 0, 0, "X", TEXT_SMALL);
   char text[48];
   for (int k = -6; k <= 6; ++k) {
     if (k == 0) continue;
