@@ -37,6 +37,9 @@ ModalMouse mouse_at(int x, int y) {
 
 enum class Shape { arrow, hand };
 
+// The one button of a notice, in the middle of the box.
+constexpr Rect NOTICE_BUTTON = {300, 176, 360, 195};
+
 void set_shape(Shape& current, Shape wanted) {
   if (current == wanted) return;
   current = wanted;
@@ -139,7 +142,11 @@ int pick_from_list(int x1, int y1, int x2, int count, const char* const* table, 
 
 // ---- yes/no box ----------------------------------------------------------------------------
 
-int ask_yes_no(const char* title, const char* text, int default_button) {
+namespace {
+
+// The message box: yes and no (result 1 or 2), or one button that only acknowledges the
+// message (result 1).
+int message_box(const char* title, const char* text, int default_button, bool single) {
   const uint8_t was_shown = pointer_shown;
   const int colour = pc::gfx::get_color();
   if (was_shown) hide_pointer();
@@ -147,7 +154,7 @@ int ask_yes_no(const char* title, const char* text, int default_button) {
   if (!area.buffer) {
     warn_no_memory();
     if (was_shown) show_pointer();
-    return 2;
+    return single ? 1 : 2;
   }
 
   solid_bar(180, 100, 480, 215, 7);
@@ -159,11 +166,18 @@ int ask_yes_no(const char* title, const char* text, int default_button) {
   line_in(182, 125, 478, 125, 0);
   draw_text(302, 107, 0, 14, title, TEXT_NORMAL);
   draw_text(207, 142, 0, 1, text, TEXT_NORMAL);
-  draw_button(237, 176, 297, 195, 7, "   是", 1);
-  draw_button(347, 176, 407, 195, 7, "   否", 1);
+  if (single) {
+    draw_button(NOTICE_BUTTON.x1, NOTICE_BUTTON.y1, NOTICE_BUTTON.x2, NOTICE_BUTTON.y2, 7,
+                " 确  定", 1);
+  } else {
+    draw_button(237, 176, 297, 195, 7, "   是", 1);
+    draw_button(347, 176, 407, 195, 7, "   否", 1);
+  }
 
-  int button = default_button == 1 ? 1 : 2;
-  auto button_rect = [](int b) { return make_rect(110 * b + 127, 176, 110 * b + 187, 195); };
+  int button = single || default_button == 1 ? 1 : 2;
+  auto button_rect = [single](int b) {
+    return single ? NOTICE_BUTTON : make_rect(110 * b + 127, 176, 110 * b + 187, 195);
+  };
   Rect focus = button_rect(button);
   highlight_rect(&focus);
   set_hand_pointer();
@@ -171,6 +185,7 @@ int ask_yes_no(const char* title, const char* text, int default_button) {
   show_pointer();
 
   auto move_highlight = [&]() {
+    if (single) return;
     unhighlight_rect(&focus);
     button = button == 1 ? 2 : 1;
     focus = button_rect(button);
@@ -186,13 +201,16 @@ int ask_yes_no(const char* title, const char* text, int default_button) {
     bool moved = false;
     const int click = poll_modal_mouse(mouse, moved);
     const bool in_band = mouse.y >= 176 && mouse.y <= 195;
-    const bool over_button = in_band && ((mouse.x >= 237 && mouse.x <= 296) ||
-                                         (mouse.x >= 347 && mouse.x <= 407));
+    const bool over_yes = in_band && mouse.x >= 237 && mouse.x <= 296;
+    const bool over_no = in_band && mouse.x >= 347 && mouse.x <= 406;
+    const bool over_ok = in_band && mouse.x >= NOTICE_BUTTON.x1 && mouse.x <= NOTICE_BUTTON.x2;
+    const bool over_button =
+        single ? over_ok : over_yes || (in_band && mouse.x >= 347 && mouse.x <= 407);
     set_shape(shape, over_button ? Shape::hand : Shape::arrow);
     if (click && in_band) {
-      if (mouse.x >= 237 && mouse.x <= 296)
+      if (single ? over_ok : over_yes)
         result = 1;
-      else if (mouse.x >= 347 && mouse.x <= 406)
+      else if (!single && over_no)
         result = 2;
       if (result) break;
     }
@@ -201,6 +219,8 @@ int ask_yes_no(const char* title, const char* text, int default_button) {
       const int k = read_key_code();
       if (k == KEY_ENTER)
         result = button;
+      else if (single && (k == KEY_ESC || k == 'Y' || k == 'y' || k == 'N' || k == 'n'))
+        result = 1;
       else if (k == 'Y' || k == 'y')
         result = 1;
       else if (k == 'N' || k == 'n' || k == KEY_ESC)
@@ -214,6 +234,14 @@ int ask_yes_no(const char* title, const char* text, int default_button) {
   if (was_shown) show_pointer();
   return result;
 }
+
+}  // namespace
+
+int ask_yes_no(const char* title, const char* text, int default_button) {
+  return message_box(title, text, default_button, false);
+}
+
+void show_notice(const char* title, const char* text) { message_box(title, text, 1, true); }
 
 // ---- device-number dialog ---------------------------------------------------------------------
 

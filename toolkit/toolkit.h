@@ -142,6 +142,9 @@ float clamp_value(float v, float upper, float lower);
 int pick_from_list(int x1, int y1, int x2, int count, const char* const* table, int first,
                    int current, const char* title);
 int ask_yes_no(const char* title, const char* text, int default_button);
+// The same box with one button, for a message the operator can only acknowledge: Enter,
+// Esc, Y, N or a click on the button closes it.
+void show_notice(const char* title, const char* text);
 // device_number holds up to 15 characters (16 bytes with the terminator).
 int edit_device_number(char* device_number);
 

@@ -1,5 +1,5 @@
-// qa-rcl on the bench: the refusals before a test, the answers no, the stop request and
-// the questions at the end.
+// qa-rcl on the bench: the refusals before a test, the answers no, the stop request, the
+// questions at the end, and a start from the results pages.
 #include <gtest/gtest.h>
 
 #include "rcl_scenario_support.h"
@@ -84,6 +84,45 @@ TEST(Stop, EscDuringTheRunAsksThenOffersTheResults) {
   ASSERT_EQ(shots.size(), 10u);
   EXPECT_GT(shots[0][0], 0);
   EXPECT_GT(shots[0][3], 0);
+}
+
+// F9 from a later results page puts the menu focus on the test item, as it stands when
+// the operator moves it there.
+TEST(StartFromResults, FocusGoesToTheTestItemFromEveryLaterResultsPage) {
+  NEED_PROGRAM();
+  for (int pages_down = 1; pages_down <= 4; ++pages_down) {
+    std::string script =
+        "wait 1s\nkey Right 7\nwait 300ms\nsnapshot test-item.png\n"
+        "key Left 2\nkey Enter\nwait 300ms\n";
+    for (int k = 0; k < pages_down; ++k) script += "key PgDn\nwait 300ms\n";
+    script += "key F9\nwait 2s\nsnapshot running.png\nwait 3s\nkey n\nwait 2s\nend 0\n";
+    auto r = run_rcl(script);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The menu bar right of the pointer, which stands over item 1 (and below the hint text).
+    long differing = 0;
+    EXPECT_TRUE(ws_test::same_area(r.snapshot("test-item.png"), r.snapshot("running.png"), 60, 421,
+                                   639, 454, &differing))
+        << "results page " << 6 + pages_down << ": " << differing << " pixels differ";
+  }
+}
+
+// A run started from the results page clears it at once: the previous run's shots are not
+// shown while the new one runs.
+TEST(StartFromResults, ANewRunStartsFromAnEmptyResultsPage) {
+  NEED_PROGRAM();
+  ws_test::RunScript s;
+  s.before_start = "key Right 5\nkey Enter\nwait 300ms\nsnapshot empty.png\n";
+  s.save_keys.clear();
+  s.after = "key F9\nwait 2s\nsnapshot rerun.png\nwait 3s\nkey n\nwait 2s\n";
+  auto r = run_rcl(ws_test::run_script(s));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(r.log_contains("relay", "reclose shot=1"));
+  EXPECT_FALSE(ws_test::same_area(r.snapshot("empty.png"), r.snapshot("results.png"), 0, 27, 305,
+                                  399));
+  long differing = 0;
+  EXPECT_TRUE(ws_test::same_area(r.snapshot("empty.png"), r.snapshot("rerun.png"), 0, 27, 305, 399,
+                                 &differing))
+      << differing << " pixels differ";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 using namespace rcl_test;
 using ws_test::box_shows;
+using ws_test::notice_shows;
 using ws_test::lines_of;
 using ws_test::same_area;
 
@@ -141,7 +142,8 @@ TEST(ParameterFile, FailedSaveIsReportedAndKeepsTheOffer) {
       "wait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 500ms\nkey Enter\nwait 500ms\n"
       "snapshot failed.png\nkey Enter\nwait 1s\nend 7\n",
       "", "", {{"qa-rcl.crc/keep", "x"}});
-  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "参数保存", "文件 qa-rcl.crc 写入失败！"));
+  // A notice with one button: there is nothing to decide.
+  EXPECT_TRUE(notice_shows(r.snapshot("failed.png"), "参数保存", "文件 qa-rcl.crc 写入失败！"));
   EXPECT_EQ(r.exit_code, 7) << r.err;
 }
 

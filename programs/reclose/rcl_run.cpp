@@ -26,6 +26,12 @@ void set_state(int16_t state) {
   load_row(state);
 }
 
+// A phase whose trip delay has run out has been opened; one still in its delay opens when
+// the delay is over, conversion or not.
+bool phase_opened(float trip_time, int phase) {
+  return trip_time >= 0.0f && trip_delay_ticks[phase] == 0u;
+}
+
 void take_snapshot() {
   for (int i = 0; i < INPUT_COUNT; ++i) input_snapshot[i] = input_states[i];
 }
@@ -72,12 +78,16 @@ void hold_after_opening(int16_t from, int16_t to, float t_ms) {
   }
 }
 
+// A reclose is the closing of contact R: once per closing, however long the relay holds
+// it. R found open while it is watched becomes the state the next closing is measured
+// against, so the release of a pulse that outlasts the stage change is not a reclose.
 bool reclose_seen(float* reclose) {
-  if (*reclose < 0.0f && input_enables[INPUT_R] &&
-      input_states[INPUT_R] != input_snapshot[INPUT_R]) {
-    return true;
+  if (*reclose >= 0.0f || !input_enables[INPUT_R]) return false;
+  if (input_states[INPUT_R] == 0) {
+    input_snapshot[INPUT_R] = 0;
+    return false;
   }
-  return false;
+  return input_snapshot[INPUT_R] == 0;
 }
 
 void first_shot(float t_ms, double t) {
@@ -88,7 +98,7 @@ void first_shot(float t_ms, double t) {
       t >= c.conversion_time) {
     set_state(STATE_CONVERTED);
     for (int p = 0; p < 3; ++p)
-      if (r[RESULT_TRIP_A + p] >= 0.0f) open_state_phase(p);
+      if (phase_opened(r[RESULT_TRIP_A + p], p)) open_state_phase(p);
   }
   float* const trips[3] = {&r[RESULT_TRIP_A], &r[RESULT_TRIP_B], &r[RESULT_TRIP_C]};
   watch_trips(trips, t_ms, true);
@@ -119,7 +129,7 @@ void later_shots(float t_ms, double t) {
     if (fire) {
       set_state(STATE_CONVERSION_AFTER_RECLOSE);
       for (int p = 0; p < 3; ++p)
-        if (shot[p][k] >= 0.0f) open_state_phase(p);
+        if (phase_opened(shot[p][k], p)) open_state_phase(p);
     }
   }
   if (watch_stage == 1 && t_ms - breaker_event_time >= TRIP_HOLD_MS) {
@@ -225,12 +235,15 @@ float seconds_in_fault() { return float(inception_ticks * tick_period_ms / 1000.
 void rcl_start_test() {
   WholeSchemeSettings& s = scheme_settings;
   s.contacts.start_mode = START_MANUAL;
-  if (!prepare_test_start(current_page >= 6, check_run_states)) return;
+  // The results pages 6..10 have one menu item, 结果 (6); from the later ones the focus
+  // goes to the test item.
+  if (!prepare_test_start(current_page <= 6 ? current_page : 8, check_run_states)) return;
 
   results_unsaved = 0;
   copy_settings_for_run();
   reset_run_results();
   rcl_clear_results();
+  if (current_page >= 6) rcl_draw_page();
   output_prefault_state();
 
   show_hint("提示: 当前输出为故障前状态，确认后正式开始试验，否则退出试验...");

@@ -84,4 +84,28 @@ TEST(Shots, ThreePhaseTripContactCStampsAndOpensEveryPhase) {
   EXPECT_EQ(shots[3][3], -1);
 }
 
+// The relay holds its reclose contact 100 to 500 ms: each closing is one reclose, its
+// release none, and only a reclose brings the fault back.
+TEST(Shots, AReclosePulseCountsOnceHoweverLongItIsHeld) {
+  NEED_PROGRAM();
+  for (const char* pulse : {"0.1", "0.3", "0.5"}) {
+    auto r = run_rcl(saving_run(), crc(), relay({{"recloser.pulse", pulse}}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto rc = bench_times(r, 'R');
+    ASSERT_EQ(rc.size(), 3u) << "pulse " << pulse << "\n" << r.log_text;
+    // The relay started once for the fault and once for each reclose onto it.
+    EXPECT_EQ(log_times(r, "relay", "start cause=").size(), 4u) << "pulse " << pulse;
+    const auto shots = report_shots(r.read_file("REPORT/qa-rcl-1.rpt"));
+    ASSERT_EQ(shots.size(), 10u);
+    for (size_t n = 0; n < 3; ++n)
+      expect_program_time(shots[n][3], rc[n],
+                          std::string("pulse ") + pulse + " reclose " + std::to_string(n + 1));
+    // The fourth trip is final: no reclose, and nothing after it.
+    EXPECT_EQ(shots[3][3], -1) << "pulse " << pulse;
+    for (size_t n = 4; n < 10; ++n)
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(shots[n][size_t(k)], -1) << "pulse " << pulse << " row " << n + 1;
+  }
+}
+
 }  // namespace

@@ -167,6 +167,15 @@ bool keep_trigger_time() {
 
 bool trigger_time_valid() { return !behind_earliest(trigger_time, earliest_trigger_time_now()); }
 
+bool trigger_minute_passed(int after_s) {
+  constexpr int SECONDS_PER_DAY = 24 * 3600;
+  const pc::DosTime now = pc::get_time();
+  const int since = ((now.hour * 3600 + now.minute * 60 + now.second) -
+                     minute_of_day(trigger_time) * 60 + SECONDS_PER_DAY) %
+                    SECONDS_PER_DAY;
+  return since >= after_s && since < SECONDS_PER_DAY / 2;
+}
+
 TriggerTime arm_time_of(TriggerTime t) {
   int m = t.minute - 1, h = t.hour;
   if (m < 0) {

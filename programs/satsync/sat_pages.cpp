@@ -103,13 +103,23 @@ void edit_trigger_field(int16_t column) {
     return;
   }
   const int y1 = page_row_y(7);
+  const TriggerTime before = trigger_time;
+  TriggerTime typed = trigger_time;
   if (column == 1 || column == 2) {
-    const float v = edit_number(101, y1, 166, y1 + 18, 8, float(trigger_time.hour), 23.0f, 0.0f);
-    trigger_time.hour = int16_t(std::isfinite(v) ? int(v) : trigger_time.hour);
+    const float v = edit_number(101, y1, 166, y1 + 18, 8, float(typed.hour), 23.0f, 0.0f);
+    typed.hour = int16_t(std::isfinite(v) ? int(v) : typed.hour);
   }
   if (column == 1 || column == 3) {
-    const float v = edit_number(201, y1, 266, y1 + 18, 8, float(trigger_time.minute), 59.0f, 0.0f);
-    trigger_time.minute = int16_t(std::isfinite(v) ? int(v) : trigger_time.minute);
+    const float v = edit_number(201, y1, 266, y1 + 18, 8, float(typed.minute), 59.0f, 0.0f);
+    typed.minute = int16_t(std::isfinite(v) ? int(v) : typed.minute);
+  }
+  // A trigger time is taken as typed or refused with the reason; the keeper would
+  // otherwise replace one it cannot tell from a time already gone by.
+  trigger_time = typed;
+  if (!trigger_time_valid()) {
+    trigger_time = before;
+    beep(0);
+    show_hint("提示：故障触发时刻设置有误，应大于当前时间至少２～３分钟，且在１２小时以内！");
   }
   sat_draw_trigger_fields();
 }
@@ -148,7 +158,9 @@ void edit_gps_field(int16_t row, int16_t column) {
     default: return;
   }
   draw_gps_value(row);
+  // The clock was set through the old port settings: the page says so at once.
   gps_sync_state = GPS_NOT_SYNCED;
+  draw_gps_value(6);
 }
 
 // ---- page 7: results ----------------------------------------------------------------------------

@@ -49,6 +49,20 @@ void show_waiting_hint() {
   show_hint(hint);
 }
 
+// Seconds after the start of the trigger minute by which the minute pulse has started the
+// fault, or has been missed.
+constexpr int TRIGGER_MISSED_AFTER_S = 5;
+
+// The next trigger time by the keeper's rule (the earliest one from now), armed again one
+// minute before it; the currents are held off until then, as at the start.
+void take_next_trigger_time() {
+  default_trigger_time();
+  compute_arm_time();
+  gps_armed = 0;
+  if (current_page == 6) sat_draw_page();   // the trigger fields (the page clears the hint)
+  show_waiting_hint();
+}
+
 }  // namespace
 
 void sat_timer_isr() {
@@ -85,13 +99,14 @@ int16_t sat_check_before_test() {
 }
 
 void sat_start_test() {
-  if (!prepare_test_start(current_page == 7, sat_check_before_test)) return;
+  if (!prepare_test_start(current_page, sat_check_before_test)) return;
 
   results_unsaved = 0;
   copy_settings_for_run();
   compute_arm_time();
   clear_gps_run_flags();
   reset_run_results();
+  if (current_page == 7) sat_draw_page();
   output_prefault_state();
 
   state_machine_enabled = 1;
@@ -123,6 +138,18 @@ void sat_start_test() {
       sat_end_test();
       show_hint("");
       break;
+    }
+    // The trigger minute went by without a fault start (the run was not armed in time,
+    // or no minute pulse came): the operator ends the test or takes the next trigger time.
+    if (run_state == STATE_LOAD && trigger_minute_passed(TRIGGER_MISSED_AFTER_S)) {
+      show_hint("提示：触发时刻已过，未能启动故障！结束试验，或改在下一触发时刻？");
+      beep(0);
+      if (ask_yes_no("触发时刻已过", "确认是否结束试验？", 1) == 1) {
+        sat_end_test();
+        show_hint("");
+        break;
+      }
+      take_next_trigger_time();
     }
   }
   run_test_loop();
@@ -165,5 +192,10 @@ void sat_edit_state_cell() {
   if (column == 1) unhighlight_rect(&focus_rect);
   sat_draw_state_panel();
   if (column == 1) highlight_rect(&focus_rect);
-  copy_derived_states();
+  // The fault states carry the load currents, and the later states are derived from the
+  // first three: they follow an edit of the state they come from.
+  if (panel_state == 0)
+    for (int k = 1; k < RUN_STATE_COUNT; ++k) compute_state_without_ux(k);
+  else
+    copy_derived_states();
 }

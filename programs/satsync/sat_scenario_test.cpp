@@ -10,6 +10,8 @@
 // start (as in the whole-scheme test).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -300,7 +302,7 @@ TEST(Reports, FailedReportWriteIsReported) {
                                        "!snapshot failed.png", "Enter"}),
                    sat_crc(), {}, "", {{"REPORT/qa-sat-1.rpt/keep", "x"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-sat-1.rpt 写入失败！"));
+  EXPECT_TRUE(notice_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-sat-1.rpt 写入失败！"));
   EXPECT_FALSE(r.has_file("REPORT/qa-sat-1.dfg"));
   EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
                          "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
@@ -389,6 +391,8 @@ TEST(Refusals, APortEditAfterTheSyncAsksForANewOne) {
   const std::string script = std::string(SYNC) +
                              "key Up 2\n"
                              "key Enter\n"     // stop bits: two
+                             "wait 300ms\n"
+                             "snapshot edited.png\n"
                              "key Esc\n"
                              "key F9\n"
                              "wait 1s\n"
@@ -397,6 +401,10 @@ TEST(Refusals, APortEditAfterTheSyncAsksForANewOne) {
   auto r = run_sat(script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "提示：试验前必须先进行ＧＰＳ对时！"));
+  // Page 6 says so as soon as the setting changed.
+  EXPECT_TRUE(area_shows(r.snapshot("edited.png"), 101, 183, 286, 202, 7, [] {
+    draw_value_field(101, 183, 286, 202, " 未经对时 !", 4);
+  }));
   EXPECT_EQ(log_times(r, "tone", "500 100").size(), 2u);
   EXPECT_LE(frames_clocked(r), 1);
 }
@@ -461,6 +469,134 @@ TEST(TriggerTime, KeeperMovesATimeThatFellBehind) {
   // Stopped while waiting: the results page, no save offer, no fault.
   EXPECT_FALSE(r.log_contains("relay", "start cause="));
   EXPECT_EQ(log_times(r, "tone", "500 10000").size(), 0u);
+}
+
+// A typed trigger time is taken as typed, or refused with the reason and the time before
+// kept: synchronised at 08:00:02, 19:02 lies 11 h ahead; 20:02 and 21:02 lie 12 h and more
+// ahead, where a time of day can no longer be told from one that has gone by.
+TEST(TriggerTime, ATypedTimeIsTakenOrRefusedWithAWord) {
+  NEED_PROGRAM();
+  struct Case {
+    const char* hour;
+    const char* shown;   // the hour field after the entry
+    bool refused;
+  };
+  const Case cases[] = {{"19", "    19", false}, {"20", "     8", true}, {"21", "     8", true}};
+  for (const Case& c : cases) {
+    const std::string script = std::string(SYNC) +
+                               "key Down\n"
+                               "key Right\n"     // the hour (column 2)
+                               "key Enter\n"
+                               "type " + c.hour + "\n"
+                               "key Enter\n"
+                               "wait 300ms\n"
+                               "snapshot typed.png\n"
+                               "key Esc\n"
+                               "wait 3s\n"
+                               "snapshot later.png\n"
+                               "key F9\n"
+                               "wait 5s\n"
+                               "snapshot waiting.png\n"
+                               "key Esc\n"
+                               "wait 300ms\n"
+                               "key Enter\n"     // 结束试验
+                               "wait 2s\n"
+                               "end 0\n";
+    auto r = run_sat(script);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const bool refusal = hint_shows(
+        r.snapshot("typed.png"),
+        "提示：故障触发时刻设置有误，应大于当前时间至少２～３分钟，且在１２小时以内！");
+    EXPECT_EQ(refusal, c.refused) << c.hour;
+    EXPECT_EQ(log_times(r, "tone", "500 100").size(), c.refused ? 1u : 0u) << c.hour;
+    // Whatever the field shows stays: the keeper does not replace it.
+    EXPECT_TRUE(trigger_shows(r.snapshot("later.png"), c.shown, "     2")) << c.hour;
+    const std::string hint = std::string("提示：正在输出空载状态，故障时刻设定为 ") +
+                             (c.refused ? " 8" : "19") + " 时  2 分......";
+    EXPECT_TRUE(hint_shows(r.snapshot("waiting.png"), hint.c_str())) << c.hour;
+  }
+}
+
+// The stop question stays open across the arm minute and the trigger minute: the program
+// sees that the trigger time has gone by, says so and offers to end the test or to wait
+// for the next trigger time (the earliest one from then), which then starts the fault.
+TEST(TriggerTime, APassedTriggerIsToldAndTheNextOneOffered) {
+  NEED_PROGRAM();
+  for (const bool next : {true, false}) {
+    std::string script = std::string(SYNC) +
+                         "key Esc\n"
+                         "key F9\n"
+                         "wait 50s\n"
+                         "click 560 315\n"    // the running lamp: 结束试验?
+                         "wait 75s\n"         // to 08:02:08, past the trigger minute
+                         "key n\n"
+                         "wait 1s\n"
+                         "snapshot passed.png\n";
+    if (next) {
+      script += "key n\n"                     // wait for the next trigger time: 08:04
+                "wait 2s\n"
+                "snapshot next.png\n"
+                "wait 125s\n"                 // the fault at 08:04, its 5 s and the end tone
+                "key Enter\n"                 // 结束试验: yes
+                "wait 2s\n"
+                "key n\n"                     // no save
+                "wait 1s\n";
+    } else {
+      script += "key Enter\n"                 // end the test
+                "wait 2s\n"
+                "snapshot ended.png\n";
+    }
+    script += "end 0\n";
+    auto r = run_sat(script);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(box_shows(r.snapshot("passed.png"), "触发时刻已过", "确认是否结束试验？")) << next;
+    EXPECT_TRUE(hint_shows(r.snapshot("passed.png"),
+                           "提示：触发时刻已过，未能启动故障！结束试验，或改在下一触发时刻？"))
+        << next;
+    // No fault at the missed minute pulse of 08:02.
+    const auto starts = log_times(r, "relay", "start cause=");
+    if (next) {
+      EXPECT_TRUE(hint_shows(r.snapshot("next.png"),
+                             "提示：正在输出空载状态，故障时刻设定为  8 时  4 分......"));
+      ASSERT_FALSE(starts.empty()) << r.log_text;
+      EXPECT_GE(starts.front(), 240000.0);
+      EXPECT_LE(starts.front(), 240000.0 + 25.0);
+      EXPECT_TRUE(r.log_contains("relay", "trip A"));
+    } else {
+      EXPECT_TRUE(starts.empty()) << r.log_text;
+      EXPECT_FALSE(box_shows(r.snapshot("ended.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
+    }
+  }
+}
+
+// An edit of the load state is carried into the fault states, which ride on the load
+// currents: Ib 3 A in the load state is still there, on the sound phase B, in the A-E fault.
+TEST(Panel, ALoadEditIsCarriedIntoTheFaultState) {
+  NEED_PROGRAM();
+  const std::string edit =
+      "key Tab\n"
+      "key PgUp\n"       // the load state
+      "key Down 4\n"     // Ib
+      "key Enter\n"
+      "wait 300ms\n"
+      "type 3\n"
+      "key Enter\n"
+      "wait 300ms\n"
+      "type -150\n"
+      "key Enter\n"
+      "wait 300ms\n";
+  auto r = run_sat(default_run_script(edit, false), sat_crc(), {"--frame-log=frames.log"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(r.log_contains("relay", "trip A")) << r.log_text;
+  // The fault starts at the minute pulse of 08:02 (virtual 120 s), within a cycle.
+  double load_ib = 0, fault_ib = 0;
+  for (const auto& f : r.frames()) {
+    const double ms = double(f.ns) / 1e6;
+    if (ms > 119900.0 && ms < 119980.0) load_ib = std::max(load_ib, std::fabs(f.values[4]));
+    if (ms > 120030.0 && ms < 120070.0) fault_ib = std::max(fault_ib, std::fabs(f.values[4]));
+  }
+  EXPECT_NEAR(load_ib, 3.0, 0.05);
+  EXPECT_NEAR(fault_ib, 3.0, 0.05);
 }
 
 TEST(StopRequest, StopWhileWaitingOffersNoSave) {

@@ -87,6 +87,9 @@ bool keep_trigger_time();
 // twelve hours from the earliest one (past midnight too) is ahead and passes, any other
 // is behind (the keeper moves it up to the earliest one).
 bool trigger_time_valid();
+// True when the clock is `after_s` seconds or more (and less than twelve hours) past the
+// start of the trigger minute: a run still waiting then has missed its minute pulse.
+bool trigger_minute_passed(int after_s);
 // The minute before the trigger minute.
 TriggerTime arm_time_of(TriggerTime trigger);
 void compute_arm_time();

@@ -196,10 +196,11 @@ void run_test_loop();
 // Redraws every input lamp from the live states (no scan: safe while a test runs).
 void redraw_all_input_lamps();
 
-// F9: the focus back on the menu item of the page shown (the page redrawn when
-// `redraw_page`), then `check` (0: passed) under the wait pointer; a refusal beeps. true
-// when the run may start.
-bool prepare_test_start(bool redraw_page, int16_t (*check)());
+// F9: the focus back on the menu item `menu_column`, then `check` (0: passed) under the
+// wait pointer; a refusal beeps. true when the run may start. A results page shown is
+// redrawn by the caller once it has cleared the results, so that the new run starts from
+// an empty page.
+bool prepare_test_start(int16_t menu_column, int16_t (*check)());
 // The pre-fault state: the inception angle, the outputs as before the switch, the load
 // state out for three seconds with the state machine held, the lamps as they stand.
 void output_prefault_state();

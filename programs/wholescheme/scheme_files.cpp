@@ -156,7 +156,7 @@ bool close_checked(FILE* f) {
 void report_write_failure(const char* title, const char* dos_path) {
   char text[96];
   std::snprintf(text, sizeof text, "文件 %s 写入失败！", dos_path);
-  ask_yes_no(title, text, 1);
+  show_notice(title, text);
 }
 
 // ---- the settings of a run ---------------------------------------------------------------------
@@ -276,8 +276,9 @@ ReportTarget choose_report_target(const ReportNames& names) {
     beep(0);
     show_hint("提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告，但波形覆盖）！");
     t.append = ask_yes_no("报告保存", "此报告已经存在，是否覆盖？", 2) != 1;
-    show_hint("");
   }
+  // The choice is made: its hint goes with the dialog.
+  show_hint("");
   report_slot = int16_t(slot);
   t.slot = slot;
   t.chosen = true;

@@ -133,14 +133,13 @@ void run_test_loop() {
 
 // ---- start and end of a run ---------------------------------------------------------------------
 
-bool prepare_test_start(bool redraw_page, int16_t (*check)()) {
+bool prepare_test_start(int16_t menu_column, int16_t (*check)()) {
   unhighlight_rect(&focus_rect);
   focus_mode = FOCUS_MENU;
   focus_row = 1;
-  focus_column = current_page;
+  focus_column = menu_column;
   if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
   move_pointer(pointer_x, pointer_y);
-  if (redraw_page && program_hooks.draw_page) program_hooks.draw_page();
 
   test_running = 0;
   show_hint("提示：请稍候, ...");

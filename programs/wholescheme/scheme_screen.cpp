@@ -24,6 +24,9 @@ namespace {
 constexpr int PANEL_X1 = 310, PANEL_Y1 = 33, PANEL_X2 = 630, PANEL_Y2 = 260;
 constexpr int PANEL_ROW_Y0 = 68;
 constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 38 + 222 * 55 / 100, DIAGRAM_R = 35;
+// The loop voltage of a phase-to-phase fault: its three text lines (label, loop, value)
+// between the value fields and the panel edge, above the circle at y 125.
+constexpr int LOOP_LABEL_Y[3] = {88, 104, 117};
 const char* const row_labels[7] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ", " Ｕｘ"};
 const int phase_colours[3] = {14, 3, 4};
 
@@ -126,9 +129,10 @@ void draw_state_panel() {
                set.voltages[b].ang, &d.mag, &d.ang);
     char text[32];
     std::snprintf(text, sizeof text, "%-.3fV", d.mag);
-    draw_text(560, 104, 0, 0, "故障电压", TEXT_SMALL);
-    draw_text(560, 116, 0, 0, loop_names[a], TEXT_SMALL);
-    draw_text(560, 128, 0, 0, text, TEXT_SMALL);
+    // Three lines above the phasor circle, one under the other without touching.
+    draw_text(560, LOOP_LABEL_Y[0], 0, 0, "故障电压", TEXT_SMALL);
+    draw_text(560, LOOP_LABEL_Y[1], 0, 0, loop_names[a], TEXT_SMALL);
+    draw_text(560, LOOP_LABEL_Y[2], 0, 0, text, TEXT_SMALL);
   }
 }
 
@@ -202,9 +206,10 @@ void draw_model_diagram(int x1, int y1, int x2, int y2) {
   // The bus at the relay.
   line(x, yc - 15, x, yc + 15);
   line(x + 3, yc - 15, x + 3, yc + 15);
+  // The two labels above the bus one under the other, the one below it inside the box.
   draw_text(x - 24, yc - 42, 0, 0, "短路电压", TEXT_SMALL);
-  draw_text(x - 24, yc - 28, 0, 0, "短路电流", TEXT_SMALL);
-  draw_text(x - 20, yc + 30, 0, 0, " 保 护", TEXT_SMALL);
+  draw_text(x - 24, yc - 26, 0, 0, "短路电流", TEXT_SMALL);
+  draw_text(x - 20, yc + 26, 0, 0, " 保 护", TEXT_SMALL);
   x += 3;
   set_color(8);
   line(x, yc, x + 50, yc);

@@ -70,6 +70,19 @@ void watch_trips(int first_result, float t_ms) {
   }
 }
 
+// A phase whose trip delay has run out has been opened; one still in its delay has not.
+bool phase_opened(float trip_time, int phase) {
+  return trip_time >= 0.0f && trip_delay_ticks[phase] == 0u;
+}
+
+// The state `state` replaces the live set; the phases already opened stay open. A phase
+// whose trip delay still runs opens when the delay is over.
+void convert_keeping_open_phases(int16_t state, int first_result) {
+  set_live_state(state);
+  for (int p = 0; p < 3; ++p)
+    if (phase_opened(trip_results.times[first_result + p], p)) open_state_phase(p);
+}
+
 void take_snapshot() {
   for (int i = 0; i < INPUT_COUNT; ++i) input_snapshot[i] = input_states[i];
 }
@@ -215,9 +228,7 @@ void scheme_after_frame(double t, double theta) {
   if (state == STATE_FAULT || state == STATE_CONVERTED) {
     if (state == STATE_FAULT && s.conversion.conversion_on == 1 && s.conversion.reference == 0 &&
         t >= s.conversion.conversion_time) {
-      set_live_state(STATE_CONVERTED);
-      for (int p = 0; p < 3; ++p)
-        if (trip_results.times[RESULT_TRIP_A + p] >= 0.0f) open_state_phase(p);
+      convert_keeping_open_phases(STATE_CONVERTED, RESULT_TRIP_A);
     }
     watch_trips(RESULT_TRIP_A, t_ms);
     if (watch_stage == 0 && breaker_event_time >= 0.0f &&
@@ -247,9 +258,7 @@ void scheme_after_frame(double t, double theta) {
       const bool fire = (c.reference == 0 && t >= c.conversion_time) ||
                         (c.reference == 1 && t - reclose_s - s.close_delay >= c.conversion_time);
       if (fire) {
-        set_live_state(STATE_CONVERSION_AFTER_RECLOSE);
-        for (int p = 0; p < 3; ++p)
-          if (trip_results.times[RESULT_SECOND_A + p] >= 0.0f) open_state_phase(p);
+        convert_keeping_open_phases(STATE_CONVERSION_AFTER_RECLOSE, RESULT_SECOND_A);
       }
     }
     if (watch_stage == 1 && t_ms - breaker_event_time >= SECOND_TRIP_HOLD_MS) {

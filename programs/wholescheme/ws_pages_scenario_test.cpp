@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "toolkit.h"
 #include "ws_scenario_support.h"
@@ -66,6 +68,66 @@ TEST(FieldEditing, TypedInFaultStatePlays) {
   ASSERT_EQ(dfg.size(), 200u);
   EXPECT_NEAR(std::atof(dfg[31].c_str()), 20.0, 1e-6);
   EXPECT_NEAR(std::atof(dfg[35].c_str()), 57.735, 1e-3);
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+// Rows of (x1, y1)-(x2, y2) that hold a pixel of colour 0 (the labels' black), as runs of
+// consecutive rows: one run per line of text that touches no other.
+std::vector<std::pair<int, int>> black_runs(const std::filesystem::path& png, int x1, int y1,
+                                            int x2, int y2) {
+  bench::PngImage img;
+  std::vector<std::pair<int, int>> runs;
+  if (!bench::read_png(png, img)) return runs;
+  for (int y = y1; y <= y2; ++y) {
+    bool black = false;
+    for (int x = x1; x <= x2 && !black; ++x) {
+      const uint8_t* p = &img.rgba[size_t(y * img.width + x) * 4];
+      black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+    }
+    if (!black) continue;
+    if (!runs.empty() && runs.back().second == y - 1)
+      runs.back().second = y;
+    else
+      runs.push_back({y, y});
+  }
+  return runs;
+}
+
+// The loop voltage of a phase-to-phase fault on the state panel: its three lines stand
+// apart from each other and above the phasor circle (y 125..195), inside the panel.
+TEST(Layout, LoopVoltageLinesStandAboveThePhasorCircle) {
+  NEED_PROGRAM();
+  for (const char* type : {"4", "5", "6"}) {
+    auto r = run_ws("wait 1s\nsnapshot panel.png\nend 0\n", crc({{6, type}}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto png = r.snapshot("panel.png");
+    EXPECT_TRUE(black_runs(png, 555, 125, 625, 195).empty()) << "over the circle, type " << type;
+    const auto lines = black_runs(png, 556, 60, 627, 124);
+    EXPECT_EQ(lines.size(), 3u) << "type " << type;
+    // Where they stand: 故障电压, the loop name and the value, left-aligned at x 560.
+    static const char* const loops[3] = {"Uab=", "Ubc=", "Uca="};
+    const char* loop = loops[std::atoi(type) - 4];
+    long differing = 0;
+    EXPECT_TRUE(area_shows(png, 556, 60, 627, 98, 9, [loop] {
+      draw_text(560, 88, 0, 0, "故障电压", TEXT_SMALL);
+      draw_text(560, 104, 0, 0, loop, TEXT_SMALL);
+    }, &differing)) << "type " << type << ": " << differing << " pixels differ";
+  }
+}
+
+// The fault-model diagram of page 5: the two labels above the bus apart, " 保 护" below it
+// inside the diagram's box (y 262..345).
+TEST(Layout, ModelDiagramLabelsStandApartInsideTheBox) {
+  NEED_PROGRAM();
+  auto r = run_ws("wait 1s\nkey Right 4\nwait 300ms\nsnapshot page5.png\nend 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto png = r.snapshot("page5.png");
+  // The bus stands at x 130..133; its labels lie between x 106 and 190.
+  EXPECT_EQ(black_runs(png, 100, 262, 190, 297).size(), 2u);
+  const auto below = black_runs(png, 100, 329, 190, 360);
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_LE(below[0].second, 344);   // one row of the box's face below it
 }
 
 }  // namespace

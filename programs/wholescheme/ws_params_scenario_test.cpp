@@ -151,7 +151,8 @@ TEST(ParameterFile, FailedSaveIsReportedAndKeepsTheOffer) {
       "wait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 500ms\nkey Enter\nwait 500ms\n"
       "snapshot failed.png\nkey Enter\nwait 1s\nend 7\n",
       "", "", {{"qa-ws.crc/keep", "x"}});
-  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "参数保存", "文件 qa-ws.crc 写入失败！"));
+  // A notice with one button: there is nothing to decide.
+  EXPECT_TRUE(notice_shows(r.snapshot("failed.png"), "参数保存", "文件 qa-ws.crc 写入失败！"));
   // The program stays open, so the settings are not lost unnoticed.
   EXPECT_EQ(r.exit_code, 7) << r.err;
 }

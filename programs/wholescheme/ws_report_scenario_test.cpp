@@ -85,11 +85,26 @@ TEST(Reports, FailedReportWriteIsReported) {
   // A directory in the way of the report file.
   auto r = run_ws(run_script(s), crc(), "", {{"REPORT/qa-ws-1.rpt/keep", "x"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-ws-1.rpt 写入失败！"));
+  EXPECT_TRUE(notice_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-ws-1.rpt 写入失败！"));
   // The results are still unsaved: F10 offers them again.
   EXPECT_FALSE(r.has_file("REPORT/qa-ws-1.dfg"));
   EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
                          "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+}
+
+// The picker's hint goes with the save dialog: after a save into a new report the hint
+// line is empty.
+TEST(Reports, SaveDialogHintIsClearedAfterTheSave) {
+  NEED_PROGRAM();
+  RunScript s;
+  s.save_keys = {"!wait 300ms", "!snapshot picker.png", "Enter"};
+  auto r = run_ws(run_script(s));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(r.has_file("REPORT/qa-ws-1.rpt"));
+  EXPECT_TRUE(hint_shows(r.snapshot("picker.png"),
+                         "提示：专用报告可以同时保存结果和波形，而公用报告只保存结果！"));
+  long differing = 0;
+  EXPECT_TRUE(hint_shows(r.snapshot("results.png"), "", &differing)) << differing;
 }
 
 TEST(Reports, F10SavesResultsThatWereNotSavedAtTheEnd) {

@@ -17,11 +17,12 @@ void ws_timer_isr() {
 
 void ws_start_test() {
   WholeSchemeSettings& s = scheme_settings;
-  if (!prepare_test_start(current_page == 6, check_run_states)) return;
+  if (!prepare_test_start(current_page, check_run_states)) return;
 
   results_unsaved = 0;
   copy_settings_for_run();
   reset_run_results();
+  if (current_page == 6) ws_draw_page();
   output_prefault_state();
 
   show_hint("提示: 当前输出为故障前状态，确认后正式开始试验，否则退出试验...");

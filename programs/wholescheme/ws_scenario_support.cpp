@@ -221,6 +221,15 @@ bool box_shows(const std::filesystem::path& png, const char* title, const char* 
   return title_ok && text_ok;
 }
 
+bool notice_shows(const std::filesystem::path& png, const char* title, const char* text) {
+  const bool button_ok = area_shows(png, 183, 171, 477, 211, 7, [] {
+    draw_button(300, 176, 360, 195, 7, " 确  定", 1);
+    const Rect focus{300, 176, 360, 195};
+    highlight_rect(&focus);
+  });
+  return box_shows(png, title, text) && button_ok;
+}
+
 long frames_clocked(const bench::ScenarioResult& r) {
   for (const auto& l : r.log) {
     if (l.source != "testset") continue;

@@ -64,6 +64,9 @@ bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, i
 bool hint_shows(const std::filesystem::path& png, const char* text, long* differing = nullptr);
 // A yes/no box is open with this title and text.
 bool box_shows(const std::filesystem::path& png, const char* title, const char* text);
+// A notice is open with this title and text: the box with its one button (focused), and
+// neither a yes nor a no button.
+bool notice_shows(const std::filesystem::path& png, const char* title, const char* text);
 // The bench's count of frames clocked into the test set (from its summary at exit).
 long frames_clocked(const bench::ScenarioResult& r);
 

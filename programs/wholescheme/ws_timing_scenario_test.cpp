@@ -131,6 +131,32 @@ TEST(Timing, ConversionFromInceptionBringsTheSecondFault) {
   EXPECT_EQ(report_line(r, 13), "   **故障转换： 有， 故障开始后   0.30 s 故障转换为  Ｂ相接地 （正向故障）");
 }
 
+// A conversion while a phase's trip delay still runs leaves that phase on until its own
+// delay is over: the relay sees phase A open trip delay after its trip, conversion or not.
+TEST(Timing, ConversionDuringTheTripDelayKeepsThePhaseUntilItsDelayIsOver) {
+  NEED_PROGRAM();
+  auto open_after_trip = [](const bench::ScenarioResult& r) {
+    return first(log_times(r, "relay", "open A")) - first(log_times(r, "testset", "input A closed"));
+  };
+  auto plain = run_ws(run_script({}));
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  struct Case {
+    const char* trip_delay;
+    const char* conversion_time;
+    double delay_ms;
+  };
+  const Case cases[] = {{"0.200000", "0.100000", 200.0}, {"0.150000", "0.050000", 150.0}};
+  for (const Case& c : cases) {
+    // A-E converts to the same A-E fault from inception, inside the trip delay of A.
+    auto r = run_ws(run_script({}), crc({{18, c.trip_delay}, {23, "1"}, {24, "0"},
+                                         {25, c.conversion_time}, {28, "1"}}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NEAR(open_after_trip(r) - open_after_trip(plain), c.delay_ms, 2 * TICK_MS + 0.01)
+        << "trip delay " << c.trip_delay << " conversion " << c.conversion_time << "\n"
+        << r.log_text;
+  }
+}
+
 TEST(Timing, StartByContactRClosing) {
   NEED_PROGRAM();
   RunScript s;
