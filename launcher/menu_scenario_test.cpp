@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,24 @@ const char* const PAST_WARNING =
 std::string script(const std::string& body)
 {
   return std::string(PAST_WARNING) + body + "wait 1s\nend 9\n";
+}
+
+// In the window, the warning page's tone opens the host's audio device: the sound
+// library's own messages stay quiet, and without a device the program says so in one
+// line and goes on silent.
+TEST_F(MenuScenario, ToneInTheWindowWithTheHostsAudioSaysAtMostOneLine)
+{
+  bench::ScenarioOptions o;
+  o.env["SDL_AUDIODRIVER"] = "alsa";
+  auto r = bench::run_scenario("qa-menu", "wait 300ms\nkey Esc\nwait 1s\nend 9\n", "",
+                               {"--mode=demo"}, {}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
+  EXPECT_TRUE(r.log_contains("tone", "500 ")) << r.log_text;
+  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+  size_t lines = 0;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) lines += line.find("audio") != std::string::npos;
+  EXPECT_LE(lines, 1u) << r.err;
 }
 
 TEST_F(MenuScenario, WarningPageOverTheCoverWithToneAndEscLeaves)
