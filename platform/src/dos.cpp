@@ -80,10 +80,18 @@ bool parse_date_time(const std::string& s, double& out) {
 }
 
 tm broken_down(double local_s) {
+  // Programs read the clock on every pass of their main loops: the date and time of a
+  // second are worked out once.
+  thread_local time_t cached_t = -1;
+  thread_local tm cached{};
   time_t t = time_t(std::floor(local_s));
-  tm b{};
-  gmtime_r(&t, &b);
-  return b;
+  if (t != cached_t) {
+    tm b{};
+    gmtime_r(&t, &b);
+    cached = b;
+    cached_t = t;
+  }
+  return cached;
 }
 
 int days_in_month(int y, int m) {
