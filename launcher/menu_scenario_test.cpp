@@ -7,10 +7,13 @@
 // unit-03 is left out, so its cell starts nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -444,6 +447,74 @@ TEST(MenuPrograms, EachTestProgramStartsFromItsCell)
   std::vector<std::string> expected = {"qa-menu"};
   for (const auto& c : cells) expected.emplace_back(c.program);
   EXPECT_EQ(ran, expected) << r.log_text;
+}
+
+// A program started from the menu that dies by a signal the layer cannot catch (SIGKILL)
+// while its test drives the outputs: the launcher, which waited for it, makes the test set
+// safe before anything else, a zero frame and the outputs open.
+TEST(MenuPrograms, AChildKilledDuringATestIsMadeSafeByTheLauncher)
+{
+  // qa-ws from its cell; its test started with "y" to both questions (keys that the menu
+  // ignores, since the menu takes the rest of the script back after the child's death).
+  const std::string body = std::string(PAST_WARNING) +
+                           "key Down\nkey Enter\nwait 300ms\n"
+                           "wait 1s\nkey F9\nwait 4s\ntype y\nwait 2s\ntype y\nwait 1s\n"
+                           "log kill the child now\nwait 60s\nend 0\n";
+  auto file_says = [](const fs::path& p, const std::string& text) {
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str().find(text) != std::string::npos;
+  };
+  auto child_of = [](int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                    "/children");
+    int child = 0;
+    f >> child;
+    return child;
+  };
+  bench::ScenarioOptions o;
+  o.wall_timeout_s = 60;
+  bool killed = false;
+  o.watch = [&](int pid, const fs::path& dir) {
+    if (!file_says(dir / "bench.log", "kill the child now")) return false;
+    // The runner started the launcher's supervisor: its child is qa-menu, whose child is
+    // the test program.
+    const int program = child_of(child_of(pid));
+    if (program <= 0) return false;
+    kill(program, SIGKILL);
+    killed = true;
+    return true;
+  };
+  const char* saved = std::getenv("VORNA_BENCH_DIR");
+  const std::string saved_dir = saved ? saved : "";
+  setenv("VORNA_BENCH_DIR", real_bench_dir().c_str(), 1);
+  auto r = bench::run_scenario("qa-menu", body, "", {"--frame-log=frames.log"}, {}, o);
+  if (saved) setenv("VORNA_BENCH_DIR", saved_dir.c_str(), 1);
+  else unsetenv("VORNA_BENCH_DIR");
+  ASSERT_TRUE(killed) << r.log_text;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.log_contains("layer", "died by signal 9: test set safe")) << r.log_text;
+
+  // The child's last driven frame, then at once (not only when the launcher itself ends a
+  // minute later) a whole zero frame and the outputs open.
+  const auto log = r.frame_log();
+  int last_driven = -1;
+  for (int i = 0; i < int(log.size()); ++i) {
+    if (log[size_t(i)].kind != bench::FrameLogLine::Kind::frame) continue;
+    for (double v : log[size_t(i)].values)
+      if (std::abs(v) > 1.0) last_driven = i;
+  }
+  ASSERT_GE(last_driven, 0) << "the child's test never drove the outputs";
+  int next_frame = -1;
+  for (int i = last_driven + 1; i < int(log.size()) && next_frame < 0; ++i)
+    if (log[size_t(i)].kind == bench::FrameLogLine::Kind::frame) next_frame = i;
+  ASSERT_GT(next_frame, last_driven);
+  const auto& safe = log[size_t(next_frame)];
+  for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(safe.words[size_t(ch)], 0x8000) << "channel " << ch;
+  EXPECT_EQ(safe.latch & 0xF0, 0) << "the outputs are left closed";
+  EXPECT_LT(safe.ns, log[size_t(last_driven)].ns + 1000000000ull)
+      << "the zero frame came only with the launcher's own end";
 }
 
 // A font file too short for the GB2312 grid ends the start the same way, saying why.
