@@ -84,9 +84,10 @@ TEST(ItemFault, ZoneImpedanceByFaultKind) {
       EXPECT_NEAR(computed_set.voltages[p].mag, u[size_t(p)].mag, 1e-3);
       EXPECT_NEAR(std::remainder(computed_set.voltages[p].ang - u[size_t(p)].ang, 360.0f), 0.0f, 1e-2);
       EXPECT_NEAR(computed_set.currents[p].mag, i[size_t(p)].mag, 1e-3);
-      if (i[size_t(p)].mag > 0)
+      if (i[size_t(p)].mag > 0) {
         EXPECT_NEAR(std::remainder(computed_set.currents[p].ang - i[size_t(p)].ang, 360.0f), 0.0f,
                     1e-2);
+      }
     }
   };
   compute_zone_item_fault(1);

@@ -103,10 +103,11 @@ TEST_F(Model, EveryFaultMatchesTheFaultModelWithinOneTurn) {
                                               << " Zd angle " << zd_angle << " phase " << p
                                               << (k ? " current" : " voltage"));
               EXPECT_NEAR(got[k]->mag, std::abs(want[k]), 1e-3);
-              if (std::abs(want[k]) > 1e-3)
+              if (std::abs(want[k]) > 1e-3) {
                 EXPECT_NEAR(std::remainder(got[k]->ang - std::arg(want[k]) * 180 / 3.14159265358979323846,
                                            360.0),
                             0.0, 1e-2);
+              }
             }
           }
         }

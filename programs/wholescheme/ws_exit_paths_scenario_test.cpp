@@ -106,7 +106,9 @@ TEST(ExitPaths, EveryWayOutLeavesAZeroFrameAndOpenOutputs) {
       EXPECT_TRUE(box_shows(r.snapshot("close.png"), "结束试验", "确认是否结束试验？"));
       EXPECT_TRUE(r.log_contains("layer", "window close"));
     }
-    if (sig == SIGKILL) EXPECT_TRUE(r.log_contains("layer", "died by signal 9: test set safe"));
+    if (sig == SIGKILL) {
+      EXPECT_TRUE(r.log_contains("layer", "died by signal 9: test set safe"));
+    }
   }
 }
 

@@ -238,9 +238,13 @@ TEST(WsFrames, DcOffsetAtInceptionDecaysWithTauAndClipsAtFullScale) {
     uint16_t top = 0;
     for (size_t k = at; k < at + 38 && k < f.size(); ++k) {
       top = std::max(top, f[k].words[3]);
-      if (k > at) EXPECT_LT(std::abs(int(f[k].words[3]) - int(f[k - 1].words[3])), 0x8000) << k;
+      if (k > at) {
+        EXPECT_LT(std::abs(int(f[k].words[3]) - int(f[k - 1].words[3])), 0x8000) << k;
+      }
     }
-    if (c.current > 15) EXPECT_EQ(top, 0xFFFF);
+    if (c.current > 15) {
+      EXPECT_EQ(top, 0xFFFF);
+    }
   }
 }
 

@@ -30,8 +30,9 @@ void expect_no_leftovers(const bench::ScenarioResult& r) {
   for (const auto& f : r.files()) {
     EXPECT_EQ(f.find("/.~"), std::string::npos) << f;
     EXPECT_NE(f.rfind(".~", 0), 0u) << f;
-    if (f.find("REPORT/") == 0 || f.find(".crc") != std::string::npos)
+    if (f.find("REPORT/") == 0 || f.find(".crc") != std::string::npos) {
       EXPECT_FALSE(r.read_file(f).empty()) << f << " is empty";
+    }
   }
 }
 
@@ -77,14 +78,17 @@ TEST_P(SaveFails, OldFileStaysAndTheFileIsNamed) {
   EXPECT_TRUE(box_shows(r.snapshot("failed.png"), p.box_title, p.box_text));
   const std::string failed = std::string(p.fail_write).substr(0, std::string(p.fail_write).find(':'));
   const std::string report = r.read_file("REPORT/qa-ws-1.rpt");
-  if (p.report_written)
+  if (p.report_written) {
     EXPECT_EQ(records_in(report), 1);
-  else
+  } else {
     EXPECT_EQ(report, OLD_REPORT);
-  if (failed.find(".dfg") != std::string::npos || !p.report_written)
+  }
+  if (failed.find(".dfg") != std::string::npos || !p.report_written) {
     EXPECT_EQ(r.read_file("REPORT/qa-ws-1.dfg"), OLD_CURVE);
-  if (failed.find(".crc") != std::string::npos || !p.report_written)
+  }
+  if (failed.find(".crc") != std::string::npos || !p.report_written) {
     EXPECT_EQ(r.read_file("qa-ws.crc"), old_crc);
+  }
   expect_no_leftovers(r);
 }
 
