@@ -11,43 +11,43 @@
 
 // One sinusoidal quantity: magnitude (V or A) and angle (degrees).
 struct Phasor {
-    float mag;
-    float ang;
+  float mag;
+  float ang;
 };
 
 // Three phasors in phase order A, B, C. Angles are not kept in a fixed range:
 // values from the polar conversion lie in -180..+180, values formed by adding
 // or subtracting angles may lie outside it.
 struct PhaseSet {
-    std::array<Phasor, 3> ph;
+  std::array<Phasor, 3> ph;
 
-    Phasor& operator[](int i) { return ph.at(static_cast<std::size_t>(i)); }
-    const Phasor& operator[](int i) const { return ph.at(static_cast<std::size_t>(i)); }
+  Phasor& operator[](int i) { return ph.at(static_cast<std::size_t>(i)); }
+  const Phasor& operator[](int i) const { return ph.at(static_cast<std::size_t>(i)); }
 };
 
 // Magnitude in ohms and angle in degrees.
 struct Impedance {
-    float mag;
-    float ang;
+  float mag;
+  float ang;
 };
 
 // Real and imaginary part; the compensation factors Ks and KL act as Z(1+K).
 struct Complex {
-    float re;
-    float im;
+  float re;
+  float im;
 };
 
 // Source model of a fault calculation.
 enum FaultModel : int16_t {
-    FAULT_MODEL_ZS = 0,       // constant source impedance
-    FAULT_MODEL_VOLTAGE = 1,  // constant fault voltage
-    FAULT_MODEL_CURRENT = 2,  // constant fault current
+  FAULT_MODEL_ZS = 0,        // constant source impedance
+  FAULT_MODEL_VOLTAGE = 1,   // constant fault voltage
+  FAULT_MODEL_CURRENT = 2,   // constant fault current
 };
 
 // Reverse turns every output current by 180 degrees.
 enum FaultDirection : int16_t {
-    FAULT_FORWARD = 0,
-    FAULT_REVERSE = 1,
+  FAULT_FORWARD = 0,
+  FAULT_REVERSE = 1,
 };
 
 // Degree conversions (pi taken as 3.1415926), the same in every program.
@@ -83,46 +83,40 @@ void balanced_load_set(float U, float I, float phi, PhaseSet* voltages, PhaseSet
 // True when index names a phase or phase pair (0..2).
 bool fault_index_valid(int index);
 
-void fault_phase_earth_zs(int16_t index, int16_t direction, float E,
-                          float zs_mag, float zs_ang, float ks_re, float ks_im,
-                          float zl_mag, float zl_ang, float kl_re, float kl_im,
-                          PhaseSet* voltages, PhaseSet* currents);
-void fault_phase_earth_voltage(int16_t index, int16_t direction, float E, float U,
-                               float zl_mag, float zl_ang, float kl_re, float kl_im,
-                               PhaseSet* voltages, PhaseSet* currents);
-void fault_phase_earth_current(int16_t index, int16_t direction, float E, float I,
-                               float zl_mag, float zl_ang, float kl_re, float kl_im,
-                               PhaseSet* voltages, PhaseSet* currents);
+void fault_phase_earth_zs(int16_t index, int16_t direction, float E, float zs_mag, float zs_ang,
+                          float ks_re, float ks_im, float zl_mag, float zl_ang, float kl_re,
+                          float kl_im, PhaseSet* voltages, PhaseSet* currents);
+void fault_phase_earth_voltage(int16_t index, int16_t direction, float E, float U, float zl_mag,
+                               float zl_ang, float kl_re, float kl_im, PhaseSet* voltages,
+                               PhaseSet* currents);
+void fault_phase_earth_current(int16_t index, int16_t direction, float E, float I, float zl_mag,
+                               float zl_ang, float kl_re, float kl_im, PhaseSet* voltages,
+                               PhaseSet* currents);
 
-void fault_phase_phase_zs(int16_t index, int16_t direction, float E,
-                          float zs_mag, float zs_ang, float ks_re, float ks_im,
-                          float zl_mag, float zl_ang, float kl_re, float kl_im,
-                          PhaseSet* voltages, PhaseSet* currents);
-void fault_phase_phase_voltage(int16_t index, int16_t direction, float E, float U,
-                               float zl_mag, float zl_ang, float kl_re, float kl_im,
-                               PhaseSet* voltages, PhaseSet* currents);
-void fault_phase_phase_current(int16_t index, int16_t direction, float E, float I,
-                               float zl_mag, float zl_ang, float kl_re, float kl_im,
-                               PhaseSet* voltages, PhaseSet* currents);
+void fault_phase_phase_zs(int16_t index, int16_t direction, float E, float zs_mag, float zs_ang,
+                          float ks_re, float ks_im, float zl_mag, float zl_ang, float kl_re,
+                          float kl_im, PhaseSet* voltages, PhaseSet* currents);
+void fault_phase_phase_voltage(int16_t index, int16_t direction, float E, float U, float zl_mag,
+                               float zl_ang, float kl_re, float kl_im, PhaseSet* voltages,
+                               PhaseSet* currents);
+void fault_phase_phase_current(int16_t index, int16_t direction, float E, float I, float zl_mag,
+                               float zl_ang, float kl_re, float kl_im, PhaseSet* voltages,
+                               PhaseSet* currents);
 
-void fault_three_phase_zs(int16_t direction, float E,
-                          float zs_mag, float zs_ang, float ks_re, float ks_im,
-                          float zl_mag, float zl_ang, float kl_re, float kl_im,
+void fault_three_phase_zs(int16_t direction, float E, float zs_mag, float zs_ang, float ks_re,
+                          float ks_im, float zl_mag, float zl_ang, float kl_re, float kl_im,
                           PhaseSet* voltages, PhaseSet* currents);
-void fault_three_phase_voltage(int16_t direction, float E, float U,
-                               float zl_mag, float zl_ang, float kl_re, float kl_im,
-                               PhaseSet* voltages, PhaseSet* currents);
-void fault_three_phase_current(int16_t direction, float E, float I,
-                               float zl_mag, float zl_ang, float kl_re, float kl_im,
-                               PhaseSet* voltages, PhaseSet* currents);
+void fault_three_phase_voltage(int16_t direction, float E, float U, float zl_mag, float zl_ang,
+                               float kl_re, float kl_im, PhaseSet* voltages, PhaseSet* currents);
+void fault_three_phase_current(int16_t direction, float E, float I, float zl_mag, float zl_ang,
+                               float kl_re, float kl_im, PhaseSet* voltages, PhaseSet* currents);
 
-void fault_two_phase_earth_zs(int16_t index, int16_t direction, float E,
-                              float zs_mag, float zs_ang, float ks_re, float ks_im,
-                              float zl_mag, float zl_ang, float kl_re, float kl_im,
-                              PhaseSet* voltages, PhaseSet* currents);
-void fault_two_phase_earth_voltage(int16_t index, int16_t direction, float E, float U,
-                                   float zl_mag, float zl_ang, float kl_re, float kl_im,
-                                   PhaseSet* voltages, PhaseSet* currents);
-void fault_two_phase_earth_current(int16_t index, int16_t direction, float E, float I,
-                                   float zl_mag, float zl_ang, float kl_re, float kl_im,
-                                   PhaseSet* voltages, PhaseSet* currents);
+void fault_two_phase_earth_zs(int16_t index, int16_t direction, float E, float zs_mag, float zs_ang,
+                              float ks_re, float ks_im, float zl_mag, float zl_ang, float kl_re,
+                              float kl_im, PhaseSet* voltages, PhaseSet* currents);
+void fault_two_phase_earth_voltage(int16_t index, int16_t direction, float E, float U, float zl_mag,
+                                   float zl_ang, float kl_re, float kl_im, PhaseSet* voltages,
+                                   PhaseSet* currents);
+void fault_two_phase_earth_current(int16_t index, int16_t direction, float E, float I, float zl_mag,
+                                   float zl_ang, float kl_re, float kl_im, PhaseSet* voltages,
+                                   PhaseSet* currents);

@@ -24,10 +24,18 @@ int16_t column_count() {
 // The wrap test of one move: a row or column pushed past an end comes in at the other.
 void wrap_focus(int16_t direction, int16_t rows, int16_t columns) {
   switch (direction) {
-    case MOVE_UP:    if (focus_row < 1) focus_row = rows; break;
-    case MOVE_DOWN:  if (focus_row > rows) focus_row = 1; break;
-    case MOVE_LEFT:  if (focus_column < 1) focus_column = columns; break;
-    case MOVE_RIGHT: if (focus_column > columns) focus_column = 1; break;
+    case MOVE_UP:
+      if (focus_row < 1) focus_row = rows;
+      break;
+    case MOVE_DOWN:
+      if (focus_row > rows) focus_row = 1;
+      break;
+    case MOVE_LEFT:
+      if (focus_column < 1) focus_column = columns;
+      break;
+    case MOVE_RIGHT:
+      if (focus_column > columns) focus_column = 1;
+      break;
     default: break;
   }
 }
@@ -40,7 +48,7 @@ void draw_page() {
   if (program_hooks.draw_page) program_hooks.draw_page();
 }
 
-}  // namespace
+}   // namespace
 
 void move_field_focus(int16_t direction) {
   // The column count is that of the row focused before the move.
@@ -50,9 +58,9 @@ void move_field_focus(int16_t direction) {
   bool valid = direction >= MOVE_UP && direction <= MOVE_RIGHT;
   if (valid) {
     switch (direction) {
-      case MOVE_UP:    --focus_row; break;
-      case MOVE_DOWN:  ++focus_row; break;
-      case MOVE_LEFT:  --focus_column; break;
+      case MOVE_UP: --focus_row; break;
+      case MOVE_DOWN: ++focus_row; break;
+      case MOVE_LEFT: --focus_column; break;
       case MOVE_RIGHT: ++focus_column; break;
     }
     wrap_focus(direction, rows, columns);

@@ -12,7 +12,7 @@
 
 #include "faultcalc.h"   // Phasor, PhaseSet
 #include "pc/interrupts.h"
-#include "toolkit.h"     // Rect, the widgets, the pointer, the dialogs
+#include "toolkit.h"   // Rect, the widgets, the pointer, the dialogs
 
 // ---- values shared by the timer routine and the foreground ---------------------------
 
@@ -57,8 +57,14 @@ struct OutputSet {
 
 // Binary inputs, index into an InputStates: group 0 A B C R, group 1 a b c r.
 enum BinaryInput : int16_t {
-  INPUT_A = 0, INPUT_B = 1, INPUT_C = 2, INPUT_R = 3,
-  INPUT_LOWER_A = 4, INPUT_LOWER_B = 5, INPUT_LOWER_C = 6, INPUT_LOWER_R = 7,
+  INPUT_A = 0,
+  INPUT_B = 1,
+  INPUT_C = 2,
+  INPUT_R = 3,
+  INPUT_LOWER_A = 4,
+  INPUT_LOWER_B = 5,
+  INPUT_LOWER_C = 6,
+  INPUT_LOWER_R = 7,
 };
 constexpr int INPUT_COUNT = 8;
 
@@ -69,7 +75,14 @@ using LiveInputStates = std::array<Shared<int16_t>, INPUT_COUNT>;
 
 // Channel words of one tick: Ua, Ub, Uc, Ia, Ib, Ic, Ux, spare. Offset binary, 8000h zero.
 enum SampleChannel : int {
-  CH_UA = 0, CH_UB = 1, CH_UC = 2, CH_IA = 3, CH_IB = 4, CH_IC = 5, CH_UX = 6, CH_SPARE = 7,
+  CH_UA = 0,
+  CH_UB = 1,
+  CH_UC = 2,
+  CH_IA = 3,
+  CH_IB = 4,
+  CH_IC = 5,
+  CH_UX = 6,
+  CH_SPARE = 7,
 };
 using SampleFrame = std::array<uint16_t, 8>;
 
@@ -85,7 +98,7 @@ constexpr float HIGH_CURRENT_LEVEL = 10.0f;
 constexpr uint16_t ZERO_WORD = 0x8000;
 constexpr uint8_t RANGE_BITS_HIGH = 6;
 constexpr uint8_t OUTPUT_BITS_ALL = 0xF0;
-constexpr int SAMPLE_TIMER_REQUEST = 313;          // raised to the next even divisor
+constexpr int SAMPLE_TIMER_REQUEST = 313;   // raised to the next even divisor
 constexpr int TICKS_PER_SECOND = 3800;
 constexpr double PIT_CLOCK_HZ = 1193180.0;
 constexpr double BIOS_TICK_MS = 54.93;
@@ -111,23 +124,23 @@ constexpr int TIMER_VECTOR = 8;
 
 // ---- port protocol state ----------------------------------------------------------------
 
-extern LptPorts lpt_ports;                    // filled at start-up by find_lpt_port
-extern LiveInputStates input_states;          // 1 = active; written only by scan_inputs
-extern Shared<int16_t> input_group;           // the group the next scan_inputs reads
-extern Shared<int16_t> outputs_on;            // the four binary outputs closed
-extern Shared<uint8_t> range_bits;            // 0 or 6, ORed into every latch byte
-extern SampleFrame sample_frame;              // written by the timer routine only
-extern Shared<int16_t> output_enabled;        // 0: every word 8000h, counters stand still
-extern Shared<int16_t> test_running;          // a test runs (running lamp, main loop)
+extern LptPorts lpt_ports;               // filled at start-up by find_lpt_port
+extern LiveInputStates input_states;     // 1 = active; written only by scan_inputs
+extern Shared<int16_t> input_group;      // the group the next scan_inputs reads
+extern Shared<int16_t> outputs_on;       // the four binary outputs closed
+extern Shared<uint8_t> range_bits;       // 0 or 6, ORed into every latch byte
+extern SampleFrame sample_frame;         // written by the timer routine only
+extern Shared<int16_t> output_enabled;   // 0: every word 8000h, counters stand still
+extern Shared<int16_t> test_running;     // a test runs (running lamp, main loop)
 
 // Counters of the timer routine. The foreground clears them before a test (output
 // disabled) and reads pairs of them only through the read_* functions below.
-extern Shared<uint16_t> output_ticks;         // 0..3799
+extern Shared<uint16_t> output_ticks;   // 0..3799
 extern Shared<uint16_t> output_seconds;
-extern Shared<uint16_t> current_check_ticks;  // 0..3799
+extern Shared<uint16_t> current_check_ticks;   // 0..3799
 extern Shared<uint16_t> high_current_seconds;
-extern Shared<uint16_t> chain_ticks;          // ticks since the BIOS handler ran
-extern Shared<double> tick_period_ms;         // ms per sample tick (set by compute_tick_period_ms)
+extern Shared<uint16_t> chain_ticks;    // ticks since the BIOS handler ran
+extern Shared<double> tick_period_ms;   // ms per sample tick (set by compute_tick_period_ms)
 // The interrupt 8 handler that was installed before the test (chained every 54.93 ms).
 extern Shared<pc::InterruptHandler> saved_timer_vector;
 
@@ -163,8 +176,7 @@ uint32_t delay_ticks(double seconds);
 // timer routine runs on its own thread is never turned back into a running count.
 inline void advance_delay_counter(Shared<uint32_t>& counter) {
   uint32_t c = counter.value.load(std::memory_order_relaxed);
-  while (c != 0 &&
-         !counter.value.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+  while (c != 0 && !counter.value.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
   }
 }
 
@@ -230,7 +242,7 @@ struct LampLayout {
   int16_t y_lower;    // row a b c r
   int16_t output_x;   // output lamps
   int16_t output_y;
-  int16_t running_y;  // running lamp (535, y)-(595, y + 25)
+  int16_t running_y;   // running lamp (535, y)-(595, y + 25)
 };
 constexpr int16_t RUNNING_LAMP_X1 = 535, RUNNING_LAMP_X2 = 595, RUNNING_LAMP_HEIGHT = 25;
 constexpr int16_t LAMP_WIDTH = 25, LAMP_HEIGHT = 20, LAMP_PITCH = 35;
@@ -242,7 +254,7 @@ void install_lamps(const LampLayout& layout);
 extern InputStates shown_input_states;   // the state each lamp was last drawn with
 extern InputStates input_enables;        // the inputs the settings use (lit face)
 
-void draw_input_lamps();                 // one scan_inputs, then lamps 0..7
+void draw_input_lamps();   // one scan_inputs, then lamps 0..7
 void draw_input_lamp(int input);
 void draw_output_lamps();
 void draw_running_lamp();
@@ -273,10 +285,10 @@ struct ProgramHooks {
 };
 extern ProgramHooks program_hooks;
 
-extern int16_t focus_mode;      // FocusMode
-extern int16_t focus_row;       // 1-based
-extern int16_t focus_column;    // 1-based; the menu item in menu mode
-extern int16_t current_page;    // 1-based
+extern int16_t focus_mode;     // FocusMode
+extern int16_t focus_row;      // 1-based
+extern int16_t focus_column;   // 1-based; the menu item in menu mode
+extern int16_t current_page;   // 1-based
 extern Rect focus_rect;
 
 void move_field_focus(int16_t direction);
@@ -286,10 +298,10 @@ void redraw_page();
 
 // ---- mouse dispatch, stop request, help -----------------------------------------------
 
-extern int pointer_x, pointer_y;        // from the last read_pointer
-extern char left_button, right_button;  // 0/1
-extern uint8_t click_armed;             // a left press counts as a click only while set
-extern const char* help_file_path;      // "HELP\\qa-ws.hlp" in the whole-scheme test
+extern int pointer_x, pointer_y;         // from the last read_pointer
+extern char left_button, right_button;   // 0/1
+extern uint8_t click_armed;              // a left press counts as a click only while set
+extern const char* help_file_path;       // "HELP\\qa-ws.hlp" in the whole-scheme test
 
 // read_pointer into pointer_x/y and the buttons, starting from defined values: with no
 // mouse the position stays and both buttons read as up.

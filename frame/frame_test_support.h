@@ -53,4 +53,4 @@ inline void reset_frame_state() {
   click_armed = 0;
 }
 
-}  // namespace frame_test
+}   // namespace frame_test

@@ -13,7 +13,7 @@ constexpr const char* INPUT_LABELS[INPUT_COUNT] = {"A", "B", "C", "R", "a", "b",
 constexpr int OUTPUT_COUNT = 4;
 constexpr int OUTPUT_NUMBER_COLOUR = 3;
 
-}  // namespace
+}   // namespace
 
 void install_lamps(const LampLayout& layout) {
   lamp_layout = layout;
@@ -25,8 +25,8 @@ void draw_input_lamp(int input) {
   if (input < 0 || input >= INPUT_COUNT) return;
   int x = lamp_layout.x + LAMP_PITCH * (input % 4);
   int y = input < 4 ? lamp_layout.y_upper : lamp_layout.y_lower;
-  draw_contact(x, y, x + LAMP_WIDTH, y + LAMP_HEIGHT, input_states[input],
-               INPUT_LABELS[input], input_enables[input]);
+  draw_contact(x, y, x + LAMP_WIDTH, y + LAMP_HEIGHT, input_states[input], INPUT_LABELS[input],
+               input_enables[input]);
 }
 
 void draw_input_lamps() {
@@ -52,8 +52,8 @@ void draw_output_lamps() {
     draw_contact(x, y, x + LAMP_WIDTH, y + LAMP_HEIGHT, closed, "", 1);
     char number[8];
     std::snprintf(number, sizeof number, "%d", k + 1);
-    draw_text(lamp_layout.output_x + 10 + LAMP_PITCH * k, y + 30, 0, OUTPUT_NUMBER_COLOUR,
-              number, TEXT_SMALL);
+    draw_text(lamp_layout.output_x + 10 + LAMP_PITCH * k, y + 30, 0, OUTPUT_NUMBER_COLOUR, number,
+              TEXT_SMALL);
   }
 }
 

@@ -28,7 +28,7 @@ bool inside_stop_area(int x, int y) {
          y <= lamp_layout.running_y + RUNNING_LAMP_HEIGHT;
 }
 
-}  // namespace
+}   // namespace
 
 void read_pointer_state() {
   // With no mouse read_pointer writes nothing back: the last position stays, and the

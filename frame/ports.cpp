@@ -60,7 +60,7 @@ void scan_inputs_unheld() {
   write_latch(output_latch_byte(next));
 }
 
-}  // namespace
+}   // namespace
 
 // ---- latch and inputs -------------------------------------------------------------------
 
@@ -158,9 +158,7 @@ bool sample_timer_running() { return timer_installed; }
 
 // ---- the per-tick routine ---------------------------------------------------------------
 
-void timer_tick_begin() {
-  scan_inputs_unheld();
-}
+void timer_tick_begin() { scan_inputs_unheld(); }
 
 void begin_frame() {
   range_bits = 0;
@@ -211,7 +209,9 @@ void advance_output_counters(const OutputSet& live, bool count_at_level) {
 
 bool high_current_timed_out(float ia, float ib, float ic, bool at_level) {
   if (high_current_cut) return true;
-  auto high = [at_level](float i) { return at_level ? i >= HIGH_CURRENT_LEVEL : i > HIGH_CURRENT_LEVEL; };
+  auto high = [at_level](float i) {
+    return at_level ? i >= HIGH_CURRENT_LEVEL : i > HIGH_CURRENT_LEVEL;
+  };
   if (!high(ia) && !high(ib) && !high(ic)) return false;
   return high_current_seconds >= uint16_t(high_current_time_limit(ia, ib, ic));
 }
@@ -252,7 +252,7 @@ uint16_t word_of(double value, double full_scale) {
   if (!std::isfinite(counts)) counts = 0.0;
   return uint16_t(int64_t(counts) + ZERO_WORD);   // int64_t() truncates toward zero
 }
-}  // namespace
+}   // namespace
 
 uint16_t channel_word(float amplitude, float angle_deg, double theta, bool voltage_channel) {
   float full_scale = voltage_channel ? VOLTAGE_FULL_SCALE : CURRENT_FULL_SCALE;
@@ -273,7 +273,8 @@ uint16_t instant_word(double value, float full_scale) {
 void sine_channel_words(const OutputSet& live, double theta) {
   for (int p = 0; p < 3; ++p) {
     sample_frame[CH_UA + p] = channel_word(live.voltages[p].mag, live.voltages[p].ang, theta, true);
-    sample_frame[CH_IA + p] = channel_word(live.currents[p].mag, live.currents[p].ang, theta, false);
+    sample_frame[CH_IA + p] =
+        channel_word(live.currents[p].mag, live.currents[p].ang, theta, false);
   }
   sample_frame[CH_UX] = channel_word(live.ux.mag, live.ux.ang, theta, true);
 }

@@ -101,8 +101,7 @@ class FramePorts : public ::testing::Test {
   }
 };
 
-constexpr SampleFrame ZERO_FRAME = {0x8000, 0x8000, 0x8000, 0x8000,
-                                    0x8000, 0x8000, 0x8000, 0x8000};
+constexpr SampleFrame ZERO_FRAME = {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000};
 
 TEST_F(FramePorts, TickWithOutputDisabledClocksZeroFrameAndAlternatesGroups) {
   test_live.voltages[0] = {57.7f, 0.0f};
@@ -153,10 +152,8 @@ TEST_F(FramePorts, ScanInputsReadsBothGroupsFromTheStatusBits) {
   };
   // A/a bit 3, B/b bit 4, C/c bit 5 active low; R/r bit 7 active high.
   const Case cases[] = {
-      {0x00, {1, 1, 1, 0}},
-      {0xB8, {0, 0, 0, 1}},
-      {0x90, {1, 0, 1, 1}},
-      {0x47, {1, 1, 1, 0}},   // the other bits mean nothing
+      {0x00, {1, 1, 1, 0}}, {0xB8, {0, 0, 0, 1}},
+      {0x90, {1, 0, 1, 1}}, {0x47, {1, 1, 1, 0}},   // the other bits mean nothing
       {0x28, {0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -209,8 +206,8 @@ TEST_F(FramePorts, SampleTimerProgramsThePitAndGivesTheVectorBack) {
   pc::start_port_capture();
   start_sample_timer();
   Log start = pc::stop_port_capture();
-  EXPECT_EQ(describe(start), describe(Log{{true, 0x43, 0x36}, {true, 0x40, 0x3A},
-                                          {true, 0x40, 0x01}}));
+  EXPECT_EQ(describe(start),
+            describe(Log{{true, 0x43, 0x36}, {true, 0x40, 0x3A}, {true, 0x40, 0x01}}));
   EXPECT_EQ(pc::get_vector(8), &test_timer_isr);
   EXPECT_EQ(pc::pit_divisor(), 314u);
 
@@ -221,8 +218,8 @@ TEST_F(FramePorts, SampleTimerProgramsThePitAndGivesTheVectorBack) {
   pc::start_port_capture();
   stop_sample_timer();
   Log stop = pc::stop_port_capture();
-  EXPECT_EQ(describe(stop), describe(Log{{true, 0x43, 0x36}, {true, 0x40, 0xFF},
-                                         {true, 0x40, 0xFF}}));
+  EXPECT_EQ(describe(stop),
+            describe(Log{{true, 0x43, 0x36}, {true, 0x40, 0xFF}, {true, 0x40, 0xFF}}));
   EXPECT_EQ(pc::get_vector(8), &fake_bios_handler);
   pc::set_vector(8, pc::bios_tick_handler);
 }
@@ -287,8 +284,10 @@ TEST(FrameTimer, OutputAndHighCurrentCounters) {
     uint16_t start, after_one_second;
   };
   const Case cases[] = {
-      {10.01f, false, 0, 1}, {10.0f, false, 2, 1}, {10.0f, false, 0, 0},   // never below 0
-      {10.0f, true, 0, 1},                                                 // counted at 10 A
+      {10.01f, false, 0, 1},
+      {10.0f, false, 2, 1},
+      {10.0f, false, 0, 0},   // never below 0
+      {10.0f, true, 0, 1},    // counted at 10 A
   };
   for (const Case& c : cases) {
     high_current_seconds = c.start;
@@ -343,9 +342,9 @@ TEST(FrameTimer, InstantWordsNeverWrap) {
     double value;
     uint16_t word;
   };
-  const Case cases[] = {{45.0, 0xFFFF}, {-45.0, 0x0001}, {30.0, 0xFFFF}, {0.0, 0x8000},
-                        {15.0, 0xBFFF}, {-15.0, 0x4001}};
+  const Case cases[] = {{45.0, 0xFFFF}, {-45.0, 0x0001}, {30.0, 0xFFFF},
+                        {0.0, 0x8000},  {15.0, 0xBFFF},  {-15.0, 0x4001}};
   for (const Case& c : cases) EXPECT_EQ(instant_word(c.value, 30.0f), c.word) << c.value;
 }
 
-}  // namespace
+}   // namespace

@@ -104,8 +104,8 @@ TEST_F(FrameScreen, MoveFieldFocusWrapsAndHidesTheOldFrame) {
       {3, 2, 9, 3, 2},            // not a direction: nothing moves, the focus is redrawn
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "from " << c.row << "," << c.column << " dir "
-                                    << c.direction);
+    SCOPED_TRACE(testing::Message()
+                 << "from " << c.row << "," << c.column << " dir " << c.direction);
     draw_pattern();
     std::vector<uint8_t> base = screen();
     current_page = 2;
@@ -119,8 +119,8 @@ TEST_F(FrameScreen, MoveFieldFocusWrapsAndHidesTheOldFrame) {
     EXPECT_EQ(focus_row, c.end_row);
     EXPECT_EQ(focus_column, c.end_column);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "place " + std::to_string(c.end_row) + " " +
-                                std::to_string(c.end_column) + " 2");
+    EXPECT_EQ(calls.back(),
+              "place " + std::to_string(c.end_row) + " " + std::to_string(c.end_column) + " 2");
     bool valid = c.direction >= MOVE_UP && c.direction <= MOVE_RIGHT;
     EXPECT_EQ(calls.size(), valid ? 2u : 1u);
     // Only the new frame is shown: the old one was hidden first.
@@ -176,10 +176,22 @@ TEST_F(FrameScreen, PreviousPageInMenuAndFieldMode) {
 
 // Hit tests that answer from a table and log their calls.
 int16_t hit_answers[4];
-int16_t hit_page(int16_t act) { calls.push_back("page " + std::to_string(act)); return hit_answers[0]; }
-int16_t hit_menu(int16_t act) { calls.push_back("menu_hit " + std::to_string(act)); return hit_answers[1]; }
-int16_t hit_button(int16_t act) { calls.push_back("button " + std::to_string(act)); return hit_answers[2]; }
-int16_t hit_cell(int16_t act) { calls.push_back("cell " + std::to_string(act)); return hit_answers[3]; }
+int16_t hit_page(int16_t act) {
+  calls.push_back("page " + std::to_string(act));
+  return hit_answers[0];
+}
+int16_t hit_menu(int16_t act) {
+  calls.push_back("menu_hit " + std::to_string(act));
+  return hit_answers[1];
+}
+int16_t hit_button(int16_t act) {
+  calls.push_back("button " + std::to_string(act));
+  return hit_answers[2];
+}
+int16_t hit_cell(int16_t act) {
+  calls.push_back("cell " + std::to_string(act));
+  return hit_answers[3];
+}
 
 TEST_F(FrameScreen, MouseClickAsksHitTestsInOrderAndActs) {
   program_hooks.hit_page_field = hit_page;
@@ -239,7 +251,7 @@ TEST_F(FrameStopRequest, ClickOnTheRunningLampAnywhereStops) {
   };
   // The whole-scheme running lamp is (535, 315)-(595, 340).
   const Case cases[] = {{535, 315, 1}, {595, 340, 1}, {565, 335, 1},   // lower half
-                        {565, 310, 0},                                  // 5 pixels above
+                        {565, 310, 0},                                 // 5 pixels above
                         {534, 320, 0}, {596, 320, 0}, {565, 341, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -366,4 +378,4 @@ TEST_F(FrameScreen, OutputLampsAreDrawnAlike) {
   EXPECT_NE(lamp_of[0], lamp_of[1]);
 }
 
-}  // namespace
+}   // namespace

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const char* name = std::strrchr(argv[0], '/');
   name = name != nullptr ? name + 1 : argv[0];
   FILE* f = std::fopen("started.txt", "a");

@@ -2,8 +2,7 @@
 #include "launcher/menu.h"
 #include "pc/pc.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   pc::init(argc, argv);
   menu_main();
   return 0;

@@ -32,23 +32,19 @@ void* menu_strip_buffer = nullptr;
 // The unmarked strip of the selected cell is in the buffer.
 static bool strip_saved = false;
 
-MenuBox menu_cell_box(int row, int column)
-{
+MenuBox menu_cell_box(int row, int column) {
   return {80 + 100 * column, 100 + 65 * row, 148 + 100 * column, 144 + 65 * row};
 }
 
-MenuBox menu_strip_box(int row, int column)
-{
+MenuBox menu_strip_box(int row, int column) {
   return {80 + 100 * column, 130 + 65 * row, 150 + 100 * column, 145 + 65 * row};
 }
 
-static bool inside(const MenuBox& b, int x, int y)
-{
+static bool inside(const MenuBox& b, int x, int y) {
   return x >= b.x1 && x <= b.x2 && y >= b.y1 && y <= b.y2;
 }
 
-bool menu_cell_at(int x, int y, int* row, int* column)
-{
+bool menu_cell_at(int x, int y, int* row, int* column) {
   for (int r = 0; r < MENU_ROWS; ++r)
     for (int c = 0; c < MENU_COLUMNS; ++c)
       if (inside(menu_cell_box(r, c), x, y)) {
@@ -60,8 +56,7 @@ bool menu_cell_at(int x, int y, int* row, int* column)
 }
 
 // Saves the unmarked strip of the selected cell and draws it inverted there.
-static void mark_selected_strip()
-{
+static void mark_selected_strip() {
   strip_saved = false;
   if (menu_strip_buffer == nullptr) return;
   const MenuBox s = menu_strip_box(menu_sel_row, menu_sel_column);
@@ -70,8 +65,7 @@ static void mark_selected_strip()
   strip_saved = true;
 }
 
-void menu_select_cell(int row, int column)
-{
+void menu_select_cell(int row, int column) {
   const bool was_shown = menu_pointer_shown != 0;
   menu_hide_pointer();
   if (strip_saved) {
@@ -84,8 +78,7 @@ void menu_select_cell(int row, int column)
   if (was_shown) menu_show_pointer();
 }
 
-void menu_load_screen_image(const char* file_name)
-{
+void menu_load_screen_image(const char* file_name) {
   // A missing or short file leaves the rest of the screen as it is (black after a fresh
   // start of graphics).
   FILE* f = pc::dos_fopen(file_name, "rb");
@@ -102,8 +95,7 @@ void menu_load_screen_image(const char* file_name)
   pc::out_port(0x3C5, 0x0F);
 }
 
-void menu_show_screen()
-{
+void menu_show_screen() {
   menu_open_graphics();
   menu_init_pointer();
   menu_hide_pointer();
@@ -121,13 +113,12 @@ void menu_show_screen()
   menu_quit = false;
 }
 
-void menu_launch_cell(int row, int column)
-{
+void menu_launch_cell(int row, int column) {
   const char* program = menu_programs[row][column];
   if (row == MENU_SUB_ROW && column == MENU_SUB_COLUMN) {
     bool no_memory = false;
-    const int choice = menu_pick_from_list_checked(
-        180, 140, 450, 2, menu_sub_entries.data(), 0, 0, "请选择专用测试的项目：", &no_memory);
+    const int choice = menu_pick_from_list_checked(180, 140, 450, 2, menu_sub_entries.data(), 0, 0,
+                                                   "请选择专用测试的项目：", &no_memory);
     // Esc, or a box that could not be shown: nothing is started.
     if (choice < 0 || no_memory) return;
     program = menu_sub_programs[choice];
@@ -140,8 +131,7 @@ void menu_launch_cell(int row, int column)
 
 // The warning page over the title picture. Returns when the operator goes on; Esc ends
 // the launcher.
-static void show_warning_page()
-{
+static void show_warning_page() {
   menu_load_screen_image("cover.ini");
   menu_fill_rect(50, 140, 400, 330, 14);
   menu_fill_rect(53, 143, 397, 327, 1);
@@ -178,15 +168,13 @@ static void show_warning_page()
   }
 }
 
-static void move_selection(int drow, int dcolumn)
-{
+static void move_selection(int drow, int dcolumn) {
   const int row = (menu_sel_row + drow + MENU_ROWS) % MENU_ROWS;
   const int column = (menu_sel_column + dcolumn + MENU_COLUMNS) % MENU_COLUMNS;
   menu_select_cell(row, column);
 }
 
-void menu_main()
-{
+void menu_main() {
   pc::command("AMOUSE.COM");   // the mouse driver; its outcome does not matter
   menu_open_font_file();
   menu_open_graphics();

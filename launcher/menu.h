@@ -12,7 +12,9 @@ extern const std::array<const char*, 2> menu_sub_entries;
 extern const std::array<const char*, 2> menu_sub_programs;
 
 // Hit box and label strip of a cell, and the exit spot (all inclusive).
-struct MenuBox { int x1, y1, x2, y2; };
+struct MenuBox {
+  int x1, y1, x2, y2;
+};
 MenuBox menu_cell_box(int row, int column);
 MenuBox menu_strip_box(int row, int column);
 constexpr MenuBox MENU_EXIT_SPOT = {560, 58, 600, 68};

@@ -29,8 +29,7 @@ namespace {
 
 const char* const MISSING_PROGRAM = "unit-03";
 
-fs::path real_bench_dir()
-{
+fs::path real_bench_dir() {
   const char* e = std::getenv("LAUNCHER_REAL_BENCH_DIR");
   return e != nullptr ? fs::path(e) : fs::path(LAUNCHER_REAL_BENCH_DEFAULT);
 }
@@ -38,8 +37,7 @@ fs::path real_bench_dir()
 // Builds the scenarios' bench directory `dir`: every file of the working directory
 // (programs linked), the stand-in under each program name, and without the files named
 // in `leave_out`.
-void make_bench(const fs::path& dir, const std::vector<std::string>& leave_out)
-{
+void make_bench(const fs::path& dir, const std::vector<std::string>& leave_out) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(real_bench_dir())) {
@@ -57,22 +55,19 @@ void make_bench(const fs::path& dir, const std::vector<std::string>& leave_out)
     if (n == MISSING_PROGRAM) continue;
     fs::remove(dir / n);
     fs::copy_file(LAUNCHER_CHILD_STUB, dir / n);
-    fs::permissions(dir / n, fs::perms::owner_all | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
+    fs::permissions(dir / n, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
   }
 }
 
 // The bench directories of this test process (tests may run in parallel processes).
-fs::path scenario_bench(const char* which)
-{
+fs::path scenario_bench(const char* which) {
   return fs::path(LAUNCHER_SCENARIO_BENCH) / std::to_string(getpid()) / which;
 }
 
 class MenuScenario : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
+  static void SetUpTestSuite() {
     make_bench(scenario_bench("full"), {});
     make_bench(scenario_bench("nofont"), {"cclib.dat"});
     // unit-02 is a program of the layer (the layer's demo, which Esc ends).
@@ -90,15 +85,13 @@ class MenuScenario : public ::testing::Test {
     pc::gfx::open_graphics();   // the standard palette
     for (int c = 0; c < 16; ++c) pc::gfx::colour_rgb(c, rgb_[c][0], rgb_[c][1], rgb_[c][2]);
   }
-  static void TearDownTestSuite()
-  {
+  static void TearDownTestSuite() {
     std::error_code ec;
     fs::remove_all(scenario_bench("full").parent_path(), ec);
   }
   void SetUp() override { setenv("VORNA_BENCH_DIR", scenario_bench("full").c_str(), 1); }
 
-  static std::vector<uint8_t> decode(const std::vector<uint8_t>& planar)
-  {
+  static std::vector<uint8_t> decode(const std::vector<uint8_t>& planar) {
     std::vector<uint8_t> px(640 * 480, 0);
     for (int k = 0; k < 4; ++k)
       for (int i = 0; i < 640 * 480; ++i)
@@ -106,15 +99,13 @@ class MenuScenario : public ::testing::Test {
     return px;
   }
 
-  static bench::PngImage png(const bench::ScenarioResult& r, const std::string& name)
-  {
+  static bench::PngImage png(const bench::ScenarioResult& r, const std::string& name) {
     bench::PngImage img;
     EXPECT_TRUE(bench::read_png(r.snapshot(name), img)) << name << "\n" << r.log_text;
     return img;
   }
 
-  static bool pixel_is(const bench::PngImage& img, int x, int y, int colour)
-  {
+  static bool pixel_is(const bench::PngImage& img, int x, int y, int colour) {
     if (img.width != 640 || img.height != 480) return false;
     const uint8_t* p = &img.rgba[(size_t(y) * 640 + x) * 4];
     return p[0] == rgb_[colour][0] && p[1] == rgb_[colour][1] && p[2] == rgb_[colour][2];
@@ -123,8 +114,7 @@ class MenuScenario : public ::testing::Test {
   // The cells whose label strip is shown inverted (row * 5 + column), after checking that
   // every other pixel of the screen is the menu picture's (the pointer parked in the
   // bottom-right corner aside). Returns {-1} when anything else differs.
-  static std::vector<int> marked_cells(const bench::PngImage& img)
-  {
+  static std::vector<int> marked_cells(const bench::PngImage& img) {
     std::vector<int> marked;
     std::vector<bool> in_strip(640 * 480, false);
     for (int r = 0; r < MENU_ROWS; ++r)
@@ -139,8 +129,10 @@ class MenuScenario : public ::testing::Test {
             inverted += pixel_is(img, x, y, 15 - colour);
           }
         const int all = (s.x2 - s.x1 + 1) * (s.y2 - s.y1 + 1);
-        if (inverted == all) marked.push_back(r * 5 + c);
-        else if (plain != all) return {-1};
+        if (inverted == all)
+          marked.push_back(r * 5 + c);
+        else if (plain != all)
+          return {-1};
       }
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
@@ -165,16 +157,14 @@ const char* const PAST_WARNING =
     "move 630 470\n"
     "wait 100ms\n";
 
-std::string script(const std::string& body)
-{
+std::string script(const std::string& body) {
   return std::string(PAST_WARNING) + body + "wait 1s\nend 9\n";
 }
 
 // In the window, the warning page's tone opens the host's audio device: the sound
 // library's own messages stay quiet, and without a device the program says so in one
 // line and goes on silent.
-TEST_F(MenuScenario, ToneInTheWindowWithTheHostsAudioSaysAtMostOneLine)
-{
+TEST_F(MenuScenario, ToneInTheWindowWithTheHostsAudioSaysAtMostOneLine) {
   bench::ScenarioOptions o;
   o.env["SDL_AUDIODRIVER"] = "alsa";
   auto r = bench::run_scenario("qa-menu", "wait 300ms\nkey Esc\nwait 1s\nend 9\n", "",
@@ -188,10 +178,9 @@ TEST_F(MenuScenario, ToneInTheWindowWithTheHostsAudioSaysAtMostOneLine)
   EXPECT_LE(lines, 1u) << r.err;
 }
 
-TEST_F(MenuScenario, WarningPageOverTheCoverWithToneAndEscLeaves)
-{
-  auto r = bench::run_scenario("qa-menu",
-                               "wait 300ms\nsnapshot warning.png\nkey Esc\nwait 1s\nend 9\n");
+TEST_F(MenuScenario, WarningPageOverTheCoverWithToneAndEscLeaves) {
+  auto r =
+      bench::run_scenario("qa-menu", "wait 300ms\nsnapshot warning.png\nkey Esc\nwait 1s\nend 9\n");
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_FALSE(r.log_contains("script", "end 9"));
   EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
@@ -221,25 +210,23 @@ TEST_F(MenuScenario, WarningPageOverTheCoverWithToneAndEscLeaves)
   EXPECT_EQ(title, 640);
 }
 
-TEST_F(MenuScenario, ArrowKeysWrapAndEnterStartsTheSelectedCell)
-{
-  auto r = bench::run_scenario("qa-menu", script(
-      "snapshot start.png\n"
-      "key Right 4\n"
-      "snapshot col4.png\n"
-      "key Right\n"
-      "snapshot col0.png\n"
-      "key Up\n"
-      "snapshot row4.png\n"
-      "key Down\nkey Left\n"
-      "snapshot back_row0.png\n"
-      "key Right\nkey Up\n"
-      "key Enter\n"
-      "wait 300ms\n"
-      "move 630 470\n"
-      "wait 100ms\n"
-      "snapshot after_child.png\n"
-      "key Esc\n"));
+TEST_F(MenuScenario, ArrowKeysWrapAndEnterStartsTheSelectedCell) {
+  auto r = bench::run_scenario("qa-menu", script("snapshot start.png\n"
+                                                 "key Right 4\n"
+                                                 "snapshot col4.png\n"
+                                                 "key Right\n"
+                                                 "snapshot col0.png\n"
+                                                 "key Up\n"
+                                                 "snapshot row4.png\n"
+                                                 "key Down\nkey Left\n"
+                                                 "snapshot back_row0.png\n"
+                                                 "key Right\nkey Up\n"
+                                                 "key Enter\n"
+                                                 "wait 300ms\n"
+                                                 "move 630 470\n"
+                                                 "wait 100ms\n"
+                                                 "snapshot after_child.png\n"
+                                                 "key Esc\n"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_EQ(marked_cells(png(r, "start.png")), std::vector<int>{0});
   EXPECT_EQ(marked_cells(png(r, "col4.png")), std::vector<int>{4});
@@ -252,21 +239,20 @@ TEST_F(MenuScenario, ArrowKeysWrapAndEnterStartsTheSelectedCell)
   EXPECT_EQ(marked_cells(png(r, "after_child.png")), std::vector<int>{20});
 }
 
-TEST_F(MenuScenario, ClickSelectsSecondClickStartsBetweenCellsNothing)
-{
-  auto r = bench::run_scenario("qa-menu", script(
-      "click 200 120\n"          // cell (0, 1)
-      "move 630 470\nwait 100ms\n"
-      "snapshot selected.png\n"
-      "click 165 120\n"          // between (0, 1) and (0, 2)
-      "click 300 150\n"          // below (0, 2)'s hit box
-      "move 630 470\nwait 100ms\n"
-      "snapshot between.png\n"
-      "click 248 144\n"          // the corner of (0, 1)'s hit box: starts unit-02
-      "wait 300ms\n"
-      "move 630 470\nwait 100ms\n"
-      "snapshot after_child.png\n"
-      "key Esc\n"));
+TEST_F(MenuScenario, ClickSelectsSecondClickStartsBetweenCellsNothing) {
+  auto r = bench::run_scenario(
+      "qa-menu", script("click 200 120\n"   // cell (0, 1)
+                        "move 630 470\nwait 100ms\n"
+                        "snapshot selected.png\n"
+                        "click 165 120\n"   // between (0, 1) and (0, 2)
+                        "click 300 150\n"   // below (0, 2)'s hit box
+                        "move 630 470\nwait 100ms\n"
+                        "snapshot between.png\n"
+                        "click 248 144\n"   // the corner of (0, 1)'s hit box: starts unit-02
+                        "wait 300ms\n"
+                        "move 630 470\nwait 100ms\n"
+                        "snapshot after_child.png\n"
+                        "key Esc\n"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_EQ(marked_cells(png(r, "selected.png")), std::vector<int>{1});
   EXPECT_EQ(marked_cells(png(r, "between.png")), std::vector<int>{1});
@@ -276,22 +262,21 @@ TEST_F(MenuScenario, ClickSelectsSecondClickStartsBetweenCellsNothing)
 
 // The click that starts a program is released in that program: afterwards the launcher
 // takes keys at once, and a click selects again.
-TEST_F(MenuScenario, KeysAndClicksWorkAfterAProgramStartedByAClick)
-{
+TEST_F(MenuScenario, KeysAndClicksWorkAfterAProgramStartedByAClick) {
   setenv("VORNA_BENCH_DIR", scenario_bench("layerchild").c_str(), 1);
-  auto r = bench::run_scenario("qa-menu", script(
-      "click 200 120\n"          // select (0, 1)
-      "click 200 120\n"          // start unit-02, whose release ends the click
-      "wait 300ms\n"
-      "key Esc\n"                // unit-02 ends
-      "wait 300ms\n"
-      "key Right\n"
-      "move 630 470\nwait 100ms\n"
-      "snapshot key_after_child.png\n"
-      "click 100 120\n"          // select (0, 0)
-      "move 630 470\nwait 100ms\n"
-      "snapshot click_after_child.png\n"
-      "key Esc\n"));
+  auto r = bench::run_scenario(
+      "qa-menu", script("click 200 120\n"   // select (0, 1)
+                        "click 200 120\n"   // start unit-02, whose release ends the click
+                        "wait 300ms\n"
+                        "key Esc\n"   // unit-02 ends
+                        "wait 300ms\n"
+                        "key Right\n"
+                        "move 630 470\nwait 100ms\n"
+                        "snapshot key_after_child.png\n"
+                        "click 100 120\n"   // select (0, 0)
+                        "move 630 470\nwait 100ms\n"
+                        "snapshot click_after_child.png\n"
+                        "key Esc\n"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
   EXPECT_TRUE(r.log_contains("dos", "end unit-02.exe 0")) << r.log_text;
@@ -299,8 +284,7 @@ TEST_F(MenuScenario, KeysAndClicksWorkAfterAProgramStartedByAClick)
   EXPECT_EQ(marked_cells(png(r, "click_after_child.png")), std::vector<int>{0});
 }
 
-TEST_F(MenuScenario, ClickLeavesTheWarningPageAndTheExitSpotEndsTheLauncher)
-{
+TEST_F(MenuScenario, ClickLeavesTheWarningPageAndTheExitSpotEndsTheLauncher) {
   auto r = bench::run_scenario("qa-menu",
                                "wait 300ms\nclick 100 100\nwait 300ms\n"
                                "move 630 470\nwait 100ms\nsnapshot menu.png\n"
@@ -311,73 +295,68 @@ TEST_F(MenuScenario, ClickLeavesTheWarningPageAndTheExitSpotEndsTheLauncher)
   EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
 }
 
-TEST_F(MenuScenario, SubMenuEscReturnsAndRowOneStartsTheImpedanceRelayTest)
-{
-  auto r = bench::run_scenario("qa-menu", script(
-      "key Up\nkey Left\n"       // (4, 4)
-      "key Enter\n"
-      "wait 200ms\n"
-      "snapshot picker.png\n"
-      "key Esc\n"
-      "wait 200ms\n"
-      "move 630 470\nwait 100ms\n"
-      "snapshot after_esc.png\n"
-      "key Enter\n"
-      "wait 200ms\n"
-      "key Down\n"
-      "key Enter\n"
-      "wait 300ms\n"
-      "move 630 470\nwait 100ms\n"
-      "snapshot after_child.png\n"
-      "key Esc\n"));
+TEST_F(MenuScenario, SubMenuEscReturnsAndRowOneStartsTheImpedanceRelayTest) {
+  auto r = bench::run_scenario("qa-menu", script("key Up\nkey Left\n"   // (4, 4)
+                                                 "key Enter\n"
+                                                 "wait 200ms\n"
+                                                 "snapshot picker.png\n"
+                                                 "key Esc\n"
+                                                 "wait 200ms\n"
+                                                 "move 630 470\nwait 100ms\n"
+                                                 "snapshot after_esc.png\n"
+                                                 "key Enter\n"
+                                                 "wait 200ms\n"
+                                                 "key Down\n"
+                                                 "key Enter\n"
+                                                 "wait 300ms\n"
+                                                 "move 630 470\nwait 100ms\n"
+                                                 "snapshot after_child.png\n"
+                                                 "key Esc\n"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   const bench::PngImage picker = png(r, "picker.png");
-  EXPECT_TRUE(pixel_is(picker, 180, 140, 0));    // frame of the box (180, 140)-(450, 234)
+  EXPECT_TRUE(pixel_is(picker, 180, 140, 0));   // frame of the box (180, 140)-(450, 234)
   EXPECT_TRUE(pixel_is(picker, 300, 150, 1) || pixel_is(picker, 300, 150, 14));   // title bar
-  EXPECT_TRUE(pixel_is(picker, 183, 200, 7));    // the box's face, left of the well
+  EXPECT_TRUE(pixel_is(picker, 183, 200, 7));   // the box's face, left of the well
   EXPECT_EQ(marked_cells(png(r, "after_esc.png")), std::vector<int>{24});
   EXPECT_EQ(r.read_file("started.txt"), "amouse\nqa-dlz\n");
   EXPECT_EQ(marked_cells(png(r, "after_child.png")), std::vector<int>{24});
 }
 
-TEST_F(MenuScenario, SubMenuWithoutMemoryStartsNothing)
-{
-  auto r = bench::run_scenario("qa-menu", script(
-      "key Up\nkey Left\n"
-      "alloc-fail 0\n"
-      "key Enter\n"
-      "wait 1s\n"
-      "alloc-fail off\n"
-      "key Esc\n"));
+TEST_F(MenuScenario, SubMenuWithoutMemoryStartsNothing) {
+  auto r = bench::run_scenario("qa-menu", script("key Up\nkey Left\n"
+                                                 "alloc-fail 0\n"
+                                                 "key Enter\n"
+                                                 "wait 1s\n"
+                                                 "alloc-fail off\n"
+                                                 "key Esc\n"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_TRUE(r.log_contains("tone", "500 500")) << r.log_text;
   EXPECT_EQ(r.read_file("started.txt"), "amouse\n");
 }
 
-TEST_F(MenuScenario, MissingProgramBringsTheMenuBack)
-{
-  auto r = bench::run_scenario("qa-menu", script(
-      "key Right 2\n"            // (0, 2): its program is not there
-      "key Enter\n"
-      "wait 300ms\n"
-      "move 630 470\nwait 100ms\n"
-      "snapshot after.png\n"
-      "key Left\nkey Enter\n"    // (0, 1) still starts
-      "wait 300ms\n"
-      "key Esc\n"));
+TEST_F(MenuScenario, MissingProgramBringsTheMenuBack) {
+  auto r =
+      bench::run_scenario("qa-menu", script("key Right 2\n"   // (0, 2): its program is not there
+                                            "key Enter\n"
+                                            "wait 300ms\n"
+                                            "move 630 470\nwait 100ms\n"
+                                            "snapshot after.png\n"
+                                            "key Left\nkey Enter\n"   // (0, 1) still starts
+                                            "wait 300ms\n"
+                                            "key Esc\n"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_EQ(marked_cells(png(r, "after.png")), std::vector<int>{2});
   EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-02\n");
 }
 
-TEST_F(MenuScenario, WithoutScreenImagesTheMenuStillWorks)
-{
-  auto r = bench::run_scenario("qa-menu", script(
-      "key Right\n"
-      "snapshot black.png\n"
-      "key Enter\n"
-      "wait 300ms\n"
-      "key Esc\n"), "", {}, {{"cover.ini", ""}, {"init.ini", std::string(100, '\0')}});
+TEST_F(MenuScenario, WithoutScreenImagesTheMenuStillWorks) {
+  auto r = bench::run_scenario("qa-menu",
+                               script("key Right\n"
+                                      "snapshot black.png\n"
+                                      "key Enter\n"
+                                      "wait 300ms\n"
+                                      "key Esc\n"),
+                               "", {}, {{"cover.ini", ""}, {"init.ini", std::string(100, '\0')}});
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_EQ(r.read_file("started.txt"), "amouse\nunit-02\n");
   // A black screen with the strip of (0, 1) inverted to white.
@@ -388,8 +367,7 @@ TEST_F(MenuScenario, WithoutScreenImagesTheMenuStillWorks)
   EXPECT_TRUE(pixel_is(img, 320, 20, 0));
 }
 
-TEST_F(MenuScenario, MissingFontFileEndsWithCodeOne)
-{
+TEST_F(MenuScenario, MissingFontFileEndsWithCodeOne) {
   setenv("VORNA_BENCH_DIR", scenario_bench("nofont").c_str(), 1);
   auto r = bench::run_scenario("qa-menu", "wait 100ms\nkey Enter\nwait 1s\nend 9\n");
   EXPECT_EQ(r.exit_code, 1) << r.err << r.log_text;
@@ -401,8 +379,7 @@ TEST_F(MenuScenario, MissingFontFileEndsWithCodeOne)
 // started from its cell of the grid (qa-dlz from the sub-menu of the last cell). Which
 // program ran is told by the program itself: each writes its own name at the head of its
 // part of the frame log, which the children share with the launcher.
-TEST(MenuPrograms, EachTestProgramStartsFromItsCell)
-{
+TEST(MenuPrograms, EachTestProgramStartsFromItsCell) {
   struct Cell {
     int row, column, sub_entry;   // sub_entry: 0 none, else the line of the sub-menu
     const char* program;
@@ -433,8 +410,10 @@ TEST(MenuPrograms, EachTestProgramStartsFromItsCell)
   const std::string saved_dir = saved ? saved : "";
   setenv("VORNA_BENCH_DIR", real_bench_dir().c_str(), 1);
   auto r = bench::run_scenario("qa-menu", body, "", {"--frame-log=frames.log"});
-  if (saved) setenv("VORNA_BENCH_DIR", saved_dir.c_str(), 1);
-  else unsetenv("VORNA_BENCH_DIR");
+  if (saved)
+    setenv("VORNA_BENCH_DIR", saved_dir.c_str(), 1);
+  else
+    unsetenv("VORNA_BENCH_DIR");
   EXPECT_EQ(r.exit_code, 0) << r.err << r.log_text;
 
   std::vector<std::string> ran;
@@ -452,8 +431,7 @@ TEST(MenuPrograms, EachTestProgramStartsFromItsCell)
 // A program started from the menu that dies by a signal the layer cannot catch (SIGKILL)
 // while its test drives the outputs: the launcher, which waited for it, makes the test set
 // safe before anything else, a zero frame and the outputs open.
-TEST(MenuPrograms, AChildKilledDuringATestIsMadeSafeByTheLauncher)
-{
+TEST(MenuPrograms, AChildKilledDuringATestIsMadeSafeByTheLauncher) {
   // qa-ws from its cell; its test started with "y" to both questions (keys that the menu
   // ignores, since the menu takes the rest of the script back after the child's death).
   const std::string body = std::string(PAST_WARNING) +
@@ -467,8 +445,7 @@ TEST(MenuPrograms, AChildKilledDuringATestIsMadeSafeByTheLauncher)
     return s.str().find(text) != std::string::npos;
   };
   auto child_of = [](int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                    "/children");
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     int child = 0;
     f >> child;
     return child;
@@ -490,8 +467,10 @@ TEST(MenuPrograms, AChildKilledDuringATestIsMadeSafeByTheLauncher)
   const std::string saved_dir = saved ? saved : "";
   setenv("VORNA_BENCH_DIR", real_bench_dir().c_str(), 1);
   auto r = bench::run_scenario("qa-menu", body, "", {"--frame-log=frames.log"}, {}, o);
-  if (saved) setenv("VORNA_BENCH_DIR", saved_dir.c_str(), 1);
-  else unsetenv("VORNA_BENCH_DIR");
+  if (saved)
+    setenv("VORNA_BENCH_DIR", saved_dir.c_str(), 1);
+  else
+    unsetenv("VORNA_BENCH_DIR");
   ASSERT_TRUE(killed) << r.log_text;
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.log_contains("layer", "died by signal 9: test set safe")) << r.log_text;
@@ -518,17 +497,17 @@ TEST(MenuPrograms, AChildKilledDuringATestIsMadeSafeByTheLauncher)
 }
 
 // A font file too short for the GB2312 grid ends the start the same way, saying why.
-TEST_F(MenuScenario, ShortFontFileEndsWithCodeOneAndTheReason)
-{
+TEST_F(MenuScenario, ShortFontFileEndsWithCodeOneAndTheReason) {
   for (const std::string& font : {std::string(), std::string(1000, '\xFF')}) {
     auto r = bench::run_scenario("qa-menu", "wait 100ms\nkey Enter\nwait 1s\nend 9\n", "", {},
                                  {{"cclib.dat", font}});
     EXPECT_EQ(r.exit_code, 1) << r.err << r.log_text;
     EXPECT_NE(r.out.find("Error on open cclib.dat!"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(font.empty() ? "cclib.dat: is empty" : "cclib.dat: has 1000 bytes"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(r.log_contains("script", "end 9"));
   }
 }
 
-}  // namespace
+}   // namespace

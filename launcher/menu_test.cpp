@@ -23,14 +23,12 @@ namespace {
 // processes from the same directory).
 class OwnDirectory : public ::testing::Environment {
  public:
-  void SetUp() override
-  {
+  void SetUp() override {
     dir_ = fs::current_path() / ("run-" + std::to_string(getpid()));
     fs::create_directories(dir_);
     fs::current_path(dir_);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     fs::current_path(dir_.parent_path());
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -45,8 +43,7 @@ const auto* const own_directory = ::testing::AddGlobalTestEnvironment(new OwnDir
 // directory and a synthetic cclib.dat whose every glyph is a full 16 x 16 block.
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     const char* bench = std::getenv("VORNA_BENCH_DIR");
     bench_dir_ = bench != nullptr ? bench : "";
     if (!bench_dir_.empty()) gfx::set_font_dir(bench_dir_.c_str());
@@ -59,16 +56,14 @@ class LauncherTest : public ::testing::Test {
     menu_pointer_present = 0;
     menu_pointer_shown = 0;
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     menu_close_font_file();
     gfx::set_alloc_failure(-1);
     gfx::close_graphics();
     pc::clear_keys();
   }
 
-  static void write_block_font(const char* name)
-  {
+  static void write_block_font(const char* name) {
     std::vector<uint8_t> data(94 * 94 * 32, 0xFF);
     FILE* f = std::fopen(name, "wb");
     ASSERT_NE(f, nullptr);
@@ -76,8 +71,7 @@ class LauncherTest : public ::testing::Test {
     std::fclose(f);
   }
 
-  static std::vector<uint8_t> screen()
-  {
+  static std::vector<uint8_t> screen() {
     return std::vector<uint8_t>(gfx::framebuffer(), gfx::framebuffer() + 640 * 480);
   }
 
@@ -87,12 +81,19 @@ class LauncherTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- screen images
 
-TEST_F(LauncherTest, ImageWrittenByTheToolReadsBackAtTheSamePlaces)
-{
+TEST_F(LauncherTest, ImageWrittenByTheToolReadsBackAtTheSamePlaces) {
   // Pixels at byte edges and corners, in every colour, and a few larger shapes.
-  struct Dot { int x, y, colour; };
-  const std::array<Dot, 8> dots = {{{0, 0, 15}, {7, 0, 1}, {8, 0, 2}, {639, 0, 4},
-                                    {9, 2, 5}, {320, 240, 8}, {0, 479, 9}, {639, 479, 14}}};
+  struct Dot {
+    int x, y, colour;
+  };
+  const std::array<Dot, 8> dots = {{{0, 0, 15},
+                                    {7, 0, 1},
+                                    {8, 0, 2},
+                                    {639, 0, 4},
+                                    {9, 2, 5},
+                                    {320, 240, 8},
+                                    {0, 479, 9},
+                                    {639, 479, 14}}};
   for (const Dot& d : dots) gfx::put_pixel(d.x, d.y, d.colour);
   for (int c = 0; c < 16; ++c) {
     gfx::set_fill_style(gfx::SOLID_FILL, c);
@@ -123,8 +124,7 @@ TEST_F(LauncherTest, ImageWrittenByTheToolReadsBackAtTheSamePlaces)
   EXPECT_EQ(gfx::video_map_mask(), 0x0F);   // all planes enabled again
 }
 
-TEST_F(LauncherTest, MissingOrShortImageLeavesTheRestBlack)
-{
+TEST_F(LauncherTest, MissingOrShortImageLeavesTheRestBlack) {
   gfx::set_fill_style(gfx::SOLID_FILL, 15);
   gfx::bar(0, 0, 639, 479);
   ASSERT_TRUE(write_planar_screen("white.ini"));
@@ -143,8 +143,7 @@ TEST_F(LauncherTest, MissingOrShortImageLeavesTheRestBlack)
   EXPECT_EQ(gfx::video_map_mask(), 0x0F);
 }
 
-TEST_F(LauncherTest, BuiltMenuImageHasTheExitMarkAndLabelStrips)
-{
+TEST_F(LauncherTest, BuiltMenuImageHasTheExitMarkAndLabelStrips) {
   if (bench_dir_.empty()) GTEST_FAIL() << "VORNA_BENCH_DIR not set";
   const std::string path = bench_dir_ + "/init.ini";
   ASSERT_TRUE(fs::exists(path));
@@ -172,13 +171,22 @@ TEST_F(LauncherTest, BuiltMenuImageHasTheExitMarkAndLabelStrips)
 
 // ---------------------------------------------------------------- grid
 
-TEST_F(LauncherTest, CellHitBoxesAndTheGapsBetweenThem)
-{
-  struct Case { int x, y; bool hit; int row, column; };
+TEST_F(LauncherTest, CellHitBoxesAndTheGapsBetweenThem) {
+  struct Case {
+    int x, y;
+    bool hit;
+    int row, column;
+  };
   const std::array<Case, 9> cases = {{
-      {80, 100, true, 0, 0},    {148, 144, true, 0, 0},  {149, 120, false, 0, 0},
-      {160, 120, false, 0, 0},  {180, 165, true, 1, 1},  {548, 404, true, 4, 4},
-      {100, 150, false, 0, 0},  {580, 63, false, 0, 0},  {79, 100, false, 0, 0},
+      {80, 100, true, 0, 0},
+      {148, 144, true, 0, 0},
+      {149, 120, false, 0, 0},
+      {160, 120, false, 0, 0},
+      {180, 165, true, 1, 1},
+      {548, 404, true, 4, 4},
+      {100, 150, false, 0, 0},
+      {580, 63, false, 0, 0},
+      {79, 100, false, 0, 0},
   }};
   for (const Case& k : cases) {
     int row = -1, column = -1;
@@ -192,8 +200,7 @@ TEST_F(LauncherTest, CellHitBoxesAndTheGapsBetweenThem)
 
 // ---------------------------------------------------------------- primitives
 
-TEST_F(LauncherTest, FillAsLinesIsTheSamePictureAndKeepsTheColour)
-{
+TEST_F(LauncherTest, FillAsLinesIsTheSamePictureAndKeepsTheColour) {
   gfx::set_color(9);
   menu_fill_rect(10, 20, 60, 45, 4);
   const std::vector<uint8_t> lines = screen();
@@ -205,8 +212,7 @@ TEST_F(LauncherTest, FillAsLinesIsTheSamePictureAndKeepsTheColour)
   EXPECT_EQ(lines, screen());
 }
 
-TEST_F(LauncherTest, TextOffsetsDoNotDependOnTheStyle)
-{
+TEST_F(LauncherTest, TextOffsetsDoNotDependOnTheStyle) {
   // A block glyph at x 100, y 200: dots from (101, 200), 14 x 14 pixels.
   for (int style : {0, 1}) {
     gfx::open_graphics();
@@ -220,8 +226,7 @@ TEST_F(LauncherTest, TextOffsetsDoNotDependOnTheStyle)
   }
 }
 
-TEST_F(LauncherTest, TextStopsBeforeTheCharacterThatPassesTheEdgeAndRestoresSettings)
-{
+TEST_F(LauncherTest, TextStopsBeforeTheCharacterThatPassesTheEdgeAndRestoresSettings) {
   gfx::set_text_style(gfx::SMALL_FONT, gfx::HORIZ_DIR, gfx::USER_CHAR_SIZE);
   gfx::set_user_char_size(3, 1, 2, 1);
   gfx::set_color(5);
@@ -247,8 +252,7 @@ TEST_F(LauncherTest, TextStopsBeforeTheCharacterThatPassesTheEdgeAndRestoresSett
   EXPECT_EQ(screen(), std::vector<uint8_t>(640 * 480, 0));
 }
 
-TEST_F(LauncherTest, GlyphOutsideTheCodeRangeDrawsNothing)
-{
+TEST_F(LauncherTest, GlyphOutsideTheCodeRangeDrawsNothing) {
   menu_draw_glyph(50, 50, 0xA0, 0xB0, 15, 1.0f);
   menu_draw_glyph(50, 50, 0xB0, 0xFF, 15, 1.0f);
   EXPECT_EQ(screen(), std::vector<uint8_t>(640 * 480, 0));
@@ -259,15 +263,18 @@ TEST_F(LauncherTest, GlyphOutsideTheCodeRangeDrawsNothing)
 
 // ---------------------------------------------------------------- list picker
 
-TEST_F(LauncherTest, PickerEscGivesMinusOneEnterGivesTheRow)
-{
+TEST_F(LauncherTest, PickerEscGivesMinusOneEnterGivesTheRow) {
   const char* const entries[3] = {"甲", "乙", "丙"};
-  struct Case { std::vector<const char*> keys; int current; int result; };
+  struct Case {
+    std::vector<const char*> keys;
+    int current;
+    int result;
+  };
   const std::array<Case, 4> cases = {{
       {{"Esc"}, 1, -1},
       {{"Enter"}, 1, 1},
-      {{"Up", "Up", "Enter"}, 1, 2},      // wraps from the first to the last
-      {{"Down", "Right", "Enter"}, 2, 1}, // wraps from the last to the first
+      {{"Up", "Up", "Enter"}, 1, 2},        // wraps from the first to the last
+      {{"Down", "Right", "Enter"}, 2, 1},   // wraps from the last to the first
   }};
   for (const Case& k : cases) {
     gfx::open_graphics();
@@ -275,16 +282,15 @@ TEST_F(LauncherTest, PickerEscGivesMinusOneEnterGivesTheRow)
     pc::clear_keys();
     for (const char* name : k.keys) pc::push_key(pc::key_value(name));
     bool no_memory = true;
-    EXPECT_EQ(menu_pick_from_list_checked(180, 140, 450, 3, entries, 0, k.current, "选择",
-                                          &no_memory),
-              k.result);
+    EXPECT_EQ(
+        menu_pick_from_list_checked(180, 140, 450, 3, entries, 0, k.current, "选择", &no_memory),
+        k.result);
     EXPECT_FALSE(no_memory);
     EXPECT_EQ(screen(), before) << "the screen under the box comes back";
   }
 }
 
-TEST_F(LauncherTest, PickerWithoutMemoryGivesCurrentAndSaysSo)
-{
+TEST_F(LauncherTest, PickerWithoutMemoryGivesCurrentAndSaysSo) {
   const char* const entries[2] = {"甲", "乙"};
   gfx::set_alloc_failure(0);
   bool no_memory = false;
@@ -294,4 +300,4 @@ TEST_F(LauncherTest, PickerWithoutMemoryGivesCurrentAndSaysSo)
   EXPECT_EQ(gfx::get_pixel(600, 410), 11);
 }
 
-}  // namespace
+}   // namespace

@@ -20,14 +20,12 @@ void menu_close_graphics() { close_graphics(); }
 
 // ---------------------------------------------------------------- pointer
 
-static void mouse_call(uint16_t function, pc::Regs& r)
-{
+static void mouse_call(uint16_t function, pc::Regs& r) {
   r.ax = function;
   pc::int86(0x33, r);
 }
 
-void menu_init_pointer()
-{
+void menu_init_pointer() {
   menu_pointer_present = 0;
   menu_pointer_shown = 0;
   pc::Regs r;
@@ -35,24 +33,21 @@ void menu_init_pointer()
   if (r.ax != 0) menu_pointer_present = 1;
 }
 
-void menu_show_pointer()
-{
+void menu_show_pointer() {
   if (!menu_pointer_present) return;
   pc::Regs r;
   mouse_call(1, r);
   menu_pointer_shown = 1;
 }
 
-void menu_hide_pointer()
-{
+void menu_hide_pointer() {
   if (!menu_pointer_present || !menu_pointer_shown) return;
   pc::Regs r;
   mouse_call(2, r);
   menu_pointer_shown = 0;
 }
 
-void menu_read_pointer(int* x, int* y, char* left, char* right)
-{
+void menu_read_pointer(int* x, int* y, char* left, char* right) {
   if (!menu_pointer_present) return;
   pc::Regs r;
   mouse_call(3, r);
@@ -62,8 +57,7 @@ void menu_read_pointer(int* x, int* y, char* left, char* right)
   *right = (r.bx == 2 || r.bx == 3) ? 1 : 0;
 }
 
-void menu_move_pointer(int x, int y)
-{
+void menu_move_pointer(int x, int y) {
   if (!menu_pointer_present) return;
   pc::Regs r;
   r.cx = uint16_t(x);
@@ -71,8 +65,7 @@ void menu_move_pointer(int x, int y)
   mouse_call(4, r);
 }
 
-void menu_limit_pointer_x(int min_x, int max_x)
-{
+void menu_limit_pointer_x(int min_x, int max_x) {
   if (!menu_pointer_present) return;
   pc::Regs r;
   r.cx = uint16_t(min_x);
@@ -80,8 +73,7 @@ void menu_limit_pointer_x(int min_x, int max_x)
   mouse_call(7, r);
 }
 
-void menu_limit_pointer_y(int min_y, int max_y)
-{
+void menu_limit_pointer_y(int min_y, int max_y) {
   if (!menu_pointer_present) return;
   pc::Regs r;
   r.cx = uint16_t(min_y);
@@ -89,8 +81,7 @@ void menu_limit_pointer_y(int min_y, int max_y)
   mouse_call(8, r);
 }
 
-void menu_set_pointer_shape(const PointerShape* shape, int hot_x, int hot_y)
-{
+void menu_set_pointer_shape(const PointerShape* shape, int hot_x, int hot_y) {
   if (!menu_pointer_present) return;
   pc::Regs r;
   r.bx = uint16_t(hot_x);
@@ -103,15 +94,18 @@ void menu_set_pointer_shape(const PointerShape* shape, int hot_x, int hot_y)
 namespace {
 struct PointerHidden {
   bool was_shown = menu_pointer_shown != 0;
-  PointerHidden() { if (was_shown) menu_hide_pointer(); }
-  ~PointerHidden() { if (was_shown) menu_show_pointer(); }
+  PointerHidden() {
+    if (was_shown) menu_hide_pointer();
+  }
+  ~PointerHidden() {
+    if (was_shown) menu_show_pointer();
+  }
 };
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- font file
 
-void menu_open_font_file()
-{
+void menu_open_font_file() {
   // Opened for reading only: it is only ever read, and a read-only copy must do.
   // A file too short for the GB2312 grid (or a directory) counts as missing; the reason
   // goes to stderr.
@@ -129,8 +123,7 @@ void menu_open_font_file()
   pc::dos_exit(1);
 }
 
-void menu_close_font_file()
-{
+void menu_close_font_file() {
   if (menu_font_file != nullptr) {
     std::fclose(menu_font_file);
     menu_font_file = nullptr;
@@ -139,8 +132,7 @@ void menu_close_font_file()
 
 // ---------------------------------------------------------------- tone
 
-void menu_tone(unsigned hz, unsigned ms)
-{
+void menu_tone(unsigned hz, unsigned ms) {
   pc::sound(hz);
   pc::delay(ms);
   pc::nosound();
@@ -148,8 +140,7 @@ void menu_tone(unsigned hz, unsigned ms)
 
 // ---------------------------------------------------------------- fill, hint, highlight
 
-void menu_fill_rect(int x1, int y1, int x2, int y2, int colour)
-{
+void menu_fill_rect(int x1, int y1, int x2, int y2, int colour) {
   PointerHidden hidden;
   const int old_colour = gfx::get_color();
   const gfx::LineSettings old_line = gfx::get_line_settings();
@@ -164,14 +155,12 @@ void menu_fill_rect(int x1, int y1, int x2, int y2, int colour)
   gfx::set_color(old_colour);
 }
 
-void menu_show_hint(const char* text)
-{
+void menu_show_hint(const char* text) {
   menu_fill_rect(0, 400, 639, 420, 11);
   menu_draw_text(8, 405, 0, 1, text, 1);
 }
 
-void menu_highlight_rect(const Rect* r)
-{
+void menu_highlight_rect(const Rect* r) {
   PointerHidden hidden;
   void* buf = gfx::alloc_image(gfx::image_size(r->x1, r->y1, r->x2, r->y2));
   if (buf == nullptr) {
@@ -192,8 +181,7 @@ void menu_unhighlight_rect(const Rect* r) { menu_highlight_rect(r); }
 
 static int trunc_to_int(float v) { return static_cast<int>(v); }
 
-void menu_draw_glyph(int x, int y, uint8_t byte1, uint8_t byte2, int colour, float scale)
-{
+void menu_draw_glyph(int x, int y, uint8_t byte1, uint8_t byte2, int colour, float scale) {
   if (byte1 < 0xA1 || byte1 > 0xFE || byte2 < 0xA1 || byte2 > 0xFE) return;
   std::array<uint8_t, 32> record{};   // a record beyond a short file draws nothing
   if (menu_font_file != nullptr) {
@@ -212,8 +200,7 @@ void menu_draw_glyph(int x, int y, uint8_t byte1, uint8_t byte2, int colour, flo
   }
 }
 
-void menu_draw_text(int x, int y, int gap, int colour, const char* text, int style)
-{
+void menu_draw_text(int x, int y, int gap, int colour, const char* text, int style) {
   PointerHidden hidden;
   const int old_colour = gfx::get_color();
   const gfx::TextSettings old_text = gfx::get_text_settings();
@@ -261,8 +248,7 @@ static constexpr int PICK_ROW = 22;
 
 static int pick_row_top(int y1, int i) { return y1 + 40 + PICK_ROW * i; }
 
-static void wait_buttons_released(int* x, int* y)
-{
+static void wait_buttons_released(int* x, int* y) {
   char left = 0, right = 0;
   do {
     left = 0;
@@ -272,8 +258,7 @@ static void wait_buttons_released(int* x, int* y)
 }
 
 int menu_pick_from_list_checked(int x1, int y1, int x2, int count, const char* const* table,
-                                int first, int current, const char* title, bool* no_memory)
-{
+                                int first, int current, const char* title, bool* no_memory) {
   *no_memory = false;
   const bool shown_on_entry = menu_pointer_shown != 0;
   const int old_colour = gfx::get_color();
@@ -387,10 +372,8 @@ int menu_pick_from_list_checked(int x1, int y1, int x2, int count, const char* c
   return result == 1 ? first + sel : -1;
 }
 
-int menu_pick_from_list(int x1, int y1, int x2, int count, const char* const* table,
-                        int first, int current, const char* title)
-{
+int menu_pick_from_list(int x1, int y1, int x2, int count, const char* const* table, int first,
+                        int current, const char* title) {
   bool no_memory = false;
-  return menu_pick_from_list_checked(x1, y1, x2, count, table, first, current, title,
-                                     &no_memory);
+  return menu_pick_from_list_checked(x1, y1, x2, count, table, first, current, title, &no_memory);
 }

@@ -34,8 +34,8 @@ void menu_highlight_rect(const Rect* r);
 void menu_unhighlight_rect(const Rect* r);
 
 // Esc gives -1; when the screen cannot be saved it gives current.
-int menu_pick_from_list(int x1, int y1, int x2, int count, const char* const* table,
-                        int first, int current, const char* title);
+int menu_pick_from_list(int x1, int y1, int x2, int count, const char* const* table, int first,
+                        int current, const char* title);
 // The same, telling the caller whether the box could be shown at all.
 int menu_pick_from_list_checked(int x1, int y1, int x2, int count, const char* const* table,
                                 int first, int current, const char* title, bool* no_memory);

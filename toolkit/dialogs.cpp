@@ -49,7 +49,7 @@ void set_shape(Shape& current, Shape wanted) {
     set_arrow_pointer();
 }
 
-}  // namespace
+}   // namespace
 
 // ---- list picker ---------------------------------------------------------------------------
 
@@ -84,9 +84,7 @@ int pick_from_list(int x1, int y1, int x2, int count, const char* const* table, 
     pc::gfx::rectangle(x1 + 10, row_top(i), x2 - 10, row_top(i) + 22);
     draw_text(x1 + 20, row_top(i) + 5, 0, 0, table[first + i], TEXT_NORMAL);
   }
-  auto row_rect = [&](int i) {
-    return make_rect(x1 + 11, row_top(i), x2 - 11, row_top(i) + 22);
-  };
+  auto row_rect = [&](int i) { return make_rect(x1 + 11, row_top(i), x2 - 11, row_top(i) + 22); };
 
   int sel = (current >= first && current <= first + count - 1) ? current - first : 0;
   Rect focus = row_rect(sel);
@@ -235,7 +233,7 @@ int message_box(const char* title, const char* text, int default_button, bool si
   return result;
 }
 
-}  // namespace
+}   // namespace
 
 int ask_yes_no(const char* title, const char* text, int default_button) {
   return message_box(title, text, default_button, false);

@@ -36,11 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, YesNo,
     ::testing::Values(YesNoCase{1, {"Enter"}, 1}, YesNoCase{2, {"Enter"}, 2},
                       YesNoCase{2, {"Right", "Enter"}, 1}, YesNoCase{2, {"Left", "Enter"}, 1},
-                      YesNoCase{1, {"Right", "Right", "Enter"}, 1},
-                      YesNoCase{2, {"Y"}, 1}, YesNoCase{2, {"y"}, 1},
-                      YesNoCase{1, {"N"}, 2}, YesNoCase{1, {"n"}, 2},
-                      YesNoCase{1, {"Esc"}, 2},
-                      YesNoCase{1, {"Up", "Down", "Tab", "Enter"}, 1}));
+                      YesNoCase{1, {"Right", "Right", "Enter"}, 1}, YesNoCase{2, {"Y"}, 1},
+                      YesNoCase{2, {"y"}, 1}, YesNoCase{1, {"N"}, 2}, YesNoCase{1, {"n"}, 2},
+                      YesNoCase{1, {"Esc"}, 2}, YesNoCase{1, {"Up", "Down", "Tab", "Enter"}, 1}));
 
 TEST_F(YesNo, BoxWhileWaitingAndTheIdleHook) {
   draw_pattern();
@@ -125,12 +123,12 @@ TEST_P(Picker, Choice) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, Picker,
     ::testing::Values(PickCase{0, 4, 2, {"Enter"}, 2},
-                      PickCase{0, 4, 9, {"Enter"}, 0},          // outside: the first row
-                      PickCase{0, 4, 0, {"Up", "Enter"}, 3},    // wraps to the last
-                      PickCase{0, 4, 3, {"Down", "Enter"}, 0},  // wraps to the first
+                      PickCase{0, 4, 9, {"Enter"}, 0},           // outside: the first row
+                      PickCase{0, 4, 0, {"Up", "Enter"}, 3},     // wraps to the last
+                      PickCase{0, 4, 3, {"Down", "Enter"}, 0},   // wraps to the first
                       PickCase{0, 4, 1, {"Right", "Right", "Left", "Enter"}, 2},
-                      PickCase{0, 4, 1, {"Down", "Esc"}, 1},    // cancelled: current
-                      PickCase{1, 3, 2, {"Down", "Enter"}, 3},  // rows of table[1..3]
+                      PickCase{0, 4, 1, {"Down", "Esc"}, 1},     // cancelled: current
+                      PickCase{1, 3, 2, {"Down", "Enter"}, 3},   // rows of table[1..3]
                       PickCase{1, 3, 0, {"Enter"}, 1},
                       PickCase{0, 2, 0, {"a", "F1", "Down", "Enter"}, 1}));
 
@@ -240,4 +238,4 @@ TEST_F(DeviceNumber, NoMemory) {
   EXPECT_EQ(px(600, 410), 11);
 }
 
-}  // namespace
+}   // namespace

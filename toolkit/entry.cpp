@@ -63,8 +63,8 @@ void measure(EntryCursor& cur, char c) {
 bool is_number_char(int k) { return (k >= '0' && k <= '9') || k == '.' || k == '-'; }
 
 // Multi-tap columns of the keypad editor.
-const char* const TAP_TABLE[10] = {"0",    "1ABC", "2DEF", "3GHI", "4JKL",
-                                   "5MN",  "6OPQ", "7RST", "8UVW", "9XYZ"};
+const char* const TAP_TABLE[10] = {"0",   "1ABC", "2DEF", "3GHI", "4JKL",
+                                   "5MN", "6OPQ", "7RST", "8UVW", "9XYZ"};
 
 int tap_steps(int key) {
   if (key >= '0' && key <= '9') return int(std::strlen(TAP_TABLE[key - '0']));
@@ -96,7 +96,7 @@ void draw_keypad_legend() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 float clamp_value(float v, float upper, float lower) {
   if (lower == -360.0f && upper == 360.0f) return std::fmod(v, 360.0f);

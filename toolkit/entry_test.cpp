@@ -24,9 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Clamp,
     ::testing::Values(ClampCase{370, 360, -360, 10}, ClampCase{-725, 360, -360, -5},
                       ClampCase{360, 360, -360, 0}, ClampCase{-90, 360, -360, -90},
-                      ClampCase{5, 10, 20, 20},      // a lower bound above the upper wins
-                      ClampCase{15, 10, 0, 10}, ClampCase{-3, 10, 0, 0},
-                      ClampCase{10, 10, 0, 10}, ClampCase{4.5f, 10, 0, 4.5f},
+                      ClampCase{5, 10, 20, 20},   // a lower bound above the upper wins
+                      ClampCase{15, 10, 0, 10}, ClampCase{-3, 10, 0, 0}, ClampCase{10, 10, 0, 10},
+                      ClampCase{4.5f, 10, 0, 4.5f},
                       ClampCase{370, 360, 0, 360}));   // only -360..360 takes the remainder
 
 struct NumberCase {
@@ -48,12 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NumberCase{{"1", "2", ".", "5", ".", "3", "Enter"}, 10, 0, 12.5f},
         NumberCase{{"Esc"}, 10, 0, 7},
-        NumberCase{{"1", "2", "Esc"}, 10, 0, 7},          // Esc after typing: current
-        NumberCase{{"Enter"}, 10, 0, 7},                  // confirmed empty: current
-        NumberCase{{"-", "Enter"}, 10, -5, 0},            // a lone minus sign is 0
-        NumberCase{{"-", "Enter"}, 10, 1, 1},             // ... then clamped
+        NumberCase{{"1", "2", "Esc"}, 10, 0, 7},   // Esc after typing: current
+        NumberCase{{"Enter"}, 10, 0, 7},           // confirmed empty: current
+        NumberCase{{"-", "Enter"}, 10, -5, 0},     // a lone minus sign is 0
+        NumberCase{{"-", "Enter"}, 10, 1, 1},      // ... then clamped
         NumberCase{{".", "Enter"}, 10, -5, 0},
-        NumberCase{{"2", "0", "0", "Enter"}, 10, 0, 100},  // clamped to the upper limit
+        NumberCase{{"2", "0", "0", "Enter"}, 10, 0, 100},      // clamped to the upper limit
         NumberCase{{"1", "2", "3", "4", "Enter"}, 2, 0, 12},   // beyond max_chars: ignored
         NumberCase{{"1", "2", "Backspace", "3", "Enter"}, 10, 0, 13},
         NumberCase{{"Backspace", "4", "Enter"}, 10, 0, 4},
@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeypadEditor,
     ::testing::Values(
         KeypadCase{{"1", "1", "Right", "1", "1", "1", "Right", "1", "Enter"}, 15, 1, "AB1"},
-        KeypadCase{{"5", "Enter"}, 15, 1, "5"},
-        KeypadCase{{"5", "5", "Enter"}, 15, 1, "M"},
+        KeypadCase{{"5", "Enter"}, 15, 1, "5"}, KeypadCase{{"5", "5", "Enter"}, 15, 1, "M"},
         KeypadCase{{"5", "5", "5", "Enter"}, 15, 1, "N"},
         KeypadCase{{"5", "5", "5", "5", "Enter"}, 15, 1, "5"},   // key 5 has three steps
         KeypadCase{{"9", "9", "9", "9", "9", "9", "Enter"}, 15, 1, "X"},
@@ -119,10 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeypadCase{{"1", "Right", "2", "Left", "Left", "Enter"}, 15, -1, "OLD"},
         KeypadCase{{".", "Right", "-", "Enter"}, 15, 1, ".-"},
         KeypadCase{{"1", "Right", "2", "Right", "3", "Right", "Enter"}, 2, 1, "12"},
-        KeypadCase{{"Esc"}, 15, -1, "OLD"},
-        KeypadCase{{"4", "Esc"}, 15, -1, "OLD"},
-        KeypadCase{{"Enter"}, 15, -1, "OLD"},
-        KeypadCase{{"Right", "Enter"}, 15, -1, "OLD"}));
+        KeypadCase{{"Esc"}, 15, -1, "OLD"}, KeypadCase{{"4", "Esc"}, 15, -1, "OLD"},
+        KeypadCase{{"Enter"}, 15, -1, "OLD"}, KeypadCase{{"Right", "Enter"}, 15, -1, "OLD"}));
 
 TEST_F(KeypadEditor, LegendIsShownAndTheScreenGivenBack) {
   init_pointer();
@@ -161,4 +158,4 @@ TEST_F(KeypadEditor, NoMemoryForTheLegend) {
   EXPECT_EQ(px(600, 410), 11);
 }
 
-}  // namespace
+}   // namespace

@@ -51,7 +51,6 @@ class ToolkitEnvironment : public ::testing::Environment {
   }
 };
 
-const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
-}  // namespace
+}   // namespace

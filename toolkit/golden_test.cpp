@@ -54,8 +54,7 @@ class Golden : public ToolkitTest {
     // The status line's clock (y 460 and below) runs with the time: not compared.
     int differing = 0;
     for (size_t i = 0; i < size_t(ww) * 460 * 3; i += 3)
-      if (want[i] != got[i] || want[i + 1] != got[i + 1] || want[i + 2] != got[i + 2])
-        ++differing;
+      if (want[i] != got[i] || want[i + 1] != got[i + 1] || want[i + 2] != got[i + 2]) ++differing;
     EXPECT_EQ(differing, 0) << "pixels differ from " << golden;
   }
 };
@@ -82,4 +81,4 @@ TEST_F(Golden, YesNoBoxOverAPanel) {
   EXPECT_EQ(ask_yes_no("确认", "确认是否开始试验？", 1), 2);
 }
 
-}  // namespace
+}   // namespace

@@ -45,7 +45,7 @@ void redraw_clock_field(int x, const char* format, int16_t& last, int now) {
   last = int16_t(now);
 }
 
-}  // namespace
+}   // namespace
 
 void update_clock() {
   if (status_clock.last_hour == -1) {

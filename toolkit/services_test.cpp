@@ -49,9 +49,9 @@ TEST_F(StatusClockTest, FirstCallDrawsDateTimeAndTheFirstLetter) {
   ASSERT_GE(status_clock.last_second, 0);
   ASSERT_GE(status_clock.last_minute, 0);
   ASSERT_GE(status_clock.last_hour, 0);
-  const auto want = expected_status_line(pc::get_date(), status_clock.last_hour,
-                                         status_clock.last_minute, status_clock.last_second,
-                                         "V....");
+  const auto want =
+      expected_status_line(pc::get_date(), status_clock.last_hour, status_clock.last_minute,
+                           status_clock.last_second, "V....");
   EXPECT_EQ(differences(drawn, want), 0);
 }
 
@@ -86,9 +86,9 @@ TEST_F(StatusClockTest, OldValuesAreErasedAndTheDateDrawnOnce) {
   }
   EXPECT_EQ(count_colour(5, 440, 465, 555, 479), 116 * 15);
   const auto drawn = screen();
-  const auto want = expected_status_line(pc::get_date(), status_clock.last_hour,
-                                         status_clock.last_minute, status_clock.last_second,
-                                         "VORNA");
+  const auto want =
+      expected_status_line(pc::get_date(), status_clock.last_hour, status_clock.last_minute,
+                           status_clock.last_second, "VORNA");
   EXPECT_EQ(differences(drawn, want, 560, 440, 639, 479), 0) << "only the new time shows";
 }
 
@@ -124,14 +124,13 @@ TEST_P(HighCurrentLimit, Seconds) {
       << c.ia << ", " << c.ib << ", " << c.ic;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HighCurrentLimit,
-    ::testing::Values(LimitCase{31, 31, 5, 5}, LimitCase{31, 25, 25, 10},
-                      LimitCase{30, 30, 30, 3}, LimitCase{29.99f, 0, 0, 60},
-                      LimitCase{25, 25, 25, 20}, LimitCase{20, 20, 0, 30},
-                      LimitCase{10, 10, 10, 180}, LimitCase{10.5f, 0, 0, 180},
-                      LimitCase{11, 12, 13, 60}, LimitCase{11, 12, 0, 90},
-                      LimitCase{0, 0, 0, 180}, LimitCase{0, 0, 30, 10}));
+INSTANTIATE_TEST_SUITE_P(Table, HighCurrentLimit,
+                         ::testing::Values(LimitCase{31, 31, 5, 5}, LimitCase{31, 25, 25, 10},
+                                           LimitCase{30, 30, 30, 3}, LimitCase{29.99f, 0, 0, 60},
+                                           LimitCase{25, 25, 25, 20}, LimitCase{20, 20, 0, 30},
+                                           LimitCase{10, 10, 10, 180}, LimitCase{10.5f, 0, 0, 180},
+                                           LimitCase{11, 12, 13, 60}, LimitCase{11, 12, 0, 90},
+                                           LimitCase{0, 0, 0, 180}, LimitCase{0, 0, 30, 10}));
 
 // ---- parallel-port search -----------------------------------------------------------------------
 
@@ -187,12 +186,13 @@ TEST_P(LptSearch, BaseFound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bases, LptSearch,
-    ::testing::Values(LptCase{{0x378}, 1, 0x378}, LptCase{{0x3BC}, 1, 0x3BC},
-                      LptCase{{0x278}, 1, 0x278}, LptCase{{0x3BC, 0x278}, 1, 0x3BC},
-                      LptCase{{0x278, 0x378}, 1, 0x378},
-                      LptCase{{0x378, 0x3BC, 0x278}, 1, 0x378}, LptCase{{}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Bases, LptSearch,
+                         ::testing::Values(LptCase{{0x378}, 1, 0x378}, LptCase{{0x3BC}, 1, 0x3BC},
+                                           LptCase{{0x278}, 1, 0x278},
+                                           LptCase{{0x3BC, 0x278}, 1, 0x3BC},
+                                           LptCase{{0x278, 0x378}, 1, 0x378},
+                                           LptCase{{0x378, 0x3BC, 0x278}, 1, 0x378},
+                                           LptCase{{}, 0, 0}));
 
 // ---- key codes and the pointer without a mouse ---------------------------------------------------
 
@@ -200,10 +200,10 @@ TEST_F(StatusClockTest, KeyCodes) {
   const struct {
     const char* name;
     int code;
-  } cases[] = {{"Enter", 13}, {"Esc", 27}, {"Tab", 9}, {"Backspace", 8}, {"a", 'a'},
-               {"5", '5'},    {"F1", 0x3B00}, {"F8", 0x4200}, {"F9", 0x4300},
-               {"F10", 0x4400}, {"Up", 0x4800}, {"Down", 0x5000}, {"Left", 0x4B00},
-               {"Right", 0x4D00}, {"PgUp", 0x4900}, {"PgDn", 0x5100}};
+  } cases[] = {{"Enter", 13},    {"Esc", 27},       {"Tab", 9},       {"Backspace", 8},
+               {"a", 'a'},       {"5", '5'},        {"F1", 0x3B00},   {"F8", 0x4200},
+               {"F9", 0x4300},   {"F10", 0x4400},   {"Up", 0x4800},   {"Down", 0x5000},
+               {"Left", 0x4B00}, {"Right", 0x4D00}, {"PgUp", 0x4900}, {"PgDn", 0x5100}};
   for (const auto& c : cases) {
     EXPECT_EQ(key_waiting(), 0);
     pc::push_key(pc::key_value(c.name));
@@ -269,4 +269,4 @@ TEST_F(StatusClockTest, PaletteAndPointerShapes) {
   EXPECT_EQ(pc::mouse_state().screen_mask[15], 0xFCFF);
 }
 
-}  // namespace
+}   // namespace

@@ -30,8 +30,8 @@ inline void clear_screen(int colour) {
 }
 
 // Pixels that differ between two screens inside (x1, y1)-(x2, y2) (whole screen by default).
-inline int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                       int x1 = 0, int y1 = 0, int x2 = 639, int y2 = 479) {
+inline int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x1 = 0,
+                       int y1 = 0, int x2 = 639, int y2 = 479) {
   int n = 0;
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x)
@@ -139,7 +139,7 @@ class ToolkitTest : public ::testing::Test {
   }
 };
 
-}  // namespace tktest
+}   // namespace tktest
 
 namespace tktest {
 
@@ -161,4 +161,4 @@ inline std::vector<std::string> tones_since(size_t at) {
 }
 inline const std::vector<std::string> WARNING_TONE = {"500 500"};
 
-}  // namespace tktest
+}   // namespace tktest

@@ -61,7 +61,7 @@ void select_style_font(int style) {
   set_text_justify(LEFT_TEXT, TOP_TEXT);
 }
 
-}  // namespace
+}   // namespace
 
 void draw_text(int x, int y, int gap, int colour, const char* text, int style) {
   toolkit_local::DrawScope scope;
@@ -79,8 +79,7 @@ void draw_text(int x, int y, int gap, int colour, const char* text, int style) {
       for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
           if (dot_set(record, r, c))
-            pc::gfx::put_pixel(int(pen + c * TEXT_SCALE), int(glyph_top + r * TEXT_SCALE),
-                               colour);
+            pc::gfx::put_pixel(int(pen + c * TEXT_SCALE), int(glyph_top + r * TEXT_SCALE), colour);
       pen = int(pen + (gap + 16) * TEXT_SCALE);
       pc::gfx::move_to(pen, glyph_top);
       p += 2;

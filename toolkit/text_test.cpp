@@ -146,7 +146,10 @@ TEST_P(SingleBytes, AreNotLookedUpInTheFontFile) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, SingleBytes,
                          ::testing::Values(SingleByteCase{"\xB0", "\xB0"},
-                                           SingleByteCase{"\xB0" "A", "\xB0" "A"},
+                                           SingleByteCase{"\xB0"
+                                                          "A",
+                                                          "\xB0"
+                                                          "A"},
                                            SingleByteCase{"A\xFF\xA1", "A\xFF\xA1"},
                                            SingleByteCase{"\xA0\xA1", "\xA0\xA1"},
                                            SingleByteCase{"", ""}));
@@ -214,4 +217,4 @@ TEST_F(TextPlacement, ShortEmptyOrDirectoryFontFileEndsWithExitCodeOne) {
   EXPECT_NE(font_file, nullptr);
 }
 
-}  // namespace
+}   // namespace

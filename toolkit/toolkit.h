@@ -91,7 +91,7 @@ constexpr float TEXT_SCALE = 0.87f;
 constexpr int TEXT_SMALL = 0;    // style of draw_text: SMALL font, values and small labels
 constexpr int TEXT_NORMAL = 1;   // any nonzero style: TRIPLEX font, titles and labels
 
-extern FILE* font_file;          // cclib.dat, open for reading from start-up to exit
+extern FILE* font_file;   // cclib.dat, open for reading from start-up to exit
 
 // Opens cclib.dat in the working directory; on failure prints "Error on open cclib.dat !"
 // on the text screen and ends the program with exit code 1.
@@ -108,8 +108,7 @@ constexpr int EXIT_NO_LPT = 2;
 // ---- widgets and highlight ----------------------------------------------------------------
 
 void fill_rect(int x1, int y1, int x2, int y2, int colour);
-void draw_button(int x1, int y1, int x2, int y2, int face_colour, const char* label,
-                 int enabled);
+void draw_button(int x1, int y1, int x2, int y2, int face_colour, const char* label, int enabled);
 void draw_switch(int x1, int y1, int x2, int y2, int on);
 void draw_contact(int x1, int y1, int x2, int y2, int closed, const char* label, int lit);
 void draw_titled_panel(int x1, int y1, int x2, int y2, int body_colour, int title_colour,

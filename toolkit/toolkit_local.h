@@ -32,7 +32,7 @@ void restore_area(SavedArea& area);   // puts it back and frees it
 // The modal loops' mouse rule: a left press counts only when armed; after every poll the
 // loop waits until both buttons are released and then arms.
 struct ModalMouse {
-  int x, y;            // last position read
+  int x, y;   // last position read
   bool armed;
 };
 // Reads the pointer into m (from the last position, buttons up); returns 1 when an armed
@@ -42,4 +42,4 @@ int poll_modal_mouse(ModalMouse& m, bool& moved);
 // The modal boxes give the pointer the full screen and the arrow when they close.
 void release_pointer();
 
-}  // namespace toolkit_local
+}   // namespace toolkit_local

@@ -13,7 +13,7 @@ using toolkit_local::solid_bar;
 
 namespace {
 
-constexpr int LINE_READ = 256;      // reads of up to 255 characters
+constexpr int LINE_READ = 256;   // reads of up to 255 characters
 constexpr int PAGE_LINES = 16;
 
 // ---- the printer --------------------------------------------------------------------------
@@ -71,8 +71,7 @@ bool print_image_byte(uint8_t byte) {
 bool stop_requested() {
   bool stop = false;
   while (!stop && key_waiting()) {
-    if (read_key_code() == KEY_ESC &&
-        ask_yes_no("终止打印", "确认是否终止文件打印？", 1) == 1)
+    if (read_key_code() == KEY_ESC && ask_yes_no("终止打印", "确认是否终止文件打印？", 1) == 1)
       stop = true;
   }
   return stop;
@@ -80,8 +79,7 @@ bool stop_requested() {
 
 // ---- the viewer ----------------------------------------------------------------------------
 
-const char* const VIEWER_BUTTONS[6] = {"   ↑", "   ↓", "  PgUp", "  PgDn", " 打印 F8",
-                                       " 退出ESC"};
+const char* const VIEWER_BUTTONS[6] = {"   ↑", "   ↓", "  PgUp", "  PgDn", " 打印 F8", " 退出ESC"};
 
 // The number of reads of up to 255 characters until a read finds nothing more, that read
 // included: one more than the file has lines. A last line without a line end counts like
@@ -98,7 +96,7 @@ int count_reads(FILE* f) {
   return total;
 }
 
-}  // namespace
+}   // namespace
 
 int shift_in_bit(int byte, int bit, int position) {
   int b = (byte & ~1) | (bit != 0 ? 1 : 0);
@@ -142,7 +140,8 @@ void view_text_file(const char* path) {
   solid_bar(0, 420, 639, 455, 3);
   for (int k = 0; k < 6; ++k)
     draw_button(5 + 70 * k, 428, 70 + 70 * k, 447, 11, VIEWER_BUTTONS[k], 1);
-  show_hint("提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ...");
+  show_hint(
+      "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ...");
   if (!file) {
     // Nothing to read: the viewer's frame stays empty and Esc (or the exit button) leaves.
     draw_text_page(nullptr, 1, 0, 0);
@@ -312,8 +311,8 @@ void print_screen_region(int x1, int y1, int x2, int y2, int c1, int c2, int c3)
         for (int k = 0; k < 12; ++k) {
           const int y = t + k;
           const int c = pc::gfx::get_pixel(x, y);
-          const int black = (c == c1 || c == c2 || c == c3) && x >= x1 && x <= x2 &&
-                            y >= y1 && y <= y2;
+          const int black =
+              (c == c1 || c == c2 || c == c3) && x >= x1 && x <= x2 && y >= y1 && y <= y2;
           for (int twice = 0; twice < 2; ++twice, ++dot)
             bytes[dot / 8] = shift_in_bit(bytes[dot / 8], black, dot % 8);
         }

@@ -10,7 +10,8 @@ using namespace tktest;
 
 std::vector<std::string> numbered_lines(int n) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i) + std::string(i % 7, 'x'));
+  for (int i = 1; i <= n; ++i)
+    lines.push_back("line " + std::to_string(i) + std::string(i % 7, 'x'));
   return lines;
 }
 
@@ -65,15 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ViewCase{5, true, {}, {}, -10, 6, 6},
         ViewCase{5, true, {}, {"Up", "Down", "PgUp", "PgDn"}, -10, 6, 6},
-        ViewCase{40, true, {}, {}, 1, 17, 41},
-        ViewCase{40, true, {}, {"PgDn", "PgDn"}, 25, 41, 41},
+        ViewCase{40, true, {}, {}, 1, 17, 41}, ViewCase{40, true, {}, {"PgDn", "PgDn"}, 25, 41, 41},
         ViewCase{40, true, {}, {"PgDn", "PgDn", "PgDn", "Up"}, 24, 40, 41},
         ViewCase{40, true, {}, {"Down", "Down", "Up"}, 2, 18, 41},
         ViewCase{40, true, {}, {"PgDn", "PgUp", "PgUp"}, 1, 17, 41},
         ViewCase{40, true, {"Down", "Down"}, {}, 2, 18, 41},   // typed ahead: one counts
         ViewCase{40, true, {"Down", "Down", "Up"}, {}, 1, 17, 41},
-        ViewCase{17, true, {}, {}, 1, 17, 18},
-        ViewCase{17, true, {}, {"Down", "Down"}, 2, 18, 18},
+        ViewCase{17, true, {}, {}, 1, 17, 18}, ViewCase{17, true, {}, {"Down", "Down"}, 2, 18, 18},
         ViewCase{2, false, {}, {}, -13, 3, 3}));   // a last line without a line end: shown whole
 
 TEST_F(Viewer, ButtonsByClick) {
@@ -156,7 +155,7 @@ TEST_F(Printing, ReadinessOfTheStatusByte) {
   const struct {
     uint8_t status;
     bool ready;
-  } cases[] = {{0x90, true}, {0x92, true}, {0x96, true}, {0x10, false}, {0x80, false},
+  } cases[] = {{0x90, true},  {0x92, true},  {0x96, true},  {0x10, false}, {0x80, false},
                {0xD0, false}, {0xB0, false}, {0x98, false}, {0x91, false}};
   for (const auto& c : cases) {
     pc::set_printer_status(c.status);
@@ -261,4 +260,4 @@ TEST_F(Printing, GraphicHardcopyGivenUpOrStopped) {
   EXPECT_EQ(printed(), head + one_band) << "one band, then nothing more";
 }
 
-}  // namespace
+}   // namespace

@@ -13,8 +13,7 @@ void fill_rect(int x1, int y1, int x2, int y2, int colour) {
   solid_bar(x1, y1, x2, y2, colour);
 }
 
-void draw_button(int x1, int y1, int x2, int y2, int face_colour, const char* label,
-                 int enabled) {
+void draw_button(int x1, int y1, int x2, int y2, int face_colour, const char* label, int enabled) {
   DrawScope scope;
   solid_bar(x1, y1, x2, y2, face_colour);
   line_in(x1, y1, x2, y1, 15);

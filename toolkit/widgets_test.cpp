@@ -20,19 +20,25 @@ TEST_F(Widgets, ButtonEdges) {
   clear_screen(5);
   draw_button(100, 100, 180, 130, 11, "", 1);
   expect_pixels({
-      {140, 100, 15}, {100, 115, 15},    // top and left
-      {140, 129, 8},  {179, 115, 8},     // inner shadow
-      {140, 130, 0},  {180, 115, 0},     // outer shadow
-      {100, 130, 0},  {180, 100, 0},     // the black lines are drawn last
-      {101, 129, 8},  {140, 115, 11},    // face
-      {99, 115, 5},   {181, 115, 5},  {140, 99, 5}, {140, 131, 5},
+      {140, 100, 15},
+      {100, 115, 15},   // top and left
+      {140, 129, 8},
+      {179, 115, 8},   // inner shadow
+      {140, 130, 0},
+      {180, 115, 0},   // outer shadow
+      {100, 130, 0},
+      {180, 100, 0},   // the black lines are drawn last
+      {101, 129, 8},
+      {140, 115, 11},   // face
+      {99, 115, 5},
+      {181, 115, 5},
+      {140, 99, 5},
+      {140, 131, 5},
   });
 }
 
 TEST_F(Widgets, ButtonLabelColourFollowsEnabled) {
-  const struct {
-    int enabled, colour;
-  } cases[] = {{1, 0}, {0, 7}, {2, 7}};
+  const struct { int enabled, colour; } cases[] = {{1, 0}, {0, 7}, {2, 7}};
   for (const auto& c : cases) {
     clear_screen(5);
     draw_button(100, 100, 180, 130, 11, "中", c.enabled);
@@ -50,9 +56,13 @@ TEST_F(Widgets, SwitchFaceOnAndOff) {
     draw_switch(300, 100, 360, 125, c.on);
     expect_pixels({
         {310, 105, c.face},
-        {310, 102, c.top_left}, {302, 110, c.top_left},
-        {310, 123, c.bottom_right}, {301, 123, c.bottom_right}, {358, 110, c.bottom_right},
-        {300, 100, 15}, {330, 125, 0},   // the button frame around it
+        {310, 102, c.top_left},
+        {302, 110, c.top_left},
+        {310, 123, c.bottom_right},
+        {301, 123, c.bottom_right},
+        {358, 110, c.bottom_right},
+        {300, 100, 15},
+        {330, 125, 0},   // the button frame around it
     });
   }
 }
@@ -67,8 +77,7 @@ TEST_F(Widgets, ContactSymbols) {
     bool plates, cross, label_block;
   };
   const Case cases[] = {
-      {0, "", 1, true, false, false},
-      {1, "", 1, false, true, false},
+      {0, "", 1, true, false, false},   {1, "", 1, false, true, false},
       {1, "中", 1, false, true, false},   // a closed contact ignores the label
       {0, "中", 1, false, false, true},   // an open one with a label shows only the label
       {0, "", 0, true, false, false},
@@ -79,8 +88,12 @@ TEST_F(Widgets, ContactSymbols) {
     draw_contact(100, 100, 130, 125, c.closed, c.label, c.lit);
     const int face = c.lit == 1 ? 11 : 7;
     const int symbol = c.lit == 1 ? 0 : 15;
-    expect_pixels({{100, 100, 15}, {100, 124, 15}, {130, 112, 8}, {115, 125, 8},
-                   {101, 101, face}, {128, 123, face}});
+    expect_pixels({{100, 100, 15},
+                   {100, 124, 15},
+                   {130, 112, 8},
+                   {115, 125, 8},
+                   {101, 101, face},
+                   {128, 123, face}});
     if (!c.label_block) {
       expect_pixels({{103, 115, symbol}, {107, 115, symbol}, {127, 115, symbol}});
       EXPECT_EQ(px(115, 115), face) << "no lead between the plates";
@@ -99,19 +112,40 @@ TEST_F(Widgets, PanelFieldAndRule) {
   clear_screen(5);
   draw_titled_panel(100, 100, 300, 200, 9, 11, "");
   expect_pixels({
-      {150, 110, 11}, {150, 150, 9}, {99, 110, 11}, {301, 150, 9},
-      {98, 98, 8},    {98, 150, 8},  {300, 150, 8}, {150, 200, 8},
-      {150, 100, 15}, {100, 150, 15}, {302, 98, 15}, {150, 202, 15},
-      {150, 121, 8},  {150, 122, 9},  {150, 123, 15},
-      {97, 150, 5},   {303, 150, 5},
+      {150, 110, 11},
+      {150, 150, 9},
+      {99, 110, 11},
+      {301, 150, 9},
+      {98, 98, 8},
+      {98, 150, 8},
+      {300, 150, 8},
+      {150, 200, 8},
+      {150, 100, 15},
+      {100, 150, 15},
+      {302, 98, 15},
+      {150, 202, 15},
+      {150, 121, 8},
+      {150, 122, 9},
+      {150, 123, 15},
+      {97, 150, 5},
+      {303, 150, 5},
   });
 
   clear_screen(5);
   draw_value_field(100, 300, 200, 319, "", 0);
   expect_pixels({
-      {150, 299, 0}, {99, 310, 0}, {150, 300, 8}, {100, 310, 8},
-      {150, 319, 7}, {200, 310, 7}, {150, 320, 15}, {201, 310, 15},
-      {99, 320, 15}, {201, 299, 15}, {150, 310, 7}, {98, 310, 5},
+      {150, 299, 0},
+      {99, 310, 0},
+      {150, 300, 8},
+      {100, 310, 8},
+      {150, 319, 7},
+      {200, 310, 7},
+      {150, 320, 15},
+      {201, 310, 15},
+      {99, 320, 15},
+      {201, 299, 15},
+      {150, 310, 7},
+      {98, 310, 5},
   });
 
   clear_screen(5);
@@ -122,8 +156,8 @@ TEST_F(Widgets, PanelFieldAndRule) {
 TEST_F(Widgets, HintLine) {
   clear_screen(5);
   show_hint("中");
-  expect_pixels({{0, 400, 11}, {639, 420, 11}, {5, 410, 11}, {9, 405, 1}, {0, 399, 5},
-                 {0, 421, 5}});
+  expect_pixels(
+      {{0, 400, 11}, {639, 420, 11}, {5, 410, 11}, {9, 405, 1}, {0, 399, 5}, {0, 421, 5}});
 }
 
 // A patterned screen in which every colour number occurs.
@@ -173,4 +207,4 @@ TEST_F(Widgets, HighlightWithoutMemoryWarnsAndLeavesTheRectangle) {
   EXPECT_EQ(px(600, 410), 11) << "the hint line shows the warning";
 }
 
-}  // namespace
+}   // namespace

@@ -27,10 +27,11 @@ int main() {
                  static_cast<float>(57.735 * std::sin(th + 2.0944)),
                  static_cast<float>(ia * std::sin(th - 1.5708)),
                  static_cast<float>(ib * std::sin(th - 2.0944 - 0.5)),
-                 static_cast<float>(ic * std::sin(th + 2.0944 - 0.5)), 0.0f};
+                 static_cast<float>(ic * std::sin(th + 2.0944 - 0.5)),
+                 0.0f};
   }
   std::vector<double> runs;
-  volatile unsigned sink = 0;  // keeps the contact reads in the loop
+  volatile unsigned sink = 0;   // keeps the contact reads in the loop
   for (int r = 0; r < 7; ++r) {
     bench::RelayModel m(bench::RelaySettings{}, fs);
     auto t0 = std::chrono::steady_clock::now();

@@ -17,12 +17,12 @@ const char* const kContactNames[8] = {"A", "B", "C", "R", "a", "b", "c", "r"};
 
 double deg_of(const std::complex<double>& z) { return std::arg(z) / kDeg; }
 
-}  // namespace
+}   // namespace
 
 RelayModel::RelayModel(const RelaySettings& s, double sample_rate_hz)
     : s_(s), fs_(sample_rate_hz > 0.0 ? sample_rate_hz : 3799.94) {
   double freq = std::clamp(s_.frequency, 1.0, fs_ / 4.0);
-  double exact = fs_ / freq;  // samples per cycle, not a whole number in general
+  double exact = fs_ / freq;   // samples per cycle, not a whole number in general
   n_ = std::max(4, static_cast<int>(std::floor(exact)));
   frac_ = std::max(0.0, exact - n_);
   scale_ = 2.0 / exact;
@@ -32,10 +32,9 @@ RelayModel::RelayModel(const RelaySettings& s, double sample_rate_hz)
   hist_.assign(2 * n_ + 1, std::array<Cx, 6>{});
   iring_.assign(n_ + 2, std::array<double, 3>{});
   k_ = Cx(s_.k_real, s_.k_imag);
-  std::stable_sort(s_.events.begin(), s_.events.end(),
-                   [](const RelayScriptEvent& a, const RelayScriptEvent& b) {
-                     return a.time < b.time;
-                   });
+  std::stable_sort(
+      s_.events.begin(), s_.events.end(),
+      [](const RelayScriptEvent& a, const RelayScriptEvent& b) { return a.time < b.time; });
   for (const auto& e : s_.events)
     if (e.contact >= 0 && e.contact < 8) script_owned_[e.contact] = true;
   op_ticks_ = to_ticks(s_.operating_time);
@@ -58,12 +57,12 @@ uint64_t RelayModel::to_ticks(double seconds) const {
 
 void RelayModel::log(const std::string& event) {
   if (!log_) return;
-  double ms = ever_started_ ? (static_cast<double>(tick_) - static_cast<double>(start_tick_)) *
-                                  1000.0 / fs_
-                            : -1.0;
+  double ms = ever_started_
+                  ? (static_cast<double>(tick_) - static_cast<double>(start_tick_)) * 1000.0 / fs_
+                  : -1.0;
   char head[64];
-  std::snprintf(head, sizeof head, "tick=%llu ms=%.2f ",
-                static_cast<unsigned long long>(tick_), ms);
+  std::snprintf(head, sizeof head, "tick=%llu ms=%.2f ", static_cast<unsigned long long>(tick_),
+                ms);
   log_(head + event);
 }
 
@@ -101,7 +100,7 @@ void RelayModel::measure(const RelaySample& s) {
   }
   rot_ *= rot_step_;
   if ((tick_ & 1023) == 0) rot_ /= std::abs(rot_);
-  if ((tick_ & 8191) == 0) {  // re-add the window so that rounding cannot pile up
+  if ((tick_ & 8191) == 0) {   // re-add the window so that rounding cannot pile up
     for (int c = 0; c < 7; ++c) {
       Cx t{};
       for (size_t i = 0; i < r; ++i)
@@ -269,7 +268,7 @@ void RelayModel::run_distance(bool sotf_window, int& op_zone, int& op_loop, bool
     }
   }
   if (best_sotf >= 0 && (op_zone < 0 || best_sotf <= op_zone)) {
-    op_zone = 100 + best_sotf;  // marks a switch-onto-fault operation
+    op_zone = 100 + best_sotf;   // marks a switch-onto-fault operation
     op_loop = best_sotf_loop;
     return;
   }
@@ -277,7 +276,10 @@ void RelayModel::run_distance(bool sotf_window, int& op_zone, int& op_loop, bool
     int earth = 0, ph = -1;
     bool phase_loop = false;
     for (int l = 0; l < 3; ++l)
-      if (inside[l][0]) { ++earth; ph = l; }
+      if (inside[l][0]) {
+        ++earth;
+        ph = l;
+      }
     for (int l = 3; l < 6; ++l) phase_loop = phase_loop || inside[l][0];
     if (earth == 1 && !phase_loop) {
       single = true;
@@ -288,8 +290,7 @@ void RelayModel::run_distance(bool sotf_window, int& op_zone, int& op_loop, bool
 
 // ---------------------------------------------------------------- zero sequence
 
-void RelayModel::run_zero_sequence(bool sotf_window, int& op_stage, int& op_phase,
-                                   bool& sotf) {
+void RelayModel::run_zero_sequence(bool sotf_window, int& op_stage, int& op_phase, bool& sotf) {
   op_stage = -1;
   op_phase = -1;
   sotf = false;
@@ -325,7 +326,10 @@ void RelayModel::run_zero_sequence(bool sotf_window, int& op_stage, int& op_phas
   }
   if (sotf && op_stage < 0) {
     for (int st = 0; st < 4; ++st)
-      if (stage_picked_[st]) { op_stage = st; break; }
+      if (stage_picked_[st]) {
+        op_stage = st;
+        break;
+      }
   }
   if (op_stage == 0 && !sotf) {
     // Phase selection: the one phase that carries the fault current.
@@ -334,7 +338,10 @@ void RelayModel::run_zero_sequence(bool sotf_window, int& op_stage, int& op_phas
     const double level = std::max(s_.min_current, 0.5 * imax);
     int count = 0;
     for (int p = 0; p < 3; ++p)
-      if (std::abs(ph_[3 + p]) >= level) { ++count; op_phase = p; }
+      if (std::abs(ph_[3 + p]) >= level) {
+        ++count;
+        op_phase = p;
+      }
     if (count != 1) op_phase = -1;
   }
 }
@@ -360,7 +367,7 @@ void RelayModel::run_swing() {
       if (r > s_.swing_outer) {
         swing_state_ = Swing::out;
       } else if (r < s_.swing_inner) {
-        swing_state_ = Swing::inner;  // crossed fast: a fault, not a swing
+        swing_state_ = Swing::inner;   // crossed fast: a fault, not a swing
       } else if (tick_ - band_tick_ >= to_ticks(s_.swing_time)) {
         swing_state_ = Swing::blocked;
         log("block swing");
@@ -385,7 +392,7 @@ void RelayModel::run_swing() {
 // ---------------------------------------------------------------- trips and recloser
 
 void RelayModel::trip(unsigned poles, int zone, int stage, int loop, bool sotf) {
-  if ((poles & ~tripped_) == 0) return;  // nothing new: these poles are already tripped
+  if ((poles & ~tripped_) == 0) return;   // nothing new: these poles are already tripped
   const std::string why = zone > 0 ? "zone=" + std::to_string(zone) + " loop=" + kLoopNames[loop]
                                    : "stage=" + std::to_string(stage);
   // Only the first trip of a sequence may be single-pole.
@@ -433,9 +440,7 @@ void RelayModel::trip(unsigned poles, int zone, int stage, int loop, bool sotf) 
         lockout("last-shot");
       }
       break;
-    case Ar::lockout:
-      quiet_since_ = tick_;
-      break;
+    case Ar::lockout: quiet_since_ = tick_; break;
   }
 }
 
@@ -479,10 +484,12 @@ void RelayModel::run_recloser(uint8_t outputs) {
     log(std::string("lockout reason=") + reason);
   };
   switch (ar_) {
-    case Ar::ready:
-      break;
+    case Ar::ready: break;
     case Ar::wait_open: {
-      if (blocked) { lockout("blocked"); break; }
+      if (blocked) {
+        lockout("blocked");
+        break;
+      }
       bool open = true;
       for (int p = 0; p < 3; ++p)
         if ((ar_poles_ & (1u << p)) && std::abs(ph_[3 + p]) >= s_.open_current) open = false;
@@ -497,9 +504,12 @@ void RelayModel::run_recloser(uint8_t outputs) {
       break;
     }
     case Ar::dead:
-      if (blocked) { lockout("blocked"); break; }
+      if (blocked) {
+        lockout("blocked");
+        break;
+      }
       if (tick_ - ar_tick_ >= to_ticks(s_.dead_time[shot_ - 1])) {
-        if (tripped_) {  // a closing command and a trip command never stand together
+        if (tripped_) {   // a closing command and a trip command never stand together
           log("drop " + phases_text(tripped_));
           tripped_ = 0;
         }
@@ -519,7 +529,8 @@ void RelayModel::run_recloser(uint8_t outputs) {
       }
       break;
     case Ar::lockout:
-      if (started_ || tripped_) quiet_since_ = tick_;
+      if (started_ || tripped_)
+        quiet_since_ = tick_;
       else if (tick_ - quiet_since_ >= to_ticks(s_.reclaim)) {
         ar_ = Ar::ready;
         shot_ = 0;
@@ -533,8 +544,7 @@ void RelayModel::run_recloser(uint8_t outputs) {
 
 void RelayModel::run_script(uint8_t outputs) {
   if (!s_.script_on) return;
-  bool trig = s_.script_trigger == 0 ? started_
-                                     : ((outputs >> (s_.script_trigger - 1)) & 1u) != 0;
+  bool trig = s_.script_trigger == 0 ? started_ : ((outputs >> (s_.script_trigger - 1)) & 1u) != 0;
   if (trig && !trigger_prev_) {
     script_running_ = true;
     script_t0_ = tick_;
@@ -559,8 +569,10 @@ void RelayModel::run_script(uint8_t outputs) {
     bool st = script_target_[c];
     if (bouncing_[c]) {
       uint64_t k = (tick_ - bounce_start_[c]) / w;
-      if (k >= 2 * static_cast<uint64_t>(s_.bounce)) bouncing_[c] = false;
-      else if (k % 2 == 1) st = !st;
+      if (k >= 2 * static_cast<uint64_t>(s_.bounce))
+        bouncing_[c] = false;
+      else if (k % 2 == 1)
+        st = !st;
     }
     if (st != script_state_[c]) {
       script_state_[c] = st;
@@ -614,8 +626,8 @@ void RelayModel::step(const RelaySample& s, uint8_t outputs) {
   if (s_.swing_on) run_swing();
   run_start();
 
-  const bool sotf_window = s_.ar_on && ar_ == Ar::reclaim &&
-                           tick_ - ar_tick_ < to_ticks(s_.sotf_time);
+  const bool sotf_window =
+      s_.ar_on && ar_ == Ar::reclaim && tick_ - ar_tick_ < to_ticks(s_.sotf_time);
   if (started_ && s_.distance_on) {
     int zone, loop, phase;
     bool single;
@@ -655,4 +667,4 @@ void RelayModel::step(const RelaySample& s, uint8_t outputs) {
   run_mirrors(outputs);
 }
 
-}  // namespace bench
+}   // namespace bench

@@ -40,20 +40,32 @@ bool parse_number(const std::string& v, double& out) {
 }
 
 bool parse_switch(const std::string& v, bool& out) {
-  if (v == "on" || v == "yes" || v == "true" || v == "1") { out = true; return true; }
-  if (v == "off" || v == "no" || v == "false" || v == "0") { out = false; return true; }
+  if (v == "on" || v == "yes" || v == "true" || v == "1") {
+    out = true;
+    return true;
+  }
+  if (v == "off" || v == "no" || v == "false" || v == "0") {
+    out = false;
+    return true;
+  }
   return false;
 }
 
 bool parse_contact(const std::string& v, int& out) {
   static const char* names[] = {"A", "B", "C", "R", "a", "b", "c", "r"};
   for (int i = 0; i < 8; ++i)
-    if (v == names[i]) { out = i; return true; }
+    if (v == names[i]) {
+      out = i;
+      return true;
+    }
   return false;
 }
 
 bool parse_output_trigger(const std::string& v, int& out) {
-  if (v == "start") { out = 0; return true; }
+  if (v == "start") {
+    out = 0;
+    return true;
+  }
   if (v.size() == 7 && v.compare(0, 6, "output") == 0 && v[6] >= '1' && v[6] <= '4') {
     out = v[6] - '0';
     return true;
@@ -62,14 +74,21 @@ bool parse_output_trigger(const std::string& v, int& out) {
 }
 
 bool parse_mirror(const std::string& v, MirrorSource& out) {
-  static const std::pair<const char*, MirrorSource> names[] = {
-      {"off", MirrorSource::off},         {"A", MirrorSource::A},
-      {"B", MirrorSource::B},             {"C", MirrorSource::C},
-      {"R", MirrorSource::R},             {"trip", MirrorSource::trip},
-      {"output1", MirrorSource::output1}, {"output2", MirrorSource::output2},
-      {"output3", MirrorSource::output3}, {"output4", MirrorSource::output4}};
+  static const std::pair<const char*, MirrorSource> names[] = {{"off", MirrorSource::off},
+                                                               {"A", MirrorSource::A},
+                                                               {"B", MirrorSource::B},
+                                                               {"C", MirrorSource::C},
+                                                               {"R", MirrorSource::R},
+                                                               {"trip", MirrorSource::trip},
+                                                               {"output1", MirrorSource::output1},
+                                                               {"output2", MirrorSource::output2},
+                                                               {"output3", MirrorSource::output3},
+                                                               {"output4", MirrorSource::output4}};
   for (const auto& [name, src] : names)
-    if (v == name) { out = src; return true; }
+    if (v == name) {
+      out = src;
+      return true;
+    }
   return false;
 }
 
@@ -134,8 +153,7 @@ class Parser {
       case Key::on_off:
         if (!parse_switch(value, *k.flag)) return "'" + value + "' is not on or off (" + key + ")";
         return {};
-      case Key::custom:
-        return k.parse(value);
+      case Key::custom: return k.parse(value);
     }
     return {};
   }
@@ -150,10 +168,9 @@ class Parser {
       lineno = line_of("distance.direction_high", "distance.direction_low");
       return "direction_high must be larger than direction_low";
     }
-    std::stable_sort(s_.events.begin(), s_.events.end(),
-                     [](const RelayScriptEvent& a, const RelayScriptEvent& b) {
-                       return a.time < b.time;
-                     });
+    std::stable_sort(
+        s_.events.begin(), s_.events.end(),
+        [](const RelayScriptEvent& a, const RelayScriptEvent& b) { return a.time < b.time; });
     return {};
   }
 
@@ -165,13 +182,17 @@ class Parser {
   void num(const std::string& sec, const std::string& key, double& v, double lo, double hi) {
     Key k;
     k.kind = Key::number;
-    k.lo = lo; k.hi = hi; k.num = &v;
+    k.lo = lo;
+    k.hi = hi;
+    k.num = &v;
     sections_[sec][key] = k;
   }
   void whole(const std::string& sec, const std::string& key, int& v, int lo, int hi) {
     Key k;
     k.kind = Key::integer;
-    k.lo = lo; k.hi = hi; k.whole = &v;
+    k.lo = lo;
+    k.hi = hi;
+    k.whole = &v;
     sections_[sec][key] = k;
   }
   void flag(const std::string& sec, const std::string& key, bool& v) {
@@ -207,9 +228,12 @@ class Parser {
 
     flag("distance", "on", s_.distance_on);
     custom("distance", "characteristic", [this](const std::string& v) -> std::string {
-      if (v == "mho") s_.quadrilateral = false;
-      else if (v == "quad") s_.quadrilateral = true;
-      else return "characteristic must be mho or quad, not '" + v + "'";
+      if (v == "mho")
+        s_.quadrilateral = false;
+      else if (v == "quad")
+        s_.quadrilateral = true;
+      else
+        return "characteristic must be mho or quad, not '" + v + "'";
       return {};
     });
     num("distance", "min_current", s_.min_current, 0.01, 10.0);
@@ -249,9 +273,12 @@ class Parser {
     whole("recloser", "sotf_zone", s_.sotf_zone, 0, 4);
     whole("recloser", "block_output", s_.block_output, 0, 4);
     custom("recloser", "block_level", [this](const std::string& v) -> std::string {
-      if (v == "closed") s_.block_closed = true;
-      else if (v == "open") s_.block_closed = false;
-      else return "block_level must be closed or open, not '" + v + "'";
+      if (v == "closed")
+        s_.block_closed = true;
+      else if (v == "open")
+        s_.block_closed = false;
+      else
+        return "block_level must be closed or open, not '" + v + "'";
       return {};
     });
 
@@ -288,9 +315,12 @@ class Parser {
         return "event time '" + t + "' must be 0 .. 600 s";
       if (!parse_contact(c, e.contact))
         return "event contact '" + c + "' is not one of A B C R a b c r";
-      if (st == "close") e.close = true;
-      else if (st == "open") e.close = false;
-      else return "event state '" + st + "' must be close or open";
+      if (st == "close")
+        e.close = true;
+      else if (st == "open")
+        e.close = false;
+      else
+        return "event state '" + st + "' must be close or open";
       if (s_.events.size() >= 256) return "more than 256 events";
       s_.events.push_back(e);
       return {};
@@ -303,11 +333,11 @@ class Parser {
   std::map<std::string, int> lines_;
 };
 
-}  // namespace
+}   // namespace
 
 bool parse_relay_settings(const std::string& text, const std::string& name, RelaySettings& out,
                           std::string& err) {
-  RelaySettings s;  // defaults; `out` is left alone on error
+  RelaySettings s;   // defaults; `out` is left alone on error
   Parser p(s);
   // Editors on other systems save UTF-8 with a byte-order mark; it is no part of line 1.
   const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
@@ -344,4 +374,4 @@ bool load_relay_settings(const std::string& path, RelaySettings& out, std::strin
   return parse_relay_settings(text.str(), path, out, err);
 }
 
-}  // namespace bench
+}   // namespace bench

@@ -148,7 +148,7 @@ struct Line {
     for (int p = 0; p < 3; ++p)
       if (m.contact(p)) {
         open[p] = true;
-        if (!permanent) faulted = false;  // the arc goes out with the breaker open
+        if (!permanent) faulted = false;   // the arc goes out with the breaker open
       }
     bool r = m.contact(bench::kContactR);
     if (r && !r_prev)
@@ -199,7 +199,7 @@ TEST(RelayMeasure, SteadyCurrentsNeverLookLikeAStep) {
     s.frequency = f;
     s.start_current = 30.0;
     Rig rig(s, f);
-    rig.play(three_phase(pol(2.9, 70.0)), 1.0);  // about 20 A
+    rig.play(three_phase(pol(2.9, 70.0)), 1.0);   // about 20 A
     EXPECT_EQ(rig.find("start"), nullptr) << f << " Hz\n" << rig.dump();
   }
 }
@@ -207,13 +207,13 @@ TEST(RelayMeasure, SteadyCurrentsNeverLookLikeAStep) {
 TEST(RelayMeasure, LoopImpedancesOfEarthAndPhaseFaults) {
   Rig rig(defaults());
   rig.play(earth_fault(1, 2.0, 75.0, 5.0), 0.05);
-  Cx z = rig.m_.loop_impedance(1);  // BE
+  Cx z = rig.m_.loop_impedance(1);   // BE
   EXPECT_NEAR(std::abs(z), 2.0, 0.01);
   EXPECT_NEAR(std::arg(z) * 180.0 / kPi, 75.0, 0.3);
 
   Rig rig2(defaults());
   rig2.play(phase_fault(2, 4.0, 80.0, 3.0), 0.05);
-  Cx zca = rig2.m_.loop_impedance(5);  // CA
+  Cx zca = rig2.m_.loop_impedance(5);   // CA
   EXPECT_NEAR(std::abs(zca), 4.0, 0.02);
   EXPECT_NEAR(std::arg(zca) * 180.0 / kPi, 80.0, 0.3);
 }
@@ -251,7 +251,12 @@ TEST(RelayDistance, EarthFaultBeyondZoneOneTripsThreePolesAtZoneTwoTime) {
 }
 
 TEST(RelayDistance, ZonesThreeAndFourAndNoTripBeyondTheLastReach) {
-  struct Case { double mult; double amps; const char* trip; double ms; };
+  struct Case {
+    double mult;
+    double amps;
+    const char* trip;
+    double ms;
+  };
   const Case cases[] = {{0.95 * 11.0, 2.0, "trip ABC zone=3 loop=AE", 1520.0},
                         {1.05 * 11.0, 2.0, nullptr, 0.0}};
   for (const Case& c : cases) {
@@ -294,12 +299,13 @@ TEST(RelayDistance, PhasePhaseFaultUsesThePhaseLoopAndTripsThreePoles) {
   EXPECT_EQ(trip->event, "trip ABC zone=1 loop=BC");
   EXPECT_NEAR(trip->ms, 20.0, kTickMs);
   EXPECT_EQ(rig.count("pickup zone=1 loop=AE") + rig.count("pickup zone=1 loop=BE") +
-                rig.count("pickup zone=1 loop=CE"), 0);
+                rig.count("pickup zone=1 loop=CE"),
+            0);
 }
 
 TEST(RelayDistance, PhaseZonesFollowTheirOwnSettings) {
   bench::RelaySettings s = defaults();
-  s.phase[0].reach = 0.5;  // phase zone 1 shorter than the earth zone 1
+  s.phase[0].reach = 0.5;   // phase zone 1 shorter than the earth zone 1
   Rig rig(s);
   rig.play(healthy(), 0.1);
   rig.play(phase_fault(0, 0.9, 90.0, 10.0), 1.0);
@@ -330,7 +336,7 @@ TEST(RelayDistance, QuadrilateralReachesResistiveFaultsTheMhoMisses) {
 TEST(RelayDistance, CloseInFaultWithCollapsedVoltageTripsByTheRememberedVoltage) {
   Rig rig(defaults());
   rig.play(healthy(), 0.2);
-  rig.play(three_phase(pol(0.01, 90.0)), 0.1);  // 0.6 V left at the relay
+  rig.play(three_phase(pol(0.01, 90.0)), 0.1);   // 0.6 V left at the relay
   const LogLine* trip = rig.find("trip ");
   ASSERT_TRUE(trip) << rig.dump();
   EXPECT_NE(trip->event.find("zone=1"), std::string::npos);
@@ -346,7 +352,7 @@ TEST(RelayDistance, TripDropsAResetTimeAfterTheCurrentsGo) {
   s.ar_on = false;
   Rig rig(s);
   rig.play(healthy(), 0.1);
-  rig.play(earth_fault(0, 0.5, 90.0, 5.0), 0.2);  // the fault stays: the contact stays
+  rig.play(earth_fault(0, 0.5, 90.0, 5.0), 0.2);   // the fault stays: the contact stays
   EXPECT_TRUE(rig.m_.contact(0));
   EXPECT_EQ(rig.find("drop"), nullptr);
   uint64_t off = rig.m_.ticks();
@@ -363,7 +369,11 @@ TEST(RelayDistance, TripDropsAResetTimeAfterTheCurrentsGo) {
 // ---------------------------------------------------------------- zero sequence
 
 TEST(RelayZeroSequence, StagesPickUpJustAboveTheirSetting) {
-  struct Case { double amps; const char* trip; double ms; };
+  struct Case {
+    double amps;
+    const char* trip;
+    double ms;
+  };
   const Case cases[] = {
       {15.3, "trip A stage=1", 20.0},    {14.7, "trip ABC stage=2", 920.0},
       {10.2, "trip ABC stage=2", 920.0}, {9.8, "trip ABC stage=3", 1620.0},
@@ -389,7 +399,7 @@ TEST(RelayZeroSequence, StagesPickUpJustAboveTheirSetting) {
 TEST(RelayZeroSequence, StageFourAndStageThreeOfTheSameCurrentTakeTheShorterTime) {
   bench::RelaySettings s = defaults();
   s.distance_on = false;
-  s.zseq_current[2] = 0.0;  // stage 3 off: stage 4 at 10 s is left
+  s.zseq_current[2] = 0.0;   // stage 3 off: stage 4 at 10 s is left
   Rig rig(s);
   rig.play(healthy(), 0.1);
   rig.play(earth_fault(2, 1.0, 90.0, 6.0), 10.2);
@@ -482,7 +492,7 @@ TEST(RelayRecloser, MultiShotRunsEachDeadTimeThenLocksOut) {
     ASSERT_TRUE(rec);
     EXPECT_NEAR((rec->tick - open->tick) * kTickMs, s.dead_time[k - 1] * 1000.0, kTickMs);
   }
-  EXPECT_TRUE(rig.find("open B shot=1 dead=300.0"));  // the single-pole first shot
+  EXPECT_TRUE(rig.find("open B shot=1 dead=300.0"));   // the single-pole first shot
   EXPECT_TRUE(rig.find("lockout reason=last-shot"));
 }
 
@@ -571,7 +581,8 @@ TEST(RelayScript, ContactChangesAtTheirTimesWithBounce) {
   s.script_on = true;
   s.bounce = 3;
   s.bounce_time = 0.001;
-  s.events = {{0.120, bench::kContactA, false}, {0.020, bench::kContactA, true},
+  s.events = {{0.120, bench::kContactA, false},
+              {0.020, bench::kContactA, true},
               {0.050, bench::kContactR, true}};
   Rig rig(s);
   rig.play(healthy(), 0.1);
@@ -592,9 +603,9 @@ TEST(RelayScript, ContactChangesAtTheirTimesWithBounce) {
   // Closing: close, then three open-close flips; the same for the opening.
   ASSERT_EQ(a.size(), 14u) << rig.dump();
   for (size_t k = 0; k < 7; ++k) EXPECT_EQ(a[k], k % 2 == 0);
-  EXPECT_EQ(ticks[0] - start->tick, 76u);   // 20 ms
-  EXPECT_EQ(ticks[7] - start->tick, 456u);  // 120 ms
-  EXPECT_EQ(ticks[6] - ticks[0], 6u * 4u);  // six flips of one 1-ms (4-tick) length each
+  EXPECT_EQ(ticks[0] - start->tick, 76u);    // 20 ms
+  EXPECT_EQ(ticks[7] - start->tick, 456u);   // 120 ms
+  EXPECT_EQ(ticks[6] - ticks[0], 6u * 4u);   // six flips of one 1-ms (4-tick) length each
   EXPECT_FALSE(rig.m_.contact(0));
   EXPECT_TRUE(rig.m_.contact(bench::kContactR));
   EXPECT_EQ(rig.count("contact A close by=script"), 7);
@@ -608,7 +619,7 @@ TEST(RelayScript, TriggeredByATestSetOutputAndBesideTheProtection) {
   s.events = {{0.010, bench::kContactr, true}};
   Rig rig(s);
   rig.play(healthy(), 0.1);
-  rig.play(earth_fault(0, 0.5, 90.0, 5.0), 0.1);  // protection still trips A
+  rig.play(earth_fault(0, 0.5, 90.0, 5.0), 0.1);   // protection still trips A
   EXPECT_TRUE(rig.m_.contact(0));
   EXPECT_FALSE(rig.m_.contact(bench::kContactr));
   rig.play(healthy(), 0.1, 0x4);
@@ -671,7 +682,7 @@ TEST(RelaySettingsFile, ValuesAreRead) {
   EXPECT_TRUE(s.script_on);
   EXPECT_EQ(s.script_trigger, 1);
   ASSERT_EQ(s.events.size(), 2u);
-  EXPECT_EQ(s.events[0].contact, bench::kContacta);  // sorted by time
+  EXPECT_EQ(s.events[0].contact, bench::kContacta);   // sorted by time
   EXPECT_EQ(s.events[1].contact, bench::kContactR);
 }
 
@@ -690,11 +701,17 @@ TEST(RelaySettingsFile, ByteOrderMarkIsAccepted) {
   // Only at the start of the file.
   bench::RelaySettings s;
   std::string err;
-  EXPECT_FALSE(bench::parse_relay_settings("[relay]\n\xEF\xBB\xBF""frequency = 60\n", "bom.ini", s, err));
+  EXPECT_FALSE(
+      bench::parse_relay_settings("[relay]\n\xEF\xBB\xBF"
+                                  "frequency = 60\n",
+                                  "bom.ini", s, err));
 }
 
 TEST(RelaySettingsFile, BadFilesAreRefusedWithFileAndLine) {
-  struct Case { const char* text; const char* msg; };
+  struct Case {
+    const char* text;
+    const char* msg;
+  };
   const Case cases[] = {
       {"[relay]\nfrequency = 50\nspeed = 3\n", "bad.ini:3: unknown key 'speed'"},
       {"[relay]\nfrequency = 80\n", "bad.ini:2: frequency = 80 is out of range 25 .. 75"},
@@ -728,4 +745,4 @@ TEST(RelaySettingsFile, BadFilesAreRefusedWithFileAndLine) {
   EXPECT_EQ(err, "/nonexistent/relay.ini:0: cannot open the relay settings file");
 }
 
-}  // namespace
+}   // namespace

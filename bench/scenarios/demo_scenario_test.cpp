@@ -24,7 +24,7 @@ const char* kDemoScript =
     "snapshot demo.png\n"
     "key Esc\n"
     "wait 2s\n"
-    "end 7\n";  // only when Esc did not end it
+    "end 7\n";   // only when Esc did not end it
 
 TEST(DemoScenario, SameSnapshotTwice) {
   NEED_DEMO();
@@ -74,7 +74,7 @@ TEST(DemoScenario, BadScriptOrRelayFileStopsTheStart) {
   EXPECT_NE(r.err.find("relay.ini:2:"), std::string::npos) << r.err;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -88,4 +88,4 @@ TEST(DemoScenario, WallClockWatchdogEndsARunThatTakesTooLong) {
   EXPECT_TRUE(std::filesystem::exists(r.snapshot("last.png")));
 }
 
-}  // namespace
+}   // namespace

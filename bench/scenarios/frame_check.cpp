@@ -9,7 +9,7 @@ namespace bench {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 double full_scale(int ch) { return ch >= 3 && ch <= 5 ? 30.0 : 81.0; }
-}  // namespace
+}   // namespace
 
 uint16_t expected_word(int channel, double value) {
   const double fs = full_scale(channel);
@@ -48,8 +48,8 @@ double fit_phase(const std::vector<FrameLogLine>& frames, size_t at, size_t n, i
   return std::atan2(b, a) - wave.angle_deg * kPi / 180.0;
 }
 
-size_t frames_matching(const std::vector<FrameLogLine>& frames, size_t begin,
-                       const ValueAt& value, std::string* first_miss) {
+size_t frames_matching(const std::vector<FrameLogLine>& frames, size_t begin, const ValueAt& value,
+                       std::string* first_miss) {
   for (size_t k = begin; k < frames.size(); ++k) {
     for (int ch = 0; ch < 8; ++ch) {
       const double v = value(ch, k);
@@ -60,8 +60,8 @@ size_t frames_matching(const std::vector<FrameLogLine>& frames, size_t begin,
           std::snprintf(buf, sizeof buf,
                         "frame %zu (%.3f ms) channel %d: %.4f (word %04Xh), expected %.4f "
                         "(word %04Xh)",
-                        k, double(frames[k].ns) / 1e6, ch, frames[k].values[size_t(ch)], got,
-                        v, want);
+                        k, double(frames[k].ns) / 1e6, ch, frames[k].values[size_t(ch)], got, v,
+                        want);
           *first_miss = buf;
         }
         return k - begin;
@@ -73,9 +73,8 @@ size_t frames_matching(const std::vector<FrameLogLine>& frames, size_t begin,
 }
 
 size_t frames_matching_state(const std::vector<FrameLogLine>& frames, size_t begin,
-                             const StateWaves& state, double frequency_hz,
-                             std::string* first_miss, size_t fit_frames,
-                             double* phase_at_begin) {
+                             const StateWaves& state, double frequency_hz, std::string* first_miss,
+                             size_t fit_frames, double* phase_at_begin) {
   if (begin >= frames.size()) {
     if (first_miss) *first_miss = "no frames there";
     return 0;
@@ -95,4 +94,4 @@ size_t frames_matching_state(const std::vector<FrameLogLine>& frames, size_t beg
       first_miss);
 }
 
-}  // namespace bench
+}   // namespace bench

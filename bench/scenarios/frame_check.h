@@ -17,7 +17,7 @@
 namespace bench {
 
 struct ChannelWave {
-  double peak = 0;       // V or A
+  double peak = 0;   // V or A
   double angle_deg = 0;
 };
 using StateWaves = std::array<ChannelWave, 8>;   // Ua Ub Uc Ia Ib Ic Ux spare
@@ -38,8 +38,8 @@ double phase_of(const std::vector<FrameLogLine>& frames, size_t k, size_t at, do
 // Frames from `begin` on, as long as every channel's word is within one count of
 // value(channel, k); `first_miss` gets a description of the frame that ended the run.
 using ValueAt = std::function<double(int channel, size_t k)>;
-size_t frames_matching(const std::vector<FrameLogLine>& frames, size_t begin,
-                       const ValueAt& value, std::string* first_miss = nullptr);
+size_t frames_matching(const std::vector<FrameLogLine>& frames, size_t begin, const ValueAt& value,
+                       std::string* first_miss = nullptr);
 
 // The same for a sinusoidal state: fits the phase on the channel of the largest peak over
 // the first `fit_frames` frames, then counts. `phase_at_begin` gets the fitted phase.
@@ -48,4 +48,4 @@ size_t frames_matching_state(const std::vector<FrameLogLine>& frames, size_t beg
                              std::string* first_miss = nullptr, size_t fit_frames = 76,
                              double* phase_at_begin = nullptr);
 
-}  // namespace bench
+}   // namespace bench

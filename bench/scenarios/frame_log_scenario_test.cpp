@@ -79,4 +79,4 @@ TEST(FrameLogScenario, DemoModeLogsTheSameWay) {
   EXPECT_EQ(lines.back().latch, 0);
 }
 
-}  // namespace
+}   // namespace

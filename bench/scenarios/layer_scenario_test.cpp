@@ -7,8 +7,8 @@
 
 namespace {
 
-#define NEED_DEMO()                                                  \
-  if (!std::filesystem::exists(bench::bench_dir() / "pc-demo"))      \
+#define NEED_DEMO()                                             \
+  if (!std::filesystem::exists(bench::bench_dir() / "pc-demo")) \
   GTEST_FAIL() << "pc-demo is not in " << bench::bench_dir()
 
 bench::ScenarioOptions as_a_user() {
@@ -31,11 +31,14 @@ TEST(RelayFileChoice, OwnFileThenRelayIniAndTheOptionWins) {
       {"own file", {{"relay-pc-demo.ini", own}}, {}, "relay relay-pc-demo.ini,"},
       {"only relay.ini", {}, {}, "relay relay.ini,"},
       {"another program's file", {{"relay-qa-ws.ini", own}}, {}, "relay relay.ini,"},
-      {"--relay", {{"relay-pc-demo.ini", own}, {"other.ini", other}}, {"--relay=other.ini"},
+      {"--relay",
+       {{"relay-pc-demo.ini", own}, {"other.ini", other}},
+       {"--relay=other.ini"},
        "relay other.ini,"},
   };
   for (const auto& c : cases) {
-    auto r = bench::run_scenario("pc-demo", "wait 100ms\nend 0\n", "", c.args, c.files, as_a_user());
+    auto r =
+        bench::run_scenario("pc-demo", "wait 100ms\nend 0\n", "", c.args, c.files, as_a_user());
     EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
     EXPECT_TRUE(r.log_contains("bench", c.relay)) << c.what << "\n" << r.log_text;
   }
@@ -58,23 +61,22 @@ TEST(RelayFileChoice, ByteOrderMarkIsNoPartOfTheFirstLine) {
 // its date and the mode, and every line names the program that wrote it.
 TEST(BenchLog, HeaderPerRunAndProgramOnEveryLine) {
   NEED_DEMO();
-  auto r = bench::run_scenario("pc-demo", "wait 100ms\nend 0\n", "", {},
-                               {{"bench.log", "0.000 [qa-menu] run qa-menu 2025-01-01 08:00:00 scripted\n"}},
-                               {});
+  auto r = bench::run_scenario(
+      "pc-demo", "wait 100ms\nend 0\n", "", {},
+      {{"bench.log", "0.000 [qa-menu] run qa-menu 2025-01-01 08:00:00 scripted\n"}}, {});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_GE(r.log.size(), 4u) << r.log_text;
   EXPECT_EQ(r.log[0].program, "qa-menu");   // what was there before stays
   EXPECT_EQ(r.log[1].program, "pc-demo");
   EXPECT_EQ(r.log[1].source, "run");
   EXPECT_EQ(r.log[1].text, "pc-demo 2025-01-01 08:00:00 scripted") << r.log_text;
-  for (size_t i = 1; i < r.log.size(); ++i)
-    EXPECT_EQ(r.log[i].program, "pc-demo") << r.log_text;
+  for (size_t i = 1; i < r.log.size(); ++i) EXPECT_EQ(r.log[i].program, "pc-demo") << r.log_text;
   auto later = bench::run_scenario("pc-demo", "end 0\n", "", {"--start-time=2026-03-04 05:06:07"});
   ASSERT_FALSE(later.log.empty());
   EXPECT_EQ(later.log[0].text, "pc-demo 2026-03-04 05:06:07 scripted") << later.log_text;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -88,7 +90,8 @@ TEST(RunLimits, ScriptedWithoutScriptAndDemoRunsEndAtTheirLimits) {
   auto r = bench::run_scenario("pc-demo", "", "", {"--time-limit=3"}, {}, no_script);
   EXPECT_EQ(r.exit_code, 124) << r.err;
   EXPECT_NE(r.err.find("scripted run stopped: virtual time limit of 3 s reached"),
-            std::string::npos) << r.err;
+            std::string::npos)
+      << r.err;
   ASSERT_FALSE(r.log.empty());
   EXPECT_GE(r.log.back().ms, 3000.0);
 
@@ -96,7 +99,9 @@ TEST(RunLimits, ScriptedWithoutScriptAndDemoRunsEndAtTheirLimits) {
     const char* what;
     std::vector<std::string> args;
     const char* said;
-  } demo[] = {{"time limit", {"--mode=demo", "--time-limit=0.5"}, "run stopped: run time limit of 0.5 s reached"},
+  } demo[] = {{"time limit",
+               {"--mode=demo", "--time-limit=0.5"},
+               "run stopped: run time limit of 0.5 s reached"},
               {"watchdog", {"--mode=demo", "--watchdog=0.5"}, "run stopped: wall-clock watchdog"}};
   for (const auto& c : demo) {
     bench::ScenarioOptions o;
@@ -109,11 +114,12 @@ TEST(RunLimits, ScriptedWithoutScriptAndDemoRunsEndAtTheirLimits) {
     EXPECT_TRUE(d.log_contains("run", " demo")) << d.log_text;
   }
 
-  auto live = bench::run_scenario("pc-demo", "", "", {"--mode=live", "--lpt=none", "--time-limit=5"},
-                                  {}, no_script);
+  auto live = bench::run_scenario("pc-demo", "", "",
+                                  {"--mode=live", "--lpt=none", "--time-limit=5"}, {}, no_script);
   EXPECT_EQ(live.exit_code, 2) << live.err;
   EXPECT_NE(live.err.find("--time-limit and --watchdog are limits of the simulated bench"),
-            std::string::npos) << live.err;
+            std::string::npos)
+      << live.err;
 }
 
 // --help and --version are the layer's: they answer and exit 0 without starting the
@@ -134,4 +140,4 @@ TEST(LayerOptions, HelpAndVersionAnswerAndExitZero) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -40,8 +40,10 @@ struct RunnerTest : ::testing::Test {
     setenv("VORNA_BENCH_DIR", bench.c_str(), 1);
   }
   void TearDown() override {
-    if (saved.empty()) unsetenv("VORNA_BENCH_DIR");
-    else setenv("VORNA_BENCH_DIR", saved.c_str(), 1);
+    if (saved.empty())
+      unsetenv("VORNA_BENCH_DIR");
+    else
+      setenv("VORNA_BENCH_DIR", saved.c_str(), 1);
     fs::remove_all(bench);
   }
 };
@@ -62,7 +64,7 @@ TEST_F(RunnerTest, RunsInAFreshDirectoryAndHandsBackWhatItDid) {
     EXPECT_EQ(r.read_file("relay.ini"), "[relay]\n");
     EXPECT_EQ(r.read_file("PARAM/x.par"), "1 2 3\n");
     EXPECT_EQ(r.read_file("data.cfg"), "changed\n");
-    EXPECT_EQ(r.read_file("../stdout"), "");  // nothing outside the working directory
+    EXPECT_EQ(r.read_file("../stdout"), "");   // nothing outside the working directory
     ASSERT_EQ(r.log.size(), 2u);
     EXPECT_DOUBLE_EQ(r.log[0].ms, 12.5);
     EXPECT_EQ(r.log[0].source, "testset");
@@ -161,7 +163,7 @@ TEST_F(RunnerTest, PngComparison) {
   EXPECT_FALSE(bench::same_png_bytes(bench / "missing.png", bench / "missing.png"));
 }
 
-}  // namespace
+}   // namespace
 
 // The bench's own faults that every scenario run is checked for: malformed frames and
 // lost ticks, in the summaries and as events, of every program in the log.
@@ -172,14 +174,16 @@ TEST(BenchFaults, MalformedFramesAndLostTicksAreFoundCleanRunsPass) {
   };
   const Case cases[] = {
       {"9.000 testset frames 38000 malformed 0 latches 12 samples 45599\n"
-       "9.000 layer exit 0, ticks 34200 lost 0\n", false},
+       "9.000 layer exit 0, ticks 34200 lost 0\n",
+       false},
       {"9.000 testset frames 38000 malformed 2 latches 12 samples 45599\n", true},
       {"5.100 testset malformed frame 1: frame end after 15 bytes (15 bytes)\n", true},
       {"5.100 pic lost tick, 1 lost\n", true},
       {"9.000 layer exit 0, ticks 34200 lost 3\n", true},
       // A started program's summary counts as much as the first one's.
       {"9.000 testset frames 10 malformed 0 latches 1 samples 5\n"
-       "19.000 testset frames 10 malformed 1 latches 1 samples 5\n", true},
+       "19.000 testset frames 10 malformed 1 latches 1 samples 5\n",
+       true},
       {"1.000 relay start cause=I> malformed frame\n", false},
   };
   for (const auto& c : cases) {

@@ -34,9 +34,9 @@ namespace {
 // Outputs of an earlier run in the bench directory (make run works there) that a
 // scenario must not inherit: logs, printer output, reports and, below, parameter files.
 // (The CMake names are build files an older build layout left there.)
-const std::set<std::string> kNotSeeded = {"bench.log",  "printer.out",        "last.png",
-                                          "snapshots",  "REPORT",             "CMakeFiles",
-                                          "cmake_install.cmake", "CTestTestfile.cmake"};
+const std::set<std::string> kNotSeeded = {
+    "bench.log",  "printer.out",         "last.png",           "snapshots", "REPORT",
+    "CMakeFiles", "cmake_install.cmake", "CTestTestfile.cmake"};
 
 bool left_by_a_run(const std::string& name) {
   if (kNotSeeded.count(name)) return true;
@@ -91,7 +91,7 @@ bool safe_relative(const std::string& rel) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 fs::path bench_dir() {
   const char* e = std::getenv("VORNA_BENCH_DIR");
@@ -110,7 +110,7 @@ std::vector<BenchLogLine> parse_bench_log(const std::string& text) {
     char* end = nullptr;
     std::string ms = line.substr(0, a);
     l.ms = std::strtod(ms.c_str(), &end);
-    if (end == ms.c_str()) {  // not a time: keep the line as text
+    if (end == ms.c_str()) {   // not a time: keep the line as text
       l.ms = -1;
       l.text = line;
       out.push_back(l);
@@ -400,13 +400,17 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
       r.timed_out = true;
       break;
     }
-    struct timespec nap {0, 2'000'000};
+    struct timespec nap {
+      0, 2'000'000
+    };
     nanosleep(&nap, nullptr);
   }
   // Children the program started and left behind go with it.
   kill(-pid, SIGKILL);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    r.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    r.exit_code = 128 + WTERMSIG(status);
 
   r.out = slurp(out_path);
   r.err = slurp(err_path);
@@ -422,7 +426,8 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
     std::string faults = bench_faults(r.log);
     if (!faults.empty())
       ADD_FAILURE() << program << " on the bench: malformed frames or lost ticks in scripted "
-                    << "mode:\n" << faults;
+                    << "mode:\n"
+                    << faults;
   }
   return r;
 }
@@ -454,8 +459,7 @@ bool same_png_pixels(const fs::path& a, const fs::path& b, long* differing) {
   PngImage x, y;
   bool ok_a = read_png(a, x), ok_b = read_png(b, y);
   if (!ok_a || !ok_b || x.width != y.width || x.height != y.height) {
-    if (differing)
-      *differing = long(std::max(x.width * x.height, y.width * y.height));
+    if (differing) *differing = long(std::max(x.width * x.height, y.width * y.height));
     if (differing && *differing == 0) *differing = 1;
     return false;
   }
@@ -466,4 +470,4 @@ bool same_png_pixels(const fs::path& a, const fs::path& b, long* differing) {
   return n == 0;
 }
 
-}  // namespace bench
+}   // namespace bench

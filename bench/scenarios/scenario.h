@@ -37,19 +37,19 @@ std::vector<BenchLogLine> parse_bench_log(const std::string& text);
 // malformed frame, or a run's header ("# ...").
 struct FrameLogLine {
   enum class Kind { frame, latch, malformed, header } kind = Kind::header;
-  uint64_t ns = 0;                     // virtual time
-  std::array<double, 8> values{};      // frames
-  std::array<uint16_t, 8> words{};     // the same as channel words (offset binary)
-  int latch = 0;                       // frames and latches
-  std::array<bool, 8> contacts{};      // frames and latches: closed
-  std::string text;                    // the line as written
+  uint64_t ns = 0;                   // virtual time
+  std::array<double, 8> values{};    // frames
+  std::array<uint16_t, 8> words{};   // the same as channel words (offset binary)
+  int latch = 0;                     // frames and latches
+  std::array<bool, 8> contacts{};    // frames and latches: closed
+  std::string text;                  // the line as written
 };
 std::vector<FrameLogLine> parse_frame_log(const std::string& text);
 // Volts (channels 0-2, 6, 7) or amperes (3-5) as the test set's word.
 uint16_t frame_word(int channel, double value);
 
 struct ScenarioOptions {
-  double wall_timeout_s = 120;    // the runner kills the program's process group after it
+  double wall_timeout_s = 120;   // the runner kills the program's process group after it
   bool keep_dir = false;
   std::map<std::string, std::string> env;   // extra environment of the program
   // Every run is checked for a clean bench: no malformed frame and no lost tick (scripted
@@ -74,15 +74,15 @@ struct ScenarioOptions {
 std::string bench_faults(const std::vector<BenchLogLine>& log);
 
 struct ScenarioResult {
-  int exit_code = -1;       // the program's exit code; 128 + signal when a signal ended it;
-                            // -1 when it could not be started (see err)
-  bool timed_out = false;   // the runner's own wall timeout killed it
-  std::string out, err;     // its stdout and stderr
-  std::filesystem::path dir;            // its working directory
-  std::filesystem::path snapshot_dir;   // dir/snapshots
+  int exit_code = -1;          // the program's exit code; 128 + signal when a signal ended it;
+                               // -1 when it could not be started (see err)
+  bool timed_out = false;      // the runner's own wall timeout killed it
+  std::string out, err;        // its stdout and stderr
+  std::filesystem::path dir;   // its working directory
+  std::filesystem::path snapshot_dir;             // dir/snapshots
   std::vector<std::filesystem::path> snapshots;   // PNG files there, sorted by name
-  std::vector<BenchLogLine> log;        // bench.log, parsed
-  std::string log_text;                 // bench.log as written
+  std::vector<BenchLogLine> log;                  // bench.log, parsed
+  std::string log_text;                           // bench.log as written
 
   bool has_file(const std::string& relative) const;
   std::string read_file(const std::string& relative) const;   // "" when missing
@@ -141,4 +141,4 @@ struct PngImage {
 };
 bool read_png(const std::filesystem::path& p, PngImage& out);
 
-}  // namespace bench
+}   // namespace bench

@@ -45,17 +45,17 @@ struct State {
   std::unique_ptr<GpsReceiver> gps[2];
   std::string relay_source = "defaults";
   std::string snapshot_dir = ".";
-  int frame_log_fd = -1;    // --frame-log
+  int frame_log_fd = -1;   // --frame-log
 
   // Operator script.
   std::string script_name;
   std::vector<ScriptAction> script;
-  size_t next = 0;          // action running or next
-  size_t sub = 0;           // key index within key/type, phase of a click
+  size_t next = 0;   // action running or next
+  size_t sub = 0;    // key index within key/type, phase of a click
   uint64_t pace = SCRIPT_PACE_NS;
   int buttons = 0;
-  unsigned generation = 0;  // a re-attach abandons the events of the old script
-  unsigned attachment = 0;  // and the run limit of the old attachment
+  unsigned generation = 0;   // a re-attach abandons the events of the old script
+  unsigned attachment = 0;   // and the run limit of the old attachment
 
   // Run limits.
   std::thread watchdog;
@@ -67,7 +67,7 @@ struct State {
 };
 
 State& st() {
-  static State* s = new State;  // lives until the process ends (exit paths use it)
+  static State* s = new State;   // lives until the process ends (exit paths use it)
   return *s;
 }
 
@@ -156,9 +156,10 @@ void run_script(unsigned generation) {
         continue;
       case ScriptOp::key:
       case ScriptOp::type: {
-        if (s.sub == 0) script_log(a, (a.op == ScriptOp::key ? "key " : "type ") + a.text +
-                                          (a.count > 1 ? " x" + std::to_string(a.count) : ""));
-        if (!key_room()) {  // the program has not read its keys yet
+        if (s.sub == 0)
+          script_log(a, (a.op == ScriptOp::key ? "key " : "type ") + a.text +
+                            (a.count > 1 ? " x" + std::to_string(a.count) : ""));
+        if (!key_room()) {   // the program has not read its keys yet
           script_at(now + SCRIPT_KEY_RETRY_NS);
           return;
         }
@@ -181,8 +182,10 @@ void run_script(unsigned generation) {
         script_log(a, std::string(a.op == ScriptOp::press ? "press" : "release") + xy_text(a) +
                           " " + button_text(a.buttons));
         if (a.has_xy) pc::mouse_input_move(a.x, a.y);
-        if (a.op == ScriptOp::press) s.buttons |= a.buttons;
-        else s.buttons &= ~a.buttons;
+        if (a.op == ScriptOp::press)
+          s.buttons |= a.buttons;
+        else
+          s.buttons &= ~a.buttons;
         pc::mouse_input_buttons(s.buttons);
         ++s.next;
         script_at(now + s.pace);
@@ -253,13 +256,13 @@ bool text_key_from_script() {
   if (s.next >= s.script.size()) return false;
   const ScriptAction& a = s.script[s.next];
   if (a.op != ScriptOp::key && a.op != ScriptOp::type) return false;
-  script_log(a, std::string("key for the text screen (") + (a.op == ScriptOp::key ? "key " : "type ") +
-                    a.text + ")");
+  script_log(a, std::string("key for the text screen (") +
+                    (a.op == ScriptOp::key ? "key " : "type ") + a.text + ")");
   if (++s.sub >= a.keys.size()) {
     s.sub = 0;
     ++s.next;
   }
-  ++s.generation;  // the pending event of this key is void; go on after the gap
+  ++s.generation;   // the pending event of this key is void; go on after the gap
   script_at(pc::now_ns() + s.pace);
   return true;
 }
@@ -278,8 +281,8 @@ void stuck_exit_main(const std::string& why) {
 
 void watchdog_thread(double seconds) {
   State& s = st();
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(int64_t(seconds * 1000));
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
   std::unique_lock<std::mutex> lock(s.wd_mu);
   if (s.wd_cv.wait_until(lock, deadline, [&] { return s.wd_stop; })) return;
   // While a child program runs (with limits of its own), this program waits for it and
@@ -293,7 +296,8 @@ void watchdog_thread(double seconds) {
   char msg[128];
   std::snprintf(msg, sizeof msg,
                 "%s stopped: wall-clock watchdog of %.0f s, the program does not "
-                "reach a poll point", run_name(), seconds);
+                "reach a poll point",
+                run_name(), seconds);
   std::fprintf(stderr, "%s\n", msg);
   pc::bench_log("bench", msg);
   take_snapshot("last.png");
@@ -320,8 +324,10 @@ void stop_watchdog() {
   }
   s.wd_cv.notify_all();
   if (s.watchdog.joinable()) {
-    if (s.watchdog.get_id() == std::this_thread::get_id()) s.watchdog.detach();
-    else s.watchdog.join();
+    if (s.watchdog.get_id() == std::this_thread::get_id())
+      s.watchdog.detach();
+    else
+      s.watchdog.join();
   }
 }
 
@@ -351,8 +357,7 @@ void release_devices() {
 // place in vorna-script-<parent pid>.pos, where the parent goes on from.
 
 std::string handoff_file(long pid, const char* ext) {
-  return (std::filesystem::temp_directory_path() /
-          ("vorna-script-" + std::to_string(pid) + ext))
+  return (std::filesystem::temp_directory_path() / ("vorna-script-" + std::to_string(pid) + ext))
       .string();
 }
 
@@ -377,7 +382,7 @@ void leave_position() {
   f << s.next << " " << s.sub << "\n";
 }
 
-}  // namespace
+}   // namespace
 
 void before_child() {
   State& s = st();
@@ -387,7 +392,7 @@ void before_child() {
   std::filesystem::remove(handoff_file(long(getpid()), ".pos"), ec);
   std::ofstream f(handoff_file(long(getpid()), ".from"), std::ios::trunc);
   f << s.next << " " << s.sub << "\n";
-  ++s.generation;  // the parent's script stands still while the child runs
+  ++s.generation;   // the parent's script stands still while the child runs
   pc::bench_log("script", "handed to the child program at action " + std::to_string(s.next));
 }
 
@@ -418,11 +423,11 @@ void after_child() {
 bool parse_start_time(const std::string& text, long long& seconds) {
   int y, mo, d, h, mi, sec;
   char sep, tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d%c", &y, &mo, &d, &sep, &h, &mi, &sec,
-                  &tail) != 7)
+  if (std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d%c", &y, &mo, &d, &sep, &h, &mi, &sec, &tail) !=
+      7)
     return false;
-  if ((sep != ' ' && sep != 'T') || y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 ||
-      d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
+  if ((sep != ' ' && sep != 'T') || y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 ||
+      h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
     return false;
   struct tm tm {};
   tm.tm_year = y - 1900;
@@ -434,7 +439,7 @@ bool parse_start_time(const std::string& text, long long& seconds) {
   time_t t = timegm(&tm);
   struct tm back {};
   gmtime_r(&t, &back);
-  if (back.tm_mday != d) return false;  // 2025-02-30
+  if (back.tm_mday != d) return false;   // 2025-02-30
   seconds = t;
   return true;
 }
@@ -488,8 +493,7 @@ void attach(const pc::Config& cfg) {
     std::ostringstream text;
     text << f.rdbuf();
     std::string err;
-    if (!parse_script(text.str(), cfg.script, s.script, err))
-      fail_start("operator script: " + err);
+    if (!parse_script(text.str(), cfg.script, s.script, err)) fail_start("operator script: " + err);
     s.script_name = cfg.script;
   }
 
@@ -561,8 +565,8 @@ void attach(const pc::Config& cfg) {
     pc::schedule_at(uint64_t(limit * 1e9), [limit, scripted, attachment] {
       if (attachment != st().attachment) return;
       char why[96];
-      std::snprintf(why, sizeof why, "%s time limit of %g s reached",
-                    scripted ? "virtual" : "run", limit);
+      std::snprintf(why, sizeof why, "%s time limit of %g s reached", scripted ? "virtual" : "run",
+                    limit);
       stuck_exit_main(why);
     });
   }
@@ -595,13 +599,13 @@ void detach(int exit_code) {
                                std::to_string(s.gps[i]->minute_pulses()));
     }
   if (!s.script_name.empty() && s.next < s.script.size())
-    pc::bench_log("script", "stopped at line " + std::to_string(s.script[s.next].line) +
-                                " (" + std::to_string(s.next) + " of " +
-                                std::to_string(s.script.size()) + " actions done)");
+    pc::bench_log("script", "stopped at line " + std::to_string(s.script[s.next].line) + " (" +
+                                std::to_string(s.next) + " of " + std::to_string(s.script.size()) +
+                                " actions done)");
   pc::bench_log("bench", "exit " + std::to_string(exit_code));
 }
 
-}  // namespace bench
+}   // namespace bench
 
 namespace bench {
 
@@ -621,4 +625,4 @@ void attach_safe_standin(const pc::Config& cfg) {
   pc::register_device(cfg.lpt_base, uint16_t(cfg.lpt_base + 2), standin.get());
 }
 
-}  // namespace bench
+}   // namespace bench

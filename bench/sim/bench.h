@@ -24,4 +24,4 @@ bool parse_start_time(const std::string& text, long long& seconds);
 // directory when there is one, else relay.ini there, else "" (the model's defaults).
 std::string default_relay_file(const std::string& program);
 
-}  // namespace bench
+}   // namespace bench

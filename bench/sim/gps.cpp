@@ -23,11 +23,11 @@ std::string clock_text(int64_t s) {
   struct tm tm {};
   gmtime_r(&t, &tm);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
 }
-}  // namespace
+}   // namespace
 
 GpsReceiver::GpsReceiver(int com, TrueTime true_ns) : com_(com), true_ns_(std::move(true_ns)) {}
 
@@ -122,4 +122,4 @@ void GpsReceiver::setup(unsigned baud, uint8_t line_control) {
   matched_ = matched;
 }
 
-}  // namespace bench
+}   // namespace bench

@@ -57,4 +57,4 @@ class GpsReceiver : public pc::SerialBackend {
   uint64_t sentences_ = 0, minutes_ = 0;
 };
 
-}  // namespace bench
+}   // namespace bench

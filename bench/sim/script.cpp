@@ -67,10 +67,14 @@ bool parse_duration(const std::string& s, uint64_t& ns) {
 }
 
 bool parse_button(const std::string& s, int& buttons) {
-  if (s == "left") buttons = 1;
-  else if (s == "right") buttons = 2;
-  else if (s == "middle") buttons = 4;
-  else return false;
+  if (s == "left")
+    buttons = 1;
+  else if (s == "right")
+    buttons = 2;
+  else if (s == "middle")
+    buttons = 4;
+  else
+    return false;
   return true;
 }
 
@@ -83,10 +87,10 @@ bool safe_file_name(const std::string& s) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
-bool parse_script(const std::string& text, const std::string& name,
-                  std::vector<ScriptAction>& out, std::string& err) {
+bool parse_script(const std::string& text, const std::string& name, std::vector<ScriptAction>& out,
+                  std::string& err) {
   out.clear();
   std::istringstream in(text);
   std::string raw;
@@ -138,8 +142,8 @@ bool parse_script(const std::string& text, const std::string& name,
       a.text = w[0];
       a.keys.assign(size_t(a.count), k);
     } else if (cmd == "move" || cmd == "press" || cmd == "release" || cmd == "click") {
-      a.op = cmd == "move" ? ScriptOp::move
-             : cmd == "press" ? ScriptOp::press
+      a.op = cmd == "move"      ? ScriptOp::move
+             : cmd == "press"   ? ScriptOp::press
              : cmd == "release" ? ScriptOp::release
                                 : ScriptOp::click;
       size_t i = 0;
@@ -153,8 +157,9 @@ bool parse_script(const std::string& text, const std::string& name,
         i = 2;
       }
       bool need_xy = a.op == ScriptOp::move || a.op == ScriptOp::click;
-      if (need_xy && !a.has_xy) return fail("usage: " + cmd + " X Y" +
-                                            (a.op == ScriptOp::move ? "" : " [left|right|middle]"));
+      if (need_xy && !a.has_xy)
+        return fail("usage: " + cmd + " X Y" +
+                    (a.op == ScriptOp::move ? "" : " [left|right|middle]"));
       if (a.op != ScriptOp::move && i < w.size()) {
         if (!parse_button(w[i], a.buttons)) return fail("unknown button '" + w[i] + "'");
         ++i;
@@ -173,10 +178,14 @@ bool parse_script(const std::string& text, const std::string& name,
       if (w.size() != 2) return fail("usage: contact A|B|C|R|a|b|c|r closed|open|auto");
       a.x = contact_index(w[0]);
       if (a.x < 0) return fail("unknown input '" + w[0] + "' (A B C R a b c r)");
-      if (w[1] == "open") a.state = 0;
-      else if (w[1] == "closed") a.state = 1;
-      else if (w[1] == "auto") a.state = 2;
-      else return fail("contact state must be closed, open or auto");
+      if (w[1] == "open")
+        a.state = 0;
+      else if (w[1] == "closed")
+        a.state = 1;
+      else if (w[1] == "auto")
+        a.state = 2;
+      else
+        return fail("contact state must be closed, open or auto");
       a.op = ScriptOp::contact;
       a.text = w[0];
     } else if (cmd == "printer") {
@@ -186,9 +195,12 @@ bool parse_script(const std::string& text, const std::string& name,
       a.state = w[0] == "ready";
     } else if (cmd == "alloc-fail") {
       if (w.size() != 1) return fail("usage: alloc-fail N|off");
-      if (w[0] == "off") a.count = -1;
-      else if (parse_int(w[0], 0, 1000000, v)) a.count = int(v);
-      else return fail("bad allocation count '" + w[0] + "'");
+      if (w[0] == "off")
+        a.count = -1;
+      else if (parse_int(w[0], 0, 1000000, v))
+        a.count = int(v);
+      else
+        return fail("bad allocation count '" + w[0] + "'");
       a.op = ScriptOp::alloc_fail;
     } else if (cmd == "close") {
       if (!w.empty()) return fail("usage: close");
@@ -196,8 +208,7 @@ bool parse_script(const std::string& text, const std::string& name,
     } else if (cmd == "end") {
       a.count = 0;
       if (w.size() > 1) return fail("usage: end [CODE]");
-      if (w.size() == 1 && !parse_int(w[0], 0, 255, v))
-        return fail("bad exit code '" + w[0] + "'");
+      if (w.size() == 1 && !parse_int(w[0], 0, 255, v)) return fail("bad exit code '" + w[0] + "'");
       if (w.size() == 1) a.count = int(v);
       a.op = ScriptOp::end;
     } else {
@@ -208,4 +219,4 @@ bool parse_script(const std::string& text, const std::string& name,
   return true;
 }
 
-}  // namespace bench
+}   // namespace bench

@@ -30,7 +30,7 @@ uint64_t sample_time(uint64_t k) {
   return uint64_t((n + SAMPLE_CLOCK_HZ - 1) / SAMPLE_CLOCK_HZ);
 }
 
-}  // namespace
+}   // namespace
 
 double word_value(int channel, uint16_t word) {
   double fs = (channel >= 3 && channel <= 5) ? CURRENT_FULL_SCALE : VOLTAGE_FULL_SCALE;
@@ -43,9 +43,7 @@ int contact_index(const std::string& name) {
   return -1;
 }
 
-const char* contact_name(int index) {
-  return index >= 0 && index < 8 ? kContactNames[index] : "?";
-}
+const char* contact_name(int index) { return index >= 0 && index < 8 ? kContactNames[index] : "?"; }
 
 TestSet::TestSet(uint16_t base, std::unique_ptr<RelayModel> model, Clock clock)
     : base_(base), model_(std::move(model)), clock_(std::move(clock)) {
@@ -68,8 +66,7 @@ uint8_t TestSet::read(uint16_t port) {
   std::lock_guard<std::mutex> lock(mu_);
   catch_up_locked(clock_());
   switch (port - base_) {
-    case 0:
-      return data_();
+    case 0: return data_();
     case 1: {
       int g = (latch_ & 1) ? 4 : 0;
       uint8_t s = 0x47;
@@ -79,10 +76,8 @@ uint8_t TestSet::read(uint16_t port) {
       if (contact_locked(g + 3)) s |= 0x80;
       return s;
     }
-    case 2:
-      return control_();
-    default:
-      return 0xFF;
+    case 2: return control_();
+    default: return 0xFF;
   }
 }
 
@@ -91,15 +86,12 @@ void TestSet::write_from_crash(uint16_t port, uint8_t value) { port_write(port, 
 
 void TestSet::port_write(uint16_t port, uint8_t value, bool crash) {
   switch (port - base_) {
-    case 0:
-      data_ = value;
-      break;
+    case 0: data_ = value; break;
     case 2:
       control_ = value;
       control_write(value, crash);
       break;
-    default:
-      break;  // the status register is read-only
+    default: break;   // the status register is read-only
   }
 }
 
@@ -153,8 +145,8 @@ void TestSet::log_contact_changes() {
     bool c = contact_locked(i);
     if (c != logged_contacts_[i]) {
       logged_contacts_[i] = c;
-      pc::bench_log("testset", std::string("input ") + kContactNames[i] +
-                                   (c ? " closed" : " open"));
+      pc::bench_log("testset",
+                    std::string("input ") + kContactNames[i] + (c ? " closed" : " open"));
     }
   }
 }
@@ -180,7 +172,7 @@ struct PublishLock {
   }
 };
 
-}  // namespace
+}   // namespace
 
 // Control register: the strobe sequences. No lock here; the sequence's outcomes
 // (frame_done, latch_done, frame_broken, latch_broken) take it.
@@ -199,14 +191,18 @@ void TestSet::control_write(uint8_t v, bool crash) {
   bool in_frame = n > 0 || phase != idle;
   switch (v) {
     case 6:
-      if (phase != idle) frame_broken("strobe 6 inside a byte", crash);
-      else if (closing_() || n >= 16) frame_broken("more than 16 bytes", crash);
+      if (phase != idle)
+        frame_broken("strobe 6 inside a byte", crash);
+      else if (closing_() || n >= 16)
+        frame_broken("more than 16 bytes", crash);
       bytes_[size_t(nbytes_()) & 15] = data_();
       phase_ = strobed;
       break;
     case 4:
-      if (phase != strobed) frame_broken("strobe 4 without 6", crash);
-      else phase_ = held;
+      if (phase != strobed)
+        frame_broken("strobe 4 without 6", crash);
+      else
+        phase_ = held;
       break;
     case 0:
       if (phase == held) {
@@ -288,8 +284,7 @@ void TestSet::latch_broken(uint8_t v, bool crash) {
 // far, then the new words are the test set's outputs.
 void TestSet::frame_done(bool crash) {
   std::array<uint16_t, 8> w;
-  for (int ch = 0; ch < 8; ++ch)
-    w[ch] = uint16_t(bytes_[2 * ch]() << 8 | bytes_[2 * ch + 1]());
+  for (int ch = 0; ch < 8; ++ch) w[ch] = uint16_t(bytes_[2 * ch]() << 8 | bytes_[2 * ch + 1]());
   PublishLock lock(mu_, crash);
   if (crash) {   // no relay step, no history: the process is about to die
     words_ = w;
@@ -329,8 +324,7 @@ void TestSet::latch_done(uint8_t v, bool crash) {
   if ((v & 0xFE) != logged_latch_) {
     logged_latch_ = v & 0xFE;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "latch %02Xh outputs %X range %u", v, v >> 4,
-                  (v >> 1) & 3);
+    std::snprintf(buf, sizeof buf, "latch %02Xh outputs %X range %u", v, v >> 4, (v >> 1) & 3);
     pc::bench_log("testset", buf);
   }
 }
@@ -461,4 +455,4 @@ void TestSet::set_contact(int index, ContactOverride how) {
   log_contact_changes();
 }
 
-}  // namespace bench
+}   // namespace bench

@@ -47,8 +47,8 @@ constexpr double VOLTAGE_FULL_SCALE = 81.0;
 constexpr double CURRENT_FULL_SCALE = 30.0;
 
 struct TestSetFrame {
-  uint64_t time_ns;              // when the closing 1 was written
-  std::array<uint16_t, 8> words; // Ua Ub Uc Ia Ib Ic Ux spare, offset binary
+  uint64_t time_ns;                // when the closing 1 was written
+  std::array<uint16_t, 8> words;   // Ua Ub Uc Ia Ib Ic Ux spare, offset binary
 };
 
 struct LatchEntry {
@@ -90,10 +90,10 @@ class TestSet : public pc::PortDevice {
   std::array<double, 8> last_values() const;   // volts / amperes of the last frame
   std::vector<LatchEntry> latches() const;
   uint64_t latch_count() const;
-  uint8_t latch() const;                        // the byte latched last (0 at start)
+  uint8_t latch() const;   // the byte latched last (0 at start)
   uint64_t malformed_count() const;
-  uint64_t broken_latch_count() const;          // 8 not followed by 0
-  uint64_t samples_stepped() const;             // relay model steps
+  uint64_t broken_latch_count() const;   // 8 not followed by 0
+  uint64_t samples_stepped() const;      // relay model steps
   void set_history_limit(size_t n);
   void clear_history();
   // Real-time runs: when the model is more than n samples behind (the program stood still,
@@ -141,8 +141,8 @@ class TestSet : public pc::PortDevice {
   Relaxed<uint8_t> phase_;
   std::array<Relaxed<uint8_t>, 16> bytes_{};
   Relaxed<int> nbytes_;
-  Relaxed<bool> closing_;     // a bare 0 seen after the 16th byte
-  Relaxed<bool> broken_;      // the frame in progress was already counted as malformed
+  Relaxed<bool> closing_;   // a bare 0 seen after the 16th byte
+  Relaxed<bool> broken_;    // the frame in progress was already counted as malformed
   Relaxed<uint8_t> latch_candidate_;
 
   // Held output of the test set.
@@ -157,9 +157,9 @@ class TestSet : public pc::PortDevice {
   uint8_t logged_latch_ = 0;   // latch byte without bit 0, as last logged
 
   // Relay stepping: sample k (k >= 1) falls due at k * 314 / 1193180 s.
-  uint64_t samples_ = 0;        // sample periods passed (stepped or skipped)
+  uint64_t samples_ = 0;                      // sample periods passed (stepped or skipped)
   std::atomic<uint64_t> next_sample_at_{0};   // when sample samples_ + 1 falls due
-  std::atomic<bool> routine_reads_{false};     // the last status read came from the timer routine
+  std::atomic<bool> routine_reads_{false};    // the last status read came from the timer routine
   uint64_t stepped_ = 0;
   uint64_t max_catch_up_ = 0;
   uint64_t skipped_ = 0;
@@ -168,4 +168,4 @@ class TestSet : public pc::PortDevice {
   int frame_log_fd_ = -1;
 };
 
-}  // namespace bench
+}   // namespace bench

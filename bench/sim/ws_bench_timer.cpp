@@ -76,9 +76,8 @@ struct Figures {
 Figures run_cyclictest(int cpu, uint64_t loops) {
   Figures f;
   if (std::system("command -v cyclictest >/dev/null 2>&1") != 0) return f;
-  std::string cmd = "cyclictest -m -p 80 -i 263 -l " + std::to_string(loops) +
-                    " -h 10000 -q -t 1" + (cpu >= 0 ? " -a " + std::to_string(cpu) : "") +
-                    " 2>&1";
+  std::string cmd = "cyclictest -m -p 80 -i 263 -l " + std::to_string(loops) + " -h 10000 -q -t 1" +
+                    (cpu >= 0 ? " -a " + std::to_string(cpu) : "") + " 2>&1";
   rusage before{};
   getrusage(RUSAGE_CHILDREN, &before);
   FILE* p = popen(cmd.c_str(), "r");
@@ -129,7 +128,7 @@ Figures run_cyclictest(int cpu, uint64_t loops) {
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   // The routine draws nothing; the window stays closed.
@@ -202,15 +201,20 @@ int main(int argc, char** argv) {
   Figures cyc = run_cyclictest(last, uint64_t(SECONDS) * 3800);
   if (dma >= 0) close(dma);
 
-  std::printf("real time, %d s at %.2f Hz, the qa-ws routine on the simulated test set in the fault state:\n",
-              SECONDS, 1e6 / PERIOD_US);
-  std::printf("  vorna timer  lateness min %.1f median %.1f p99 %.1f max %.1f us, %llu ticks, lost %llu\n",
-              s.min_us, s.median_us, s.p99_us, s.max_us, (unsigned long long)ticks,
-              (unsigned long long)lost);
+  std::printf(
+      "real time, %d s at %.2f Hz, the qa-ws routine on the simulated test set in the fault "
+      "state:\n",
+      SECONDS, 1e6 / PERIOD_US);
+  std::printf(
+      "  vorna timer  lateness min %.1f median %.1f p99 %.1f max %.1f us, %llu ticks, lost %llu\n",
+      s.min_us, s.median_us, s.p99_us, s.max_us, (unsigned long long)ticks,
+      (unsigned long long)lost);
   if (cyc.ok) {
-    std::printf("  cyclictest   latency  min %.0f median %.0f p99 %.0f max %.0f us, %llu loops, %llu a period or more late (263 us, SCHED_FIFO 80, memory locked)\n",
-                cyc.min, cyc.median, cyc.p99, cyc.max, (unsigned long long)cyc.count,
-                (unsigned long long)cyc.late);
+    std::printf(
+        "  cyclictest   latency  min %.0f median %.0f p99 %.0f max %.0f us, %llu loops, %llu a "
+        "period or more late (263 us, SCHED_FIFO 80, memory locked)\n",
+        cyc.min, cyc.median, cyc.p99, cyc.max, (unsigned long long)cyc.count,
+        (unsigned long long)cyc.late);
     std::printf("  ratio        median %.2f p99 %.2f max %.2f (vorna / cyclictest)\n",
                 ratio(s.median_us, cyc.median), ratio(s.p99_us, cyc.p99), ratio(s.max_us, cyc.max));
     std::printf("  cyclictest   CPU %.2f us per loop in all (its sleep and wake alone)\n",
@@ -218,9 +222,11 @@ int main(int argc, char** argv) {
   } else {
     std::printf("  cyclictest   not installed (apt-get install rt-tests): no comparison\n");
   }
-  std::printf("  per tick     routine %.2f us median, %.2f p99 (%.2f %% of a tick); timer thread CPU in all %.2f us (%.2f %%)\n",
-              routine_median, routine_p99, 100 * routine_median / PERIOD_US, per_tick,
-              100 * per_tick / PERIOD_US);
+  std::printf(
+      "  per tick     routine %.2f us median, %.2f p99 (%.2f %% of a tick); timer thread CPU in "
+      "all %.2f us (%.2f %%)\n",
+      routine_median, routine_p99, 100 * routine_median / PERIOD_US, per_tick,
+      100 * per_tick / PERIOD_US);
   std::printf("  test set     %llu frames, %llu malformed; tick gaps in bench-timer.log: %llu\n",
               (unsigned long long)frames, (unsigned long long)malformed,
               (unsigned long long)pc::core::tick_gaps());

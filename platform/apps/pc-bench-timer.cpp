@@ -80,7 +80,7 @@ double virtual_speed(Step step) {
   return (pc::now_ns() - v0) / 1e9 / (w - w0);
 }
 
-}  // namespace
+}   // namespace
 
 int main() {
   pc::register_device(BASE, BASE + 2, &sink);
@@ -95,9 +95,11 @@ int main() {
   pc::delay(10000);
   stop_sample_timer();
   pc::LatenessStats s = pc::tick_lateness();
-  std::printf("real time, 10 s at %.2f Hz: %llu ticks, lateness min %.1f median %.1f p99 %.1f max %.1f us, lost %llu\n",
-              1193180.0 / 314, (unsigned long long)(pc::ticks_delivered() - d0), s.min_us,
-              s.median_us, s.p99_us, s.max_us, (unsigned long long)(pc::ticks_lost() - l0));
+  std::printf(
+      "real time, 10 s at %.2f Hz: %llu ticks, lateness min %.1f median %.1f p99 %.1f max %.1f us, "
+      "lost %llu\n",
+      1193180.0 / 314, (unsigned long long)(pc::ticks_delivered() - d0), s.min_us, s.median_us,
+      s.p99_us, s.max_us, (unsigned long long)(pc::ticks_lost() - l0));
   pc::core::clock_stop_timer();
 
   // 2. Virtual time, the same routine.
@@ -109,8 +111,10 @@ int main() {
     for (int i = 0; i < 1000; ++i) pc::key_ready();
   });
   stop_sample_timer();
-  std::printf("virtual time, same routine: %.0f simulated s per wall s in delay(), %.0f with a polling foreground\n",
-              in_delay, polling);
+  std::printf(
+      "virtual time, same routine: %.0f simulated s per wall s in delay(), %.0f with a polling "
+      "foreground\n",
+      in_delay, polling);
   std::fflush(stdout);
   pc::make_test_set_safe();
   return 0;

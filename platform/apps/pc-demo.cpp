@@ -27,7 +27,7 @@ std::string gb(const char* utf8) {
   char* op = out.data();
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   while (in_left > 0 && iconv(cd, &in, &in_left, &op, &out_left) == size_t(-1)) {
-    ++in;            // a character GB2312 does not have: skip it
+    ++in;   // a character GB2312 does not have: skip it
     --in_left;
   }
   out.resize(out.size() - out_left);
@@ -50,7 +50,8 @@ void draw_glyph(int x, int y, uint8_t b1, uint8_t b2, int colour, float scale) {
 // Mixed GB2312 and single-byte text: Chinese characters from cclib.dat, every other byte
 // with the stroked font; `big` selects TRIPLEX (titles) or SMALL (values), `scale` 0.87
 // draws the way the toolkit's labels are drawn, 1.0 the full size.
-void draw_text(int x, int y, int colour, const std::string& text, bool big, float scale = TEXT_SCALE) {
+void draw_text(int x, int y, int colour, const std::string& text, bool big,
+               float scale = TEXT_SCALE) {
   auto saved = get_text_settings();
   int saved_colour = get_color();
   if (big) {
@@ -216,7 +217,7 @@ void draw_screen() {
   draw_text(8, 450, 14, gb("F12 截图 (snapshot)   "), false);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   pc::init(argc, argv);

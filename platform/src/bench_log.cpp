@@ -21,7 +21,7 @@ namespace pc {
 namespace {
 std::atomic<int> log_fd{-1};
 std::mutex log_mutex;
-}  // namespace
+}   // namespace
 
 void bench_log(const std::string& source, const std::string& text) {
   int fd = log_fd.load(std::memory_order_relaxed);
@@ -30,7 +30,8 @@ void bench_log(const std::string& source, const std::string& text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%" PRIu64 ".%03u ", t / 1000000, unsigned(t / 1000 % 1000));
   const std::string& program = program_name();
-  std::string line = stamp + (program.empty() ? "" : "[" + program + "] ") + source + " " + text + "\n";
+  std::string line =
+      stamp + (program.empty() ? "" : "[" + program + "] ") + source + " " + text + "\n";
   std::lock_guard<std::mutex> lock(log_mutex);
   const char* p = line.data();
   size_t n = line.size();
@@ -72,5 +73,5 @@ void bench_log_close() {
   if (fd >= 0) close(fd);
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

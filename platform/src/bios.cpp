@@ -18,7 +18,7 @@ uint16_t uart_bios_setup(int com, uint8_t line_control);   // AH line status, AL
 bool uart_bios_send(int com, uint8_t byte, uint8_t& lsr);
 bool uart_bios_receive(int com, uint8_t& byte, uint8_t& lsr);
 uint16_t uart_bios_status(int com);
-}  // namespace core
+}   // namespace core
 
 namespace {
 
@@ -96,20 +96,15 @@ void int17(Regs& r) {
       }
       break;
     case 1:
-    case 2:
-      r.set_ah(st);
-      break;
-    default:
-      r.carry = true;
+    case 2: r.set_ah(st); break;
+    default: r.carry = true;
   }
 }
 
 void int16(Regs& r) {
   switch (r.ah()) {
     case 0x00:
-    case 0x10:
-      r.ax = read_key();
-      break;
+    case 0x10: r.ax = read_key(); break;
     case 0x01:
     case 0x11: {
       uint16_t k = 0;
@@ -122,11 +117,8 @@ void int16(Regs& r) {
       }
       break;
     }
-    case 0x02:
-      r.set_al(0);
-      break;
-    default:
-      r.carry = true;
+    case 0x02: r.set_al(0); break;
+    default: r.carry = true;
   }
 }
 
@@ -138,9 +130,7 @@ void int14(Regs& r) {
   int com = r.dx + 1;
   uint8_t lsr = 0;
   switch (r.ah()) {
-    case 0:
-      r.ax = core::uart_bios_setup(com, r.al());
-      break;
+    case 0: r.ax = core::uart_bios_setup(com, r.al()); break;
     case 1:
       core::uart_bios_send(com, r.al(), lsr);
       r.set_ah(lsr);
@@ -155,19 +145,14 @@ void int14(Regs& r) {
       }
       break;
     }
-    case 3:
-      r.ax = core::uart_bios_status(com);
-      break;
-    default:
-      r.carry = true;
+    case 3: r.ax = core::uart_bios_status(com); break;
+    default: r.carry = true;
   }
 }
 
 void int10(Regs& r) {
   switch (r.ax) {
-    case 0x1010:
-      gfx::set_dac(r.bx, r.dh() & 63, r.ch() & 63, r.cl() & 63);
-      break;
+    case 0x1010: gfx::set_dac(r.bx, r.dh() & 63, r.ch() & 63, r.cl() & 63); break;
     case 0x1015: {
       int red = 0, green = 0, blue = 0;
       gfx::get_dac(r.bx & 0xFF, red, green, blue);
@@ -175,12 +160,11 @@ void int10(Regs& r) {
       r.cx = uint16_t((green & 63) << 8 | (blue & 63));
       break;
     }
-    default:
-      r.carry = true;
+    default: r.carry = true;
   }
 }
 
-}  // namespace
+}   // namespace
 
 void int86(int n, Regs& r) {
   r.carry = false;
@@ -211,5 +195,5 @@ void set_printer_status(uint8_t status) { printer_status_byte = status; }
 
 namespace core {
 uint8_t printer_status() { return printer_status_byte; }
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -113,8 +113,8 @@ void sleep_until_mono(uint64_t abs_mono) {
 // The same absolute CLOCK_MONOTONIC timer as clock_nanosleep.
 void timer_sleep(uint64_t abs_mono, uint32_t seen) {
   timespec ts{time_t(abs_mono / 1000000000u), long(abs_mono % 1000000000u)};
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&timer_wake), FUTEX_WAIT_BITSET_PRIVATE, seen,
-          &ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&timer_wake), FUTEX_WAIT_BITSET_PRIVATE, seen, &ts,
+          nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 void wake_timer_thread() {
@@ -137,8 +137,9 @@ bool take_due_event(uint64_t limit, Event& out) {
 void advance_to(uint64_t target) {
   for (;;) {
     if (core::irq0_held_deliverable()) core::irq0_deliver_held();
-    uint64_t next_tick = timer_enabled.load(std::memory_order_relaxed) ? tick_base + core::tick_offset_ns(tick_k, tick_div)
-                                       : UINT64_MAX;
+    uint64_t next_tick = timer_enabled.load(std::memory_order_relaxed)
+                             ? tick_base + core::tick_offset_ns(tick_k, tick_div)
+                             : UINT64_MAX;
     uint64_t next_ev = next_event_at.load(std::memory_order_relaxed);
     uint64_t t = std::min(next_tick, next_ev);
     if (t > target) break;
@@ -250,14 +251,15 @@ void make_timer_thread_real_time() {
     got = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
   }
   if (got != 0)
-    std::fprintf(stderr, "vorna: no real-time priority permitted, the timer runs at normal priority\n");
+    std::fprintf(stderr,
+                 "vorna: no real-time priority permitted, the timer runs at normal priority\n");
 #if !defined(__SANITIZE_ADDRESS__)
   // The whole process: a page fault in the timer routine costs more than a tick. Only
   // where no lock limit applies (root or an unlimited RLIMIT_MEMLOCK): under a limit, a
   // later allocation past it would fail instead of being paged.
   rlimit ml{};
-  bool unlimited = geteuid() == 0 ||
-                   (getrlimit(RLIMIT_MEMLOCK, &ml) == 0 && ml.rlim_cur == RLIM_INFINITY);
+  bool unlimited =
+      geteuid() == 0 || (getrlimit(RLIMIT_MEMLOCK, &ml) == 0 && ml.rlim_cur == RLIM_INFINITY);
   if (!unlimited || mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
     std::fprintf(stderr, "vorna: memory cannot be locked, the timer may wait on page faults\n");
 #endif
@@ -288,7 +290,7 @@ void timer_thread_main() {
   core::run_real_time_timer(port);
 }
 
-}  // namespace
+}   // namespace
 
 ClockMode clock_mode() {
   return virtual_mode.load() ? ClockMode::virtual_time : ClockMode::real_time;
@@ -483,5 +485,5 @@ void jump_virtual_to(uint64_t t) {
   tick_base = t;
   tick_k = 1;
 }
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

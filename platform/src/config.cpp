@@ -63,12 +63,15 @@ bool is_device_path(const std::string& v) { return v.rfind("/dev/", 0) == 0; }
 std::string quoted(const std::string& v) {
   bool plain = !v.empty();
   for (char c : v)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./:=+-,@%", c))) plain = false;
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./:=+-,@%", c)))
+      plain = false;
   if (plain) return v;
   std::string out = "'";
   for (char c : v) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -134,7 +137,7 @@ void take_time_fd() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 const Config& config() { return cfg; }
 const std::string& program_name() { return program; }
@@ -162,17 +165,24 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
   bool has_value = eq != std::string::npos;
   std::string v = has_value ? opt.substr(eq + 1) : "";
   static const std::set<std::string> FLAGS = {"no-mouse"};
-  static const std::set<std::string> VALUED = {
-      "mode",       "lpt",        "lpt-base",     "com1",      "com2",       "printer",
-      "relay",      "script",     "scale",        "snapshot-dir", "start-time", "gps-offset",
-      "bench-log",  "fail-alloc-after", "fail-write", "time-limit", "watchdog", "clock-offset",
-      "virtual-start", "frame-log"};
+  static const std::set<std::string> VALUED = {"mode",          "lpt",
+                                               "lpt-base",      "com1",
+                                               "com2",          "printer",
+                                               "relay",         "script",
+                                               "scale",         "snapshot-dir",
+                                               "start-time",    "gps-offset",
+                                               "bench-log",     "fail-alloc-after",
+                                               "fail-write",    "time-limit",
+                                               "watchdog",      "clock-offset",
+                                               "virtual-start", "frame-log"};
   if (!FLAGS.count(name) && !VALUED.count(name)) return false;
   if (name_out) *name_out = name;
   error.clear();
   if (FLAGS.count(name)) {
-    if (has_value && v != "1" && v != "0") error = "--" + name + " takes no value";
-    else c.no_mouse = !has_value || v == "1";
+    if (has_value && v != "1" && v != "0")
+      error = "--" + name + " takes no value";
+    else
+      c.no_mouse = !has_value || v == "1";
     return true;
   }
   if (!has_value) {
@@ -182,57 +192,83 @@ bool parse_option(const std::string& opt, Config& c, std::string& error, std::st
   double d;
   long long n;
   if (name == "mode") {
-    if (v == "live") c.mode = Mode::live;
-    else if (v == "demo") c.mode = Mode::demo;
-    else if (v == "scripted") c.mode = Mode::scripted;
-    else error = "--mode is live, demo or scripted";
+    if (v == "live")
+      c.mode = Mode::live;
+    else if (v == "demo")
+      c.mode = Mode::demo;
+    else if (v == "scripted")
+      c.mode = Mode::scripted;
+    else
+      error = "--mode is live, demo or scripted";
   } else if (name == "lpt") {
-    if (v == "sim" || v == "none" || is_device_path(v)) c.lpt = v;
-    else error = "--lpt is sim, none or /dev/parportN";
+    if (v == "sim" || v == "none" || is_device_path(v))
+      c.lpt = v;
+    else
+      error = "--lpt is sim, none or /dev/parportN";
   } else if (name == "lpt-base") {
     if (!parse_port(v, c.lpt_base)) error = "--lpt-base is a hexadecimal port (378, 278h, 0x3BC)";
   } else if (name == "com1" || name == "com2") {
-    if (v == "gps-sim" || v == "none" || is_device_path(v)) (name == "com1" ? c.com1 : c.com2) = v;
-    else error = "--" + name + " is gps-sim, none or /dev/ttyN";
+    if (v == "gps-sim" || v == "none" || is_device_path(v))
+      (name == "com1" ? c.com1 : c.com2) = v;
+    else
+      error = "--" + name + " is gps-sim, none or /dev/ttyN";
   } else if (name == "printer") {
-    if (v.empty() || v == "|") error = "--printer is a file name or '|command'";
-    else c.printer = v;
+    if (v.empty() || v == "|")
+      error = "--printer is a file name or '|command'";
+    else
+      c.printer = v;
   } else if (name == "relay") {
     c.relay = v;
   } else if (name == "script") {
     c.script = v;
   } else if (name == "scale") {
-    if (parse_int(v, n) && n >= 1 && n <= 8) c.scale = int(n);
-    else error = "--scale is 1..8";
+    if (parse_int(v, n) && n >= 1 && n <= 8)
+      c.scale = int(n);
+    else
+      error = "--scale is 1..8";
   } else if (name == "snapshot-dir") {
     c.snapshot_dir = v.empty() ? "." : v;
   } else if (name == "start-time") {
     c.start_time = v;
   } else if (name == "gps-offset") {
-    if (parse_double(v, d)) c.gps_offset_s = d;
-    else error = "--gps-offset is seconds";
+    if (parse_double(v, d))
+      c.gps_offset_s = d;
+    else
+      error = "--gps-offset is seconds";
   } else if (name == "bench-log") {
     c.bench_log = v;
   } else if (name == "frame-log") {
-    if (v.empty()) error = "--frame-log is a file name";
-    else c.frame_log = v;
+    if (v.empty())
+      error = "--frame-log is a file name";
+    else
+      c.frame_log = v;
   } else if (name == "fail-alloc-after") {
-    if (parse_int(v, n) && n >= -1 && n < 1000000000) c.fail_alloc_after = int(n);
-    else error = "--fail-alloc-after is a count (-1: never)";
+    if (parse_int(v, n) && n >= -1 && n < 1000000000)
+      c.fail_alloc_after = int(n);
+    else
+      error = "--fail-alloc-after is a count (-1: never)";
   } else if (name == "fail-write") {
     c.fail_write = v;
   } else if (name == "time-limit") {
-    if (parse_double(v, d) && d > 0) c.time_limit_s = d, c.time_limit_given = true;
-    else error = "--time-limit is seconds of virtual time";
+    if (parse_double(v, d) && d > 0)
+      c.time_limit_s = d, c.time_limit_given = true;
+    else
+      error = "--time-limit is seconds of virtual time";
   } else if (name == "watchdog") {
-    if (parse_double(v, d) && d > 0) c.watchdog_s = d, c.watchdog_given = true;
-    else error = "--watchdog is seconds of wall-clock time";
+    if (parse_double(v, d) && d > 0)
+      c.watchdog_s = d, c.watchdog_given = true;
+    else
+      error = "--watchdog is seconds of wall-clock time";
   } else if (name == "clock-offset") {
-    if (parse_double(v, d)) c.clock_offset_s = d;
-    else error = "--clock-offset is seconds";
+    if (parse_double(v, d))
+      c.clock_offset_s = d;
+    else
+      error = "--clock-offset is seconds";
   } else if (name == "virtual-start") {
-    if (parse_int(v, n) && n >= 0) c.virtual_start_ns = uint64_t(n);
-    else error = "--virtual-start is nanoseconds";
+    if (parse_int(v, n) && n >= 0)
+      c.virtual_start_ns = uint64_t(n);
+    else
+      error = "--virtual-start is nanoseconds";
   }
   return true;
 }
@@ -314,15 +350,18 @@ void collect_options(int& argc, char** argv, Config& c, std::set<std::string>& g
 // The mode from what was given: --script means scripted, a parallel-port device live.
 void settle_mode(Config& c, const std::set<std::string>& given) {
   if (!given.count("mode")) {
-    if (!c.script.empty()) c.mode = Mode::scripted;
-    else if (is_device_path(c.lpt)) c.mode = Mode::live;
+    if (!c.script.empty())
+      c.mode = Mode::scripted;
+    else if (is_device_path(c.lpt))
+      c.mode = Mode::live;
   }
   if (c.mode == Mode::live) {
     // Ending a test at a live relay at a limit meant for the simulated bench would cut a
     // run short without the operator; the options are refused rather than ignored.
     if (given.count("time-limit") || given.count("watchdog"))
-      fail("--time-limit and --watchdog are limits of the simulated bench (demo and scripted "
-           "mode), not of live mode");
+      fail(
+          "--time-limit and --watchdog are limits of the simulated bench (demo and scripted "
+          "mode), not of live mode");
     if (c.lpt == "sim") {
       if (given.count("lpt")) fail("live mode drives real hardware: --lpt=/dev/parportN or none");
       fail("live mode needs --lpt=/dev/parportN (or --lpt=none)");
@@ -331,7 +370,8 @@ void settle_mode(Config& c, const std::set<std::string>& given) {
       fail("--frame-log records the simulated test set (demo and scripted modes)");
     for (std::string* com : {&c.com1, &c.com2}) {
       if (*com != "gps-sim") continue;
-      bool explicit_sim = (com == &c.com1 && given.count("com1")) || (com == &c.com2 && given.count("com2"));
+      bool explicit_sim =
+          (com == &c.com1 && given.count("com1")) || (com == &c.com2 && given.count("com2"));
       if (explicit_sim) fail("the simulated GPS receiver is not available in live mode");
       *com = "none";
     }
@@ -349,7 +389,7 @@ void settle_mode(Config& c, const std::set<std::string>& given) {
   }
 }
 
-}  // namespace core
+}   // namespace core
 
 void init(int& argc, char** argv) {
   core::note_main_thread();
@@ -403,8 +443,8 @@ void init(int& argc, char** argv) {
   }
   char base[8];
   std::snprintf(base, sizeof base, "%X", cfg.lpt_base);
-  bench_log("layer", std::string("start ") + mode_name(cfg.mode) + " lpt " + cfg.lpt + " at " + base +
-                         "h com1 " + cfg.com1 + " com2 " + cfg.com2);
+  bench_log("layer", std::string("start ") + mode_name(cfg.mode) + " lpt " + cfg.lpt + " at " +
+                         base + "h com1 " + cfg.com1 + " com2 " + cfg.com2);
   if (cfg.mode != Mode::live) ::bench::attach(cfg);
   if (cfg.mode != Mode::scripted) host_start(cfg);
 }
@@ -412,7 +452,9 @@ void init(int& argc, char** argv) {
 std::string options_for_child() {
   const Config& c = cfg;
   std::string s = std::string("--mode=") + mode_name(c.mode);
-  auto add = [&](const char* name, const std::string& v) { s += std::string(" --") + name + "=" + quoted(v); };
+  auto add = [&](const char* name, const std::string& v) {
+    s += std::string(" --") + name + "=" + quoted(v);
+  };
   add("lpt", c.lpt);
   char base[8];
   std::snprintf(base, sizeof base, "%X", c.lpt_base);
@@ -441,7 +483,8 @@ std::string options_for_child() {
     add("watchdog", num);
   }
   // One clock for the session: the child starts where the parent's clock stands.
-  std::snprintf(num, sizeof num, "%.9f", started ? core::program_clock_offset_s() : c.clock_offset_s);
+  std::snprintf(num, sizeof num, "%.9f",
+                started ? core::program_clock_offset_s() : c.clock_offset_s);
   add("clock-offset", num);
   if (c.mode == Mode::scripted) {
     add("start-time", c.start_time.empty() ? core::DEFAULT_START_TIME : c.start_time);
@@ -450,4 +493,4 @@ std::string options_for_child() {
   return s;
 }
 
-}  // namespace pc
+}   // namespace pc

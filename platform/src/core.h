@@ -47,12 +47,12 @@ void pic_eoi();
 void pic_set_imr(uint8_t v);
 uint8_t pic_imr();
 void count_lost_tick();
-void pit_reset();             // divisor 65536 (power-on)
+void pit_reset();   // divisor 65536 (power-on)
 bool pic_in_service();
 void reset_interrupt_state();   // tests: vectors, PIC and PIT back to power-on
 void record_lateness(uint64_t late_ns);
-bool in_interrupt();            // a handler of the layer's IRQ0 is running on this thread
-int disable_depth();            // of this thread
+bool in_interrupt();   // a handler of the layer's IRQ0 is running on this thread
+int disable_depth();   // of this thread
 // The CPU lock of the real-time driver (the timer thread holds it while a handler runs;
 // disable() holds it in the foreground).
 bool cpu_try_lock_for_ms(int ms);
@@ -64,14 +64,14 @@ uint64_t last_enable_ns();
 // thread gives the machine's own; tests give a time source of their own.
 struct TimerPort {
   virtual ~TimerPort() = default;
-  virtual uint64_t now() = 0;                  // the clock's now, ns
+  virtual uint64_t now() = 0;   // the clock's now, ns
   virtual void sleep_until(uint64_t t) = 0;
   // True (with the new schedule) when the divisor was written since the last call.
   virtual bool schedule_changed(uint64_t& base, uint32_t& divisor) = 0;
-  virtual bool try_cpu(int ms) = 0;            // the CPU lock, waiting at most ms
+  virtual bool try_cpu(int ms) = 0;   // the CPU lock, waiting at most ms
   virtual void release_cpu() = 0;
   virtual bool stopping() = 0;
-  virtual void deliver(uint64_t due) = 0;      // IRQ0 for the tick due then (lock held)
+  virtual void deliver(uint64_t due) = 0;   // IRQ0 for the tick due then (lock held)
   // n ticks lost, the first due at first_due, found at `at` (lock held).
   virtual void lost(uint64_t n, uint64_t first_due, uint64_t at) = 0;
 };
@@ -87,19 +87,19 @@ uint64_t tick_gaps();
 
 // ---- clock (clock.cpp)
 bool virtual_clock();
-void clock_start(const Config& cfg);      // real time: starts the timer thread
-void clock_stop_timer();                   // stops the timer thread (idempotent)
-uint64_t timer_thread_cpu_ns();            // CPU time of the timer thread so far (bench)
+void clock_start(const Config& cfg);   // real time: starts the timer thread
+void clock_stop_timer();               // stops the timer thread (idempotent)
+uint64_t timer_thread_cpu_ns();        // CPU time of the timer thread so far (bench)
 void set_virtual_mode_for_test(bool on);
 void clock_resume_for_test();
-void clock_signal_stop();     // async-signal-safe: no more ticks
+void clock_signal_stop();   // async-signal-safe: no more ticks
 // Called by enable() when a held tick may run on the foreground (virtual mode).
 void deliver_held_foreground();
 uint64_t host_monotonic_ns();
 
 // ---- devices
-void pit_pic_install();                    // ports 20h/21h, 40h..43h
-void uart_install();                       // 3F8h.., 2F8h..
+void pit_pic_install();                          // ports 20h/21h, 40h..43h
+void uart_install();                             // 3F8h.., 2F8h..
 void serial_backends_start(const Config& cfg);   // termios for /dev/tty... names
 bool ppdev_open(const std::string& dev, uint16_t base, std::string& err);
 void ppdev_close();
@@ -121,9 +121,9 @@ void make_safe_after_child(const Config& cfg, const std::string& who, int sig);
 void write_safe_frame(uint16_t base);
 
 // ---- printer (printer.cpp)
-void printer_byte(uint8_t b);              // int 17h AH=0 (status already checked)
-uint8_t printer_status();                  // as the bench set it
-void printer_initialise();                 // int 17h AH=1: opens the sink
+void printer_byte(uint8_t b);   // int 17h AH=0 (status already checked)
+uint8_t printer_status();       // as the bench set it
+void printer_initialise();      // int 17h AH=1: opens the sink
 // The status int 17h reports: `device_status`, or an I/O error while the sink has failed.
 uint8_t printer_sink_status(uint8_t device_status);
 void printer_flush_and_close();
@@ -137,7 +137,6 @@ void install_exit_handlers();
 void set_exit_code(int code);
 int exit_code();
 
-
 // ---- mouse (mouse.cpp)
 void mouse_reset_state(bool installed);
 // After a child program ended: no press of the child's is left over, the buttons are
@@ -150,8 +149,8 @@ void mouse_child_ended(int buttons);
 double program_clock_s();
 bool dos_clock_init(const Config& cfg, std::string& err);
 double program_clock_offset_s();
-void speaker_off();          // a tone still sounding at exit is logged
-void restore_terminal();     // after a key wait that a signal ended
+void speaker_off();        // a tone still sounding at exit is logged
+void restore_terminal();   // after a key wait that a signal ended
 // Scripted: a child program ended at this virtual time; the session's clock goes on.
 void jump_virtual_to(uint64_t t);
 
@@ -169,30 +168,30 @@ bool parse_option(const std::string& opt, Config& cfg, std::string& error,
 // Splits VORNA_OPTS into words (blanks separate; '...', "..." and \ quote).
 bool split_words(const std::string& s, std::vector<std::string>& out);
 
-}  // namespace pc::core
+}   // namespace pc::core
 
 namespace pc::core {
 bool take_buffered_key();
 bool peek_key(uint16_t& k);
-}  // namespace pc::core
+}   // namespace pc::core
 
 namespace pc::core {
 void uart_reset_for_test(int com);
-}  // namespace pc::core
+}   // namespace pc::core
 
 namespace pc::core {
 // A file's modification time as the program's clock shows it (seconds of the local-time
 // epoch, see program_clock_s).
 double file_clock_s(long mtime);
 void printer_flush();
-}  // namespace pc::core
+}   // namespace pc::core
 
 namespace pc::core {
 // Scripted mode: a file the program wrote gets the program's clock as its time, so
 // listings of it repeat from run to run.
 void stamp_written_file(const std::string& host_path);
-}  // namespace pc::core
+}   // namespace pc::core
 
 namespace pc::core {
 void rearm_safe_exit_for_test();
-}  // namespace pc::core
+}   // namespace pc::core

@@ -37,9 +37,9 @@ namespace {
 // ---- the program's clock
 // Seconds of the "local epoch": timegm() of the local date and time, so that day and
 // time arithmetic needs no time zone.
-double start_local_s = 0;      // scripted: the program clock at virtual time 0
+double start_local_s = 0;   // scripted: the program clock at virtual time 0
 std::mutex clock_mutex;
-double offset_s = 0;           // program clock minus host (or start) clock
+double offset_s = 0;   // program clock minus host (or start) clock
 
 double host_local_s(double epoch_s) {
   time_t t = time_t(std::floor(epoch_s));
@@ -65,8 +65,8 @@ bool parse_date_time(const std::string& s, double& out) {
   int n = std::sscanf(s.c_str(), "%d-%d-%d%c%d:%d:%d", &y, &mo, &d, &sep, &h, &mi, &se);
   if (n != 3 && n != 6 && n != 7) return false;
   if (n >= 4 && sep != ' ' && sep != 'T') return false;
-  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 ||
-      mi < 0 || mi > 59 || se < 0 || se > 59)
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+      mi > 59 || se < 0 || se > 59)
     return false;
   tm b{};
   b.tm_year = y - 1900;
@@ -156,7 +156,7 @@ std::string find_program(const char* name) {
   return "";
 }
 
-}  // namespace
+}   // namespace
 
 // ---- clock
 DosDate get_date() {
@@ -189,8 +189,8 @@ void set_date(const DosDate& d) {
 }
 
 void set_time(const DosTime& t) {
-  if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 ||
-      t.second > 59 || t.hundredths < 0 || t.hundredths > 99)
+  if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59 ||
+      t.hundredths < 0 || t.hundredths > 99)
     return;
   std::lock_guard<std::mutex> lock(clock_mutex);
   double now = base_clock_s() + offset_s;
@@ -218,7 +218,8 @@ int spawn_wait(const char* name, const char* const* args) {
   // This program waits for the child and makes the test set safe should it die by a
   // signal: the child needs no supervisor of its own.
   bool supervised_set = false;
-  for (const auto& e : env_store) supervised_set = supervised_set || e.rfind("VORNA_SUPERVISED=", 0) == 0;
+  for (const auto& e : env_store)
+    supervised_set = supervised_set || e.rfind("VORNA_SUPERVISED=", 0) == 0;
   if (!supervised_set) env_store.push_back("VORNA_SUPERVISED=1");
 
   // In scripted mode the child reports the virtual time it ended at, so the session's
@@ -250,7 +251,8 @@ int spawn_wait(const char* name, const char* const* args) {
   bool with_bench = core::initialised() && config().mode != Mode::live;
   if (with_bench) ::bench::before_child();
   // Live: the child claims the port for its run; it is taken back when the child ends.
-  const bool live_port = core::initialised() && config().mode == Mode::live && core::ppdev_is_open();
+  const bool live_port =
+      core::initialised() && config().mode == Mode::live && core::ppdev_is_open();
   if (live_port) core::ppdev_release();
   pid_t pid;
   int rc = posix_spawn(&pid, path.c_str(), &fa, &attr, const_cast<char* const*>(argv.data()),
@@ -285,9 +287,10 @@ int spawn_wait(const char* name, const char* const* args) {
     core::make_safe_after_child(config(), name, WTERMSIG(status));
   if (with_bench) ::bench::after_child();
   host_child_ended();
-  int code = status == -1 ? -1
-           : WIFEXITED(status) ? WEXITSTATUS(status)
-           : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  int code = status == -1          ? -1
+             : WIFEXITED(status)   ? WEXITSTATUS(status)
+             : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                   : -1;
   bench_log("dos", "end " + std::string(name) + " " + std::to_string(code));
   return code;
 }
@@ -295,7 +298,7 @@ int spawn_wait(const char* name, const char* const* args) {
 int command(const char* line) {
   std::vector<std::string> words;
   std::string w;
-  for (const char* p = line ? line : ""; ; ++p) {
+  for (const char* p = line ? line : "";; ++p) {
     if (*p == ' ' || *p == '\t' || *p == '\0') {
       if (!w.empty()) words.push_back(w);
       w.clear();
@@ -337,7 +340,7 @@ void text_print(const char* text) {
 namespace {
 std::atomic<bool> terminal_raw{false};
 termios terminal_saved{};
-}  // namespace
+}   // namespace
 
 void text_wait_key() {
   std::fflush(stdout);
@@ -410,5 +413,5 @@ void restore_terminal() {
   if (terminal_raw.exchange(false)) tcsetattr(0, TCSANOW, &terminal_saved);
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -29,8 +29,8 @@ namespace {
 
 // A file written through a temporary beside it.
 struct Replacement {
-  std::string temp;        // "" when the file is written in place (read modes)
-  bool failed = false;     // a write failed: the file is not replaced
+  std::string temp;      // "" when the file is written in place (read modes)
+  bool failed = false;   // a write failed: the file is not replaced
   // Tests (--fail-write): writes fail once this many bytes went out; -1 never.
   long long fail_after = -1;
   bool fail_at_close = false;
@@ -40,12 +40,12 @@ struct Replacement {
 struct TextFile {
   FILE* raw = nullptr;
   std::string path;
-  std::string buf;       // raw bytes read ahead
-  size_t bpos = 0;       // next unread byte of buf
+  std::string buf;   // raw bytes read ahead
+  size_t bpos = 0;   // next unread byte of buf
   bool at_ctrl_z = false;
   bool written = false;
-  bool binary = false;   // no translation
-  long long logical = 0; // position in translated bytes
+  bool binary = false;     // no translation
+  long long logical = 0;   // position in translated bytes
   Replacement rep;
 };
 
@@ -302,7 +302,7 @@ bool is_printer_name(const std::string& host_path) {
   return n == "PRN" || n == "LPT1" || n == "PRN." || n == "LPT1.";
 }
 
-}  // namespace
+}   // namespace
 
 bool dos_file_holds(const char* dos_path, long bytes, std::string& why) {
   struct stat st {};
@@ -324,8 +324,8 @@ bool dos_file_holds(const char* dos_path, long bytes, std::string& why) {
     return false;
   }
   if (st.st_size < bytes) {
-    why = "has " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, " + std::to_string(bytes) +
-          " are needed";
+    why = "has " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, " +
+          std::to_string(bytes) + " are needed";
     return false;
   }
   return true;
@@ -380,4 +380,4 @@ FILE* dos_fopen(const char* dos_path, const char* mode) {
   return f;
 }
 
-}  // namespace pc
+}   // namespace pc

@@ -149,7 +149,7 @@ int find_from(FindData& f) {
   return -1;
 }
 
-}  // namespace
+}   // namespace
 
 std::string map_path(const char* dos_path) {
   if (!dos_path || !*dos_path) return "";
@@ -170,7 +170,8 @@ std::string map_path(const char* dos_path) {
   if (host_abs && !drive) {
     if (s == root) {
       s.clear();
-    } else if (s.size() > root.size() && s.compare(0, root.size(), root) == 0 && s[root.size()] == '/') {
+    } else if (s.size() > root.size() && s.compare(0, root.size(), root) == 0 &&
+               s[root.size()] == '/') {
       s.erase(0, root.size());
     } else {
       return "";   // a host path outside the working tree
@@ -250,4 +251,4 @@ int dos_chdir(const char* dos_path) {
   return chdir(p.c_str()) == 0 ? 0 : -1;
 }
 
-}  // namespace pc
+}   // namespace pc

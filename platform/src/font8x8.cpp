@@ -11,7 +11,7 @@ namespace {
 
 // One string of 8 rows x 5 columns per character, '#' = ink.
 const char* const ART[95] = {
-    // 20  
+    // 20
     "....."
     "....."
     "....."
@@ -880,11 +880,11 @@ std::array<std::array<uint8_t, 8>, 256> build() {
   return t;
 }
 
-}  // namespace
+}   // namespace
 
 const uint8_t* default_glyph(uint8_t ch) {
   static const auto table = build();
   return table[ch].data();
 }
 
-}  // namespace pc::gfx::detail
+}   // namespace pc::gfx::detail

@@ -28,7 +28,7 @@ bool tried[3] = {false, false, false};
 int read16(const std::vector<uint8_t>& d, size_t at) { return int16_t(d[at] | (d[at + 1] << 8)); }
 unsigned read16u(const std::vector<uint8_t>& d, size_t at) { return d[at] | (d[at + 1] << 8); }
 
-}  // namespace
+}   // namespace
 
 namespace detail {
 
@@ -85,7 +85,7 @@ const StrokedFont* stroked_font(int font) {
   return fonts[font].loaded ? &fonts[font] : nullptr;
 }
 
-}  // namespace detail
+}   // namespace detail
 
 void set_font_dir(const char* dir) {
   font_dir = dir ? dir : "";
@@ -95,4 +95,4 @@ void set_font_dir(const char* dir) {
   }
 }
 
-}  // namespace pc::gfx
+}   // namespace pc::gfx

@@ -57,9 +57,9 @@ Dac default_dac() {
   static const uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   // ramp steps (low .. high in five steps) for the nine intensity/saturation groups
   static const uint8_t ramps[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
   std::array<std::array<uint8_t, 3>, 256> table{};
   for (int i = 0; i < 16; ++i) table[16 + i] = {grey[i], grey[i], grey[i]};
   for (int g = 0; g < 9; ++g) {
@@ -70,12 +70,12 @@ Dac default_dac() {
       uint8_t lo = r[0], hi = r[4], up = r[k], down = r[4 - k];
       std::array<uint8_t, 3> c{};
       switch (seg) {
-        case 0: c = {up, lo, hi}; break;     // blue -> magenta
-        case 1: c = {hi, lo, down}; break;   // magenta -> red
-        case 2: c = {hi, up, lo}; break;     // red -> yellow
-        case 3: c = {down, hi, lo}; break;   // yellow -> green
-        case 4: c = {lo, hi, up}; break;     // green -> cyan
-        default: c = {lo, down, hi}; break;  // cyan -> blue
+        case 0: c = {up, lo, hi}; break;      // blue -> magenta
+        case 1: c = {hi, lo, down}; break;    // magenta -> red
+        case 2: c = {hi, up, lo}; break;      // red -> yellow
+        case 3: c = {down, hi, lo}; break;    // yellow -> green
+        case 4: c = {lo, hi, up}; break;      // green -> cyan
+        default: c = {lo, down, hi}; break;   // cyan -> blue
       }
       table[32 + g * 24 + h] = c;
     }
@@ -87,7 +87,7 @@ Dac default_dac() {
 uint16_t pattern_of(int style) {
   switch (style) {
     case DOTTED_LINE: return 0xCCCC;
-    case 2: return 0xFC78;          // centre line
+    case 2: return 0xFC78;   // centre line
     case DASHED_LINE: return 0xF8F8;
     default: return 0xFFFF;
   }
@@ -133,7 +133,10 @@ bool clip_segment(double& x1, double& y1, double& x2, double& y2) {
       !edge(dy, hi_y - y1))
     return false;
   double nx1 = x1 + t0 * dx, ny1 = y1 + t0 * dy, nx2 = x1 + t1 * dx, ny2 = y1 + t1 * dy;
-  x1 = nx1; y1 = ny1; x2 = nx2; y2 = ny2;
+  x1 = nx1;
+  y1 = ny1;
+  x2 = nx2;
+  y2 = ny2;
   return true;
 }
 
@@ -145,7 +148,10 @@ void pattern_line(int x1, int y1, int x2, int y2, int c, uint16_t pattern, int m
     // An absurdly long line: clip it first so the walk stays short.
     double a = x1, b = y1, e = x2, f = y2;
     if (!clip_segment(a, b, e, f)) return;
-    lx1 = std::llround(a); ly1 = std::llround(b); lx2 = std::llround(e); ly2 = std::llround(f);
+    lx1 = std::llround(a);
+    ly1 = std::llround(b);
+    lx2 = std::llround(e);
+    ly2 = std::llround(f);
   }
   long long dx = std::llabs(lx2 - lx1), dy = -std::llabs(ly2 - ly1);
   int sx = lx1 < lx2 ? 1 : -1, sy = ly1 < ly2 ? 1 : -1;
@@ -158,8 +164,14 @@ void pattern_line(int x1, int y1, int x2, int y2, int c, uint16_t pattern, int m
     ++bit;
     if (lx1 == lx2 && ly1 == ly2) break;
     long long e2 = 2 * err;
-    if (e2 >= dy) { err += dy; lx1 += sx; }
-    if (e2 <= dx) { err += dx; ly1 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      lx1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      ly1 += sy;
+    }
   }
   dirty.store(true, std::memory_order_relaxed);
 }
@@ -241,8 +253,7 @@ void ellipse_arc(int cx, int cy, int start, int end, int rx, int ry) {
   ellipse_points(rx, ry, [&](int dx, int dy) {
     if (!full) {
       double a = point_angle(dx, dy, rx, ry);
-      bool in = s <= e ? (a >= s - tol && a <= e + tol)
-                       : (a >= s - tol || a <= e + tol);
+      bool in = s <= e ? (a >= s - tol && a <= e + tol) : (a >= s - tol || a <= e + tol);
       if (!in && a > 360 - tol) in = s <= e ? s - tol <= 0 : true;
       if (!in) return;
     }
@@ -266,7 +277,7 @@ struct VideoPorts : PortDevice {
 VideoPorts video_ports;
 bool ports_attached = false;
 
-}  // namespace
+}   // namespace
 
 namespace detail {
 void plot(int x, int y, int c) {
@@ -277,7 +288,7 @@ void plot(int x, int y, int c) {
 void plain_line(int x1, int y1, int x2, int y2, int c) {
   pattern_line(x1, y1, x2, y2, c, 0xFFFF, COPY_MODE);
 }
-}  // namespace detail
+}   // namespace detail
 
 void attach_video_ports() {
   register_device(0x3C4, 0x3C5, &video_ports);
@@ -332,7 +343,10 @@ void set_dac(int reg, int r, int g, int b) {
   dirty.store(true, std::memory_order_relaxed);
 }
 void get_dac(int reg, int& r, int& g, int& b) {
-  if (reg < 0 || reg > 255) { r = g = b = 0; return; }
+  if (reg < 0 || reg > 255) {
+    r = g = b = 0;
+    return;
+  }
   r = dac[reg][0];
   g = dac[reg][1];
   b = dac[reg][2];
@@ -358,7 +372,10 @@ void set_line_style(int style) {
 void set_write_mode(int mode) { write_mode = mode == XOR_MODE ? XOR_MODE : COPY_MODE; }
 
 // Current position.
-void move_to(int x, int y) { cur_x = x; cur_y = y; }
+void move_to(int x, int y) {
+  cur_x = x;
+  cur_y = y;
+}
 int get_x() { return cur_x; }
 int get_y() { return cur_y; }
 
@@ -498,8 +515,10 @@ void get_image(int x1, int y1, int x2, int y2, void* buf) {
     return;
   }
   int w = int(lw), h = int(lh);
-  p[0] = uint8_t(w & 0xFF); p[1] = uint8_t(w >> 8);
-  p[2] = uint8_t(h & 0xFF); p[3] = uint8_t(h >> 8);
+  p[0] = uint8_t(w & 0xFF);
+  p[1] = uint8_t(w >> 8);
+  p[2] = uint8_t(h & 0xFF);
+  p[3] = uint8_t(h >> 8);
   uint8_t* d = p + 4;
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) *d++ = uint8_t(get_pixel(x, y));
@@ -565,4 +584,4 @@ const uint8_t* framebuffer() { return fb.data(); }
 bool take_dirty() { return dirty.exchange(false); }
 void mark_dirty() { dirty = true; }
 
-}  // namespace pc::gfx
+}   // namespace pc::gfx

@@ -25,14 +25,20 @@ void reset_text_state();
 const uint8_t* default_glyph(uint8_t ch);
 
 // A stroked font as loaded from its file (see font_stroked.cpp for the format).
-struct StrokePoint { int16_t x, y; };   // x == PEN_UP starts a new stroke
+struct StrokePoint {
+  int16_t x, y;
+};   // x == PEN_UP starts a new stroke
 constexpr int16_t PEN_UP = -32768;
 struct StrokedFont {
   bool loaded = false;
-  int denom = 1;            // coordinates are in 1/denom font units
-  int ascent = 0;           // cell top to baseline, font units * denom
-  int descent = 0;          // baseline to the lowest ink, font units * denom
-  struct Glyph { uint32_t first = 0; uint16_t count = 0; int16_t advance = 0; };
+  int denom = 1;     // coordinates are in 1/denom font units
+  int ascent = 0;    // cell top to baseline, font units * denom
+  int descent = 0;   // baseline to the lowest ink, font units * denom
+  struct Glyph {
+    uint32_t first = 0;
+    uint16_t count = 0;
+    int16_t advance = 0;
+  };
   std::array<Glyph, 256> glyphs{};
   std::vector<StrokePoint> points;
 };
@@ -52,4 +58,4 @@ void compose_rgb(uint8_t* rgb);
 void host_graphics_opened();
 void host_graphics_closed();
 
-}  // namespace pc::gfx::detail
+}   // namespace pc::gfx::detail

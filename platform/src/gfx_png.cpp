@@ -48,7 +48,7 @@ void compose_rgb(uint8_t* rgb) {
     }
   }
 }
-}  // namespace detail
+}   // namespace detail
 
 void screen_rgb(uint8_t* rgb) { detail::compose_rgb(rgb); }
 
@@ -80,4 +80,4 @@ bool snapshot_png(const char* path) {
   return std::fclose(fp) == 0;
 }
 
-}  // namespace pc::gfx
+}   // namespace pc::gfx

@@ -16,12 +16,13 @@ using detail::TextState;
 TextState ts;
 
 // Horizontal and vertical scale of the current stroked style as num/den.
-struct Scale { long long mx, dx, my, dy; };
+struct Scale {
+  long long mx, dx, my, dy;
+};
 
 Scale stroked_scale(const StrokedFont& f) {
   long long denom = f.denom > 0 ? f.denom : 1;
-  if (ts.size == USER_CHAR_SIZE)
-    return {ts.multx, ts.divx * denom, ts.multy, ts.divy * denom};
+  if (ts.size == USER_CHAR_SIZE) return {ts.multx, ts.divx * denom, ts.multy, ts.divy * denom};
   return {ts.size, 4 * denom, ts.size, 4 * denom};
 }
 
@@ -58,7 +59,10 @@ void draw_stroked_char(const StrokedFont& f, const Scale& s, int x, int top, uin
   int px = 0, py = 0;
   for (uint32_t i = g.first; i < g.first + g.count && i < f.points.size(); ++i) {
     const auto& p = f.points[i];
-    if (p.x == detail::PEN_UP) { have = false; continue; }
+    if (p.x == detail::PEN_UP) {
+      have = false;
+      continue;
+    }
     int nx = x + int(scaled(p.x, s.mx, s.dx)), ny = top + int(scaled(p.y, s.my, s.dy));
     if (have)
       detail::plain_line(px, py, nx, ny, c);
@@ -70,12 +74,12 @@ void draw_stroked_char(const StrokedFont& f, const Scale& s, int x, int top, uin
   }
 }
 
-}  // namespace
+}   // namespace
 
 namespace detail {
 TextState& text_state() { return ts; }
 void reset_text_state() { ts = TextState{}; }
-}  // namespace detail
+}   // namespace detail
 
 void set_text_style(int font, int direction, int size) {
   ts.font = (font == TRIPLEX_FONT || font == SMALL_FONT) ? font : DEFAULT_FONT;
@@ -145,8 +149,7 @@ void out_text(const char* s) {
 }
 
 TextSettings get_text_settings() {
-  return {ts.font, ts.direction, ts.size, ts.horiz, ts.vert,
-          ts.multx, ts.divx, ts.multy, ts.divy};
+  return {ts.font, ts.direction, ts.size, ts.horiz, ts.vert, ts.multx, ts.divx, ts.multy, ts.divy};
 }
 
 void restore_text_settings(const TextSettings& s) {
@@ -158,4 +161,4 @@ void restore_text_settings(const TextSettings& s) {
   set_text_justify(s.horiz, s.vert);
 }
 
-}  // namespace pc::gfx
+}   // namespace pc::gfx

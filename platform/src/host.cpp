@@ -38,15 +38,15 @@ void host_pump();
 bool host_wait_input(uint64_t ns);
 void host_stop();
 void host_sound(unsigned hz);
-}  // namespace pc
+}   // namespace pc
 #endif
 
 namespace pc {
 namespace {
 
-bool up = false;              // SDL video is running and the window exists
+bool up = false;   // SDL video is running and the window exists
 bool shown = false;
-int scale = 2;                // of the window as opened
+int scale = 2;   // of the window as opened
 bool fullscreen = false;
 SDL_Rect picture{0, 0, gfx::WIDTH, gfx::HEIGHT};   // where the screen is, in window points
 bool snapshot_failure_told = false;
@@ -60,8 +60,8 @@ std::atomic<unsigned> tone_hz{0};
 double audio_phase = 0;
 int audio_rate = 44100;
 int buttons = 0;
-bool pending = true;          // something changed that is not yet on the screen
-Uint64 last_present = 0;       // SDL ticks (ms) of the last presentation
+bool pending = true;       // something changed that is not yet on the screen
+Uint64 last_present = 0;   // SDL ticks (ms) of the last presentation
 std::vector<uint8_t> rgb(size_t(gfx::WIDTH) * gfx::HEIGHT * 3);
 std::vector<uint8_t> presented_rgb;   // what the window shows
 
@@ -70,8 +70,8 @@ struct PointerLook {
   int x, y, hot_x, hot_y;
   uint16_t masks[32];
   bool operator==(const PointerLook& o) const {
-    return visible == o.visible && x == o.x && y == o.y && hot_x == o.hot_x &&
-           hot_y == o.hot_y && std::memcmp(masks, o.masks, sizeof masks) == 0;
+    return visible == o.visible && x == o.x && y == o.y && hot_x == o.hot_x && hot_y == o.hot_y &&
+           std::memcmp(masks, o.masks, sizeof masks) == 0;
   }
 };
 PointerLook last_look{};
@@ -181,7 +181,7 @@ void f12_snapshot() {
   std::fprintf(stderr, "vorna: F12 snapshot not written: %s: %s\n", path.c_str(), why.c_str());
 }
 
-}  // namespace
+}   // namespace
 
 int host_default_scale(int desk_w, int desk_h) {
   // Room for the window's title bar and frame below the desktop's usable height.
@@ -257,11 +257,10 @@ uint16_t host_bios_key(int32_t sym, uint16_t mod) {
     std::snprintf(name, sizeof name, "F%d", int(s - SDLK_F1) + 1);
     return named(name);
   }
-  static const SDL_Keycode kp_digits[10] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
-                                            SDLK_KP_4, SDLK_KP_5, SDLK_KP_6, SDLK_KP_7,
-                                            SDLK_KP_8, SDLK_KP_9};
-  static const char* const kp_moves[10] = {"Ins",  "End", "Down", "PgDn", "Left",
-                                           nullptr, "Right", "Home", "Up",  "PgUp"};
+  static const SDL_Keycode kp_digits[10] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
+                                            SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
+  static const char* const kp_moves[10] = {"Ins",   "End",   "Down", "PgDn", "Left",
+                                           nullptr, "Right", "Home", "Up",   "PgUp"};
   for (int d = 0; d < 10; ++d) {
     if (s != kp_digits[d]) continue;
     if (num != shift) {
@@ -363,7 +362,7 @@ int sdl_buttons(Uint32 state) {
          ((state & SDL_BUTTON_MMASK) ? 4 : 0);
 }
 
-}  // namespace
+}   // namespace
 
 void host_start(const Config& cfg) {
   if (up || cfg.mode == Mode::scripted) return;
@@ -448,13 +447,11 @@ void host_pump() {
         if (uint16_t v = host_bios_key(sym, e.key.keysym.mod)) push_key(v);
         break;
       }
-      case SDL_MOUSEMOTION:
-        mouse_at(e.motion.x, e.motion.y);
-        break;
+      case SDL_MOUSEMOTION: mouse_at(e.motion.x, e.motion.y); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                  : e.button.button == SDL_BUTTON_RIGHT ? 2
+        int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                  : e.button.button == SDL_BUTTON_RIGHT  ? 2
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                          : 0;
         if (!bit) break;
@@ -463,8 +460,7 @@ void host_pump() {
         mouse_input_buttons(buttons);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   present(force);
@@ -539,5 +535,5 @@ void host_graphics_closed() {
   presented_rgb.clear();
 }
 
-}  // namespace gfx::detail
-}  // namespace pc
+}   // namespace gfx::detail
+}   // namespace pc

@@ -33,7 +33,7 @@ void host_child_ended();
 struct HostWindowInfo {
   bool open = false, shown = false, resizable = false, fullscreen = false;
   std::string title;
-  int width = 0, height = 0, scale = 0;           // window size in points; scale opened at
+  int width = 0, height = 0, scale = 0;   // window size in points; scale opened at
   int picture_x = 0, picture_y = 0, picture_w = 0, picture_h = 0;   // where the screen is
 };
 HostWindowInfo host_window_info();
@@ -46,4 +46,4 @@ SDL_Rect host_picture_rect(int window_w, int window_h);
 // A window point to a screen pixel (points outside the picture go to its edge).
 void host_window_point_to_screen(int wx, int wy, int& x, int& y);
 
-}  // namespace pc
+}   // namespace pc

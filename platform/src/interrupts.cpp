@@ -70,7 +70,10 @@ void run_irq0(uint64_t due) {
   std::lock_guard<std::recursive_timed_mutex> cpu(cpu_mutex);
   ++isr_depth;
   InterruptHandler h = vectors[8].load(std::memory_order_acquire);
-  if (h) h(); else core::pic_eoi();
+  if (h)
+    h();
+  else
+    core::pic_eoi();
   --isr_depth;
 }
 
@@ -90,7 +93,7 @@ struct PowerOn {
   }
 } power_on;
 
-}  // namespace
+}   // namespace
 
 InterruptHandler get_vector(int n) {
   if (n < 0 || n > 255) return nullptr;
@@ -221,10 +224,11 @@ void log_tick_gaps() {
     GapRecord r = gap_ring[t % GAP_RING];
     gap_tail.store(++t, std::memory_order_release);
     char buf[160];
-    std::snprintf(buf, sizeof buf,
-                  "tick gap at %.3f ms: %llu ticks lost (%.3f ms), one delivered late, %llu lost in all",
-                  r.first_due / 1e6, (unsigned long long)r.n, (r.at - r.first_due) / 1e6,
-                  (unsigned long long)r.all);
+    std::snprintf(
+        buf, sizeof buf,
+        "tick gap at %.3f ms: %llu ticks lost (%.3f ms), one delivered late, %llu lost in all",
+        r.first_due / 1e6, (unsigned long long)r.n, (r.at - r.first_due) / 1e6,
+        (unsigned long long)r.all);
     bench_log("pic", buf);
   }
 }
@@ -252,11 +256,9 @@ void reset_interrupt_state() {
 bool in_interrupt() { return isr_depth > 0; }
 int disable_depth() { return cli_depth; }
 
-bool cpu_try_lock_for_ms(int ms) {
-  return cpu_mutex.try_lock_for(std::chrono::milliseconds(ms));
-}
+bool cpu_try_lock_for_ms(int ms) { return cpu_mutex.try_lock_for(std::chrono::milliseconds(ms)); }
 void cpu_unlock() { cpu_mutex.unlock(); }
 uint64_t last_enable_ns() { return enable_time.load(); }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

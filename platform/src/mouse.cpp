@@ -42,8 +42,8 @@ MouseState state = [] {
 // reaches the program once. Functions 5 and 6 count every press and release for
 // themselves.
 constexpr int MAX_OWED = 8;
-int owed[3] = {};              // presses per button not yet reported by function 3
-int reported = 0;              // the buttons function 3 reported last
+int owed[3] = {};   // presses per button not yet reported by function 3
+int reported = 0;   // the buttons function 3 reported last
 int press_count[3] = {}, release_count[3] = {};
 int press_x[3] = {}, press_y[3] = {}, release_x[3] = {}, release_y[3] = {};
 
@@ -67,10 +67,10 @@ int poll_buttons() {
     bool down;
     if (owed[b] > 0) {
       if ((reported & bit) && (state.buttons & bit)) {
-        down = true;           // pressed again before the release was seen: still down
+        down = true;   // pressed again before the release was seen: still down
         owed[b] = 0;
       } else if (reported & bit) {
-        down = false;          // a whole click after the one shown: its release first
+        down = false;   // a whole click after the one shown: its release first
       } else {
         down = true;
         --owed[b];
@@ -102,7 +102,7 @@ void reset_driver() {
   state.hot_x = state.hot_y = 0;
 }
 
-}  // namespace
+}   // namespace
 
 const MouseState& mouse_state() { return state; }
 
@@ -162,9 +162,7 @@ void mouse_int33(Regs& r) {
     case 1:
       if (state.show_count < 0) ++state.show_count;
       break;
-    case 2:
-      --state.show_count;
-      break;
+    case 2: --state.show_count; break;
     case 3:
       poll_point(true);   // programs read the pointer in their idle loops
       r.bx = uint16_t(poll_buttons());
@@ -218,10 +216,9 @@ void mouse_int33(Regs& r) {
         std::memcpy(state.cursor_mask, w + 16, 16 * sizeof(uint16_t));
       }
       break;
-    default:
-      r.carry = true;
+    default: r.carry = true;
   }
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -40,7 +40,7 @@ struct Pit : PortDevice {
       int ch = v >> 6;
       if (ch == 3) return;   // read-back command: not needed
       int acc = (v >> 4) & 3;
-      if (acc == 0) {        // counter latch
+      if (acc == 0) {   // counter latch
         if (ch == 0) {
           latched = current_count();
           latch_bytes = 2;
@@ -82,8 +82,8 @@ struct Pic : PortDevice {
       core::pic_set_imr(v);
       return;
     }
-    if (v & 0x10) return;                    // initialisation words: the layout is fixed
-    if ((v & 0x18) == 0x08) {                // OCW3: which register a read returns
+    if (v & 0x10) return;       // initialisation words: the layout is fixed
+    if ((v & 0x18) == 0x08) {   // OCW3: which register a read returns
       if (v & 0x02) read_isr = v & 0x01;
       return;
     }
@@ -102,7 +102,7 @@ struct Pic : PortDevice {
   }
 };
 
-}  // namespace
+}   // namespace
 
 double pit_rate_hz() { return double(core::PIT_HZ) / divisor.load(); }
 uint32_t pit_divisor() { return divisor.load(); }
@@ -126,5 +126,5 @@ void pit_reset() {
   timer_reprogrammed();
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

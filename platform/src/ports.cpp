@@ -22,7 +22,7 @@ void record(bool write, uint16_t port, uint8_t value) {
   if (capturing.load(std::memory_order_relaxed)) capture_log.push_back({write, port, value});
 }
 
-}  // namespace
+}   // namespace
 
 void register_device(uint16_t first, uint16_t last, PortDevice* dev) {
   for (uint32_t p = first; p <= last; ++p) devices[p].store(dev, std::memory_order_release);
@@ -82,5 +82,5 @@ void bus_write_from_crash(uint16_t port, uint8_t value) {
 void seal_bus() { sealed.store(true); }
 void unseal_bus() { sealed.store(false); }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -43,7 +43,7 @@ struct Ppdev : PortDevice {
 
 Ppdev port;
 
-}  // namespace
+}   // namespace
 
 namespace core {
 
@@ -87,5 +87,5 @@ void ppdev_close() {
   port.fd = -1;
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

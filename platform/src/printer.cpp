@@ -39,14 +39,15 @@ std::mutex sink_mutex;
 int sink_fd = -1;
 pid_t sink_pid = -1;
 bool sink_failed = false;
-int open_devices = 0;     // printer-device handles open (a job in progress)
+int open_devices = 0;   // printer-device handles open (a job in progress)
 std::string buffer;
 // Bench log: consecutive bytes of one source are counted and logged as one line.
 const char* run_source = nullptr;
 size_t run_bytes = 0;
 
 void log_run() {
-  if (run_source && run_bytes) bench_log("printer", std::string(run_source) + " " + std::to_string(run_bytes) + " bytes");
+  if (run_source && run_bytes)
+    bench_log("printer", std::string(run_source) + " " + std::to_string(run_bytes) + " bytes");
   run_source = nullptr;
   run_bytes = 0;
 }
@@ -213,7 +214,7 @@ int prn_close(void*) {
   return ok ? 0 : -1;
 }
 
-}  // namespace
+}   // namespace
 
 FILE* dos_open_printer() {
   cookie_io_functions_t io{};
@@ -266,5 +267,5 @@ void printer_flush_and_close() {
   open_devices = 0;
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -49,8 +49,10 @@ enum class Path { orderly, crash };   // orderly: also into the capture log
 void write_safe_sequence(uint16_t base, Path path) {
   const uint16_t data = base, control = uint16_t(base + 2);
   auto put = [&](uint16_t p, uint8_t v) {
-    if (path == Path::crash) core::bus_write_from_crash(p, v);
-    else core::bus_write_direct(p, v, path == Path::orderly);
+    if (path == Path::crash)
+      core::bus_write_from_crash(p, v);
+    else
+      core::bus_write_direct(p, v, path == Path::orderly);
   };
   put(data, 0);
   put(control, 8);
@@ -90,8 +92,9 @@ void finish(int exit_code) {
   core::printer_flush_and_close();
   report_time();
   core::log_tick_gaps();
-  bench_log("layer", "exit " + std::to_string(exit_code) + ", ticks " + std::to_string(ticks_delivered()) +
-                         " lost " + std::to_string(ticks_lost()));
+  bench_log("layer", "exit " + std::to_string(exit_code) + ", ticks " +
+                         std::to_string(ticks_delivered()) + " lost " +
+                         std::to_string(ticks_lost()));
   if (core::initialised() && config().mode != Mode::live) ::bench::detach(exit_code);
   if (core::on_main_thread()) host_stop();
 }
@@ -123,7 +126,7 @@ void signal_thread(sigset_t set) {
   _exit(128 + sig);
 }
 
-}  // namespace
+}   // namespace
 
 void make_test_set_safe() {
   if (made_safe.exchange(true)) return;
@@ -168,7 +171,7 @@ void install_exit_handlers() {
   ss.ss_sp = alt_stack;
   ss.ss_size = sizeof alt_stack;
   sigaltstack(&ss, nullptr);
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = crash_handler;
   sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&sa.sa_mask);
@@ -188,5 +191,5 @@ void rearm_safe_exit_for_test() {
   clock_resume_for_test();
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -60,12 +60,12 @@ struct TtyBackend : SerialBackend {
   int com;
   std::string path;
   std::atomic<int> fd;
-  std::mutex fd_mutex;                  // set-up, transmit and the re-opening of the tty
+  std::mutex fd_mutex;   // set-up, transmit and the re-opening of the tty
   std::mutex line_mutex;
   uint8_t last_lines = 0;
   std::atomic<bool> poll_lines{true};
-  std::atomic<bool> watching{false};    // the watcher thread waits on the tty
-  unsigned baud = 9600;                 // the line as last set up, for a re-opened tty
+  std::atomic<bool> watching{false};   // the watcher thread waits on the tty
+  unsigned baud = 9600;                // the line as last set up, for a re-opened tty
   uint8_t line_control = 0x03;
 
   TtyBackend(int c, std::string p, int f) : com(c), path(std::move(p)), fd(f) {}
@@ -198,15 +198,17 @@ struct TtyBackend : SerialBackend {
         before = last_lines;
       }
       // An edge that came and went before this thread woke: report both edges.
-      if (now.cts != prev.cts && ((lines ^ before) & MSR_CTS) == 0) report(uint8_t(before ^ MSR_CTS));
-      if (now.rng != prev.rng && !(lines & MSR_RI) && !(before & MSR_RI)) report(uint8_t(before | MSR_RI));
+      if (now.cts != prev.cts && ((lines ^ before) & MSR_CTS) == 0)
+        report(uint8_t(before ^ MSR_CTS));
+      if (now.rng != prev.rng && !(lines & MSR_RI) && !(before & MSR_RI))
+        report(uint8_t(before | MSR_RI));
       report(lines);
       prev = now;
     }
   }
 };
 
-}  // namespace
+}   // namespace
 
 namespace core {
 
@@ -237,5 +239,5 @@ bool open_tty_backend(int com, const std::string& path, std::string& err) {
   return true;
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

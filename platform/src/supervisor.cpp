@@ -30,7 +30,7 @@ void pass_on(int sig) {
   if (child_pid > 0) kill(pid_t(child_pid), sig);
 }
 
-}  // namespace
+}   // namespace
 
 void make_safe_after_child(const Config& cfg, const std::string& who, int sig) {
   if (cfg.lpt == "none") return;
@@ -49,7 +49,8 @@ void make_safe_after_child(const Config& cfg, const std::string& who, int sig) {
     device = true;
   }
   if (!device) {
-    std::fprintf(stderr, "vorna: %s died by signal %d and the test set could not be made safe: %s\n",
+    std::fprintf(stderr,
+                 "vorna: %s died by signal %d and the test set could not be made safe: %s\n",
                  who.c_str(), sig, err.c_str());
     bench_log("layer", who + " died by signal " + std::to_string(sig) +
                            "; the port could not be claimed: " + err);
@@ -61,7 +62,8 @@ void make_safe_after_child(const Config& cfg, const std::string& who, int sig) {
 }
 
 void start_supervisor(const Config& cfg) {
-  if (const char* e = std::getenv(SUPERVISED_ENV); e && *e) return;   // started by a program of ours
+  if (const char* e = std::getenv(SUPERVISED_ENV); e && *e)
+    return;   // started by a program of ours
   setenv(SUPERVISED_ENV, "1", 1);
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -72,7 +74,7 @@ void start_supervisor(const Config& cfg) {
   }
   if (pid == 0) return;   // the program
   child_pid = pid;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = pass_on;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
@@ -89,4 +91,4 @@ void start_supervisor(const Config& cfg) {
   _exit(128 + sig);
 }
 
-}  // namespace pc::core
+}   // namespace pc::core

@@ -160,7 +160,7 @@ Uart& uart(int com) {
   return com == 2 ? com2 : com1;
 }
 
-}  // namespace
+}   // namespace
 
 void attach_serial(int com, SerialBackend* backend) {
   if (com != 1 && com != 2) return;
@@ -182,7 +182,9 @@ void uart_install() {
   register_device(0x2F8, 0x2FF, &uart(2));
 }
 
-uint16_t uart_bios_setup(int com, uint8_t line_control) { return uart(com).bios_setup(line_control); }
+uint16_t uart_bios_setup(int com, uint8_t line_control) {
+  return uart(com).bios_setup(line_control);
+}
 
 bool uart_bios_send(int com, uint8_t byte, uint8_t& lsr) {
   Uart& u = uart(com);
@@ -218,5 +220,5 @@ void uart_reset_for_test(int com) {
   u.lcr = 0x03;
 }
 
-}  // namespace core
-}  // namespace pc
+}   // namespace core
+}   // namespace pc

@@ -54,14 +54,14 @@ TEST_F(Bios, BlockMoveCarriesWordsBetweenConventionalAndExtendedMemory) {
 
   // Failures: AH nonzero and carry, nothing moved.
   const uint32_t top = 0x100000 + pc::extended_memory_size();
-  EXPECT_FALSE(block_move(buf, top - 2, 2));          // runs past the end
-  EXPECT_FALSE(block_move(0xFFFFE, store, 2));        // straddles the 1 MiB line
-  EXPECT_FALSE(block_move(buf, store, 16, 7));        // segment limit too small
-  EXPECT_TRUE(block_move(buf, top - 4, 2));           // the last bytes are there
+  EXPECT_FALSE(block_move(buf, top - 2, 2));     // runs past the end
+  EXPECT_FALSE(block_move(0xFFFFE, store, 2));   // straddles the 1 MiB line
+  EXPECT_FALSE(block_move(buf, store, 16, 7));   // segment limit too small
+  EXPECT_TRUE(block_move(buf, top - 4, 2));      // the last bytes are there
   pc::Regs r;
   r.ax = 0x8700;
   r.cx = 1;
-  pc::int86(0x15, r);                                 // no table
+  pc::int86(0x15, r);   // no table
   EXPECT_TRUE(r.carry);
   EXPECT_NE(r.ah(), 0);
 }
@@ -95,12 +95,12 @@ TEST_F(Bios, MouseDriverKeepsCounterRangesAndShape) {
   call(1);
   EXPECT_EQ(m.show_count, -1);   // still hidden: one more hide than shows
 
-  call(7, 0, 500, 100);          // x range given backwards
+  call(7, 0, 500, 100);   // x range given backwards
   call(8, 0, 50, 60);
   EXPECT_EQ(m.min_x, 100);
   EXPECT_EQ(m.max_x, 500);
-  EXPECT_EQ(m.y, 60);            // the pointer moved into the new range
-  call(4, 0, 20, 10);            // move clamps
+  EXPECT_EQ(m.y, 60);   // the pointer moved into the new range
+  call(4, 0, 20, 10);   // move clamps
   pc::mouse_input_buttons(3);
   pc::Regs q = call(3);
   EXPECT_EQ(q.bx, 3);
@@ -145,11 +145,11 @@ TEST_F(Bios, PrinterBytesAndDeviceTextShareOneSinkInOrder) {
   EXPECT_EQ(int17(2) & 0xF9, 0x90);   // ready
   FILE* prn = pc::dos_open_printer();
   ASSERT_NE(prn, nullptr);
-  std::fputs("text\n", prn);          // no translation on the printer device
+  std::fputs("text\n", prn);   // no translation on the printer device
   int17(0, 0x1B);
   int17(0, 0x2A);
   std::fputs("\r\n", prn);
-  pc::set_printer_status(0x08);       // the bench takes the printer offline
+  pc::set_printer_status(0x08);            // the bench takes the printer offline
   EXPECT_EQ(int17(0, 'X') & 0x01, 0x01);   // time-out: not printed
   pc::set_printer_status(0x90);
   std::fclose(prn);
@@ -163,18 +163,18 @@ TEST_F(Bios, UartLatchesDeltaCtsAndTrailingEdgeOfRi) {
   pc::core::uart_reset_for_test(1);
   const uint16_t MSR = 0x3FE, LSR = 0x3FD, DATA = 0x3F8;
   EXPECT_EQ(pc::in_port(MSR), 0x00);
-  pc::serial_modem_lines(1, pc::MSR_CTS);      // second pulse rises...
-  pc::serial_modem_lines(1, 0);                // ...and falls before anyone looks
-  EXPECT_EQ(pc::in_port(MSR), 0x01);           // delta CTS, latched; CTS itself low
-  EXPECT_EQ(pc::in_port(MSR), 0x00);           // cleared by the read
+  pc::serial_modem_lines(1, pc::MSR_CTS);   // second pulse rises...
+  pc::serial_modem_lines(1, 0);             // ...and falls before anyone looks
+  EXPECT_EQ(pc::in_port(MSR), 0x01);        // delta CTS, latched; CTS itself low
+  EXPECT_EQ(pc::in_port(MSR), 0x00);        // cleared by the read
   pc::serial_modem_lines(1, pc::MSR_CTS);
   EXPECT_EQ(pc::in_port(MSR), pc::MSR_CTS | 0x01);
   pc::serial_modem_lines(1, pc::MSR_CTS | pc::MSR_RI);   // RI rising: no delta
   EXPECT_EQ(pc::in_port(MSR), pc::MSR_CTS | pc::MSR_RI);
-  pc::serial_modem_lines(1, pc::MSR_CTS);      // RI falling: the trailing edge
+  pc::serial_modem_lines(1, pc::MSR_CTS);   // RI falling: the trailing edge
   EXPECT_EQ(pc::in_port(MSR), pc::MSR_CTS | 0x04);
   EXPECT_EQ(pc::in_port(MSR), pc::MSR_CTS);
-  EXPECT_EQ(pc::in_port(0x2FE), 0x00);         // COM2 saw nothing
+  EXPECT_EQ(pc::in_port(0x2FE), 0x00);   // COM2 saw nothing
 
   // Data: line status bit 0 while bytes wait; int 14h set-up empties the queue.
   EXPECT_EQ(pc::in_port(LSR) & 0x61, 0x60);
@@ -188,7 +188,7 @@ TEST_F(Bios, UartLatchesDeltaCtsAndTrailingEdgeOfRi) {
   pc::int86(0x14, r);
   EXPECT_EQ(r.ah() & 0x61, 0x60);
   EXPECT_EQ(pc::in_port(LSR) & 0x01, 0x00);
-  EXPECT_EQ(pc::in_port(0x3FB), 0x03);         // line control as set up
+  EXPECT_EQ(pc::in_port(0x3FB), 0x03);   // line control as set up
 }
 
-}  // namespace
+}   // namespace

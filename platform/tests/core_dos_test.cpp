@@ -36,11 +36,11 @@ TEST_F(Dos, PathsMapCaseInsensitivelyAndStayInTheTree) {
       {"report\\new.rpt", "Report/new.rpt"},           // a new name keeps its spelling
       {"NEWDIR\\a.txt", "NEWDIR/a.txt"},
       {"C:REPORT\\QA-WS-1.RPT", "Report/QA-WS-1.rpt"},
-      {"\\REPORT\\x", dir + "/Report/x"},              // the tree's root
+      {"\\REPORT\\x", dir + "/Report/x"},   // the tree's root
       {".\\REPORT\\..\\a.crc", "a.crc"},
-      {"..\\a", ""},                                   // out of the tree
+      {"..\\a", ""},   // out of the tree
       {"REPORT\\..\\..\\a", ""},
-      {"/etc/passwd", ""},                             // a host path outside it
+      {"/etc/passwd", ""},   // a host path outside it
       {host_abs.c_str(), host_abs},
       {"", ""},
   };
@@ -108,7 +108,8 @@ TEST_F(Dos, TextModeWritesCrLfAndReadsItBack) {
   std::fclose(f);
 
   // CR LF reads as LF, a lone CR stays, ^Z ends the file.
-  write_file(dir + "/r.txt", std::string("a\r\nb\rc\r\n\r\nd\x1A" "after"));
+  write_file(dir + "/r.txt", std::string("a\r\nb\rc\r\n\r\nd\x1A"
+                                         "after"));
   f = pc::dos_fopen("r.txt", "rt");
   ASSERT_NE(f, nullptr);
   char buf[64];
@@ -174,7 +175,8 @@ TEST_F(Dos, ProgramStartRunsTheExecutableOrGivesAnError) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_NE(pc::command("NOSUCH 1 2"), 0);
   // A program of that base name in the working directory, started without a shell.
-  write_file(dir + "/plyr", "#!/bin/sh\necho \"$#:$1:$2\" > out.txt\necho \"$VORNA_OPTS\" >> out.txt\nexit 7\n");
+  write_file(dir + "/plyr",
+             "#!/bin/sh\necho \"$#:$1:$2\" > out.txt\necho \"$VORNA_OPTS\" >> out.txt\nexit 7\n");
   chmod((dir + "/plyr").c_str(), 0755);
   const char* args[] = {"3", "a b", nullptr};
   EXPECT_EQ(pc::spawn_wait("PLYR.EXE", args), 7);
@@ -208,8 +210,8 @@ TEST_F(Dos, TonesGoToTheBenchLog) {
 TEST_F(Dos, OptionsPassToChildrenAndComeBackTheSame) {
   pc::Config c;
   std::string err;
-  for (const char* o : {"--printer=|lp -o raw", "--com2=/dev/ttyS1", "--scale=3",
-                        "--lpt-base=278h", "--start-time=2025-06-01 10:00:00", "--no-mouse"})
+  for (const char* o : {"--printer=|lp -o raw", "--com2=/dev/ttyS1", "--scale=3", "--lpt-base=278h",
+                        "--start-time=2025-06-01 10:00:00", "--no-mouse"})
     ASSERT_TRUE(pc::core::parse_option(o, c, err)) << o;
   EXPECT_TRUE(err.empty());
   EXPECT_EQ(c.printer, "|lp -o raw");
@@ -219,8 +221,10 @@ TEST_F(Dos, OptionsPassToChildrenAndComeBackTheSame) {
   EXPECT_TRUE(pc::core::parse_option("--scale=0", c, err));
   EXPECT_FALSE(err.empty());
   std::vector<std::string> words;
-  ASSERT_TRUE(pc::core::split_words("--printer='|lp -o raw' --relay=\"my relay.ini\" --a=it\\'s", words));
-  EXPECT_EQ(words, (std::vector<std::string>{"--printer=|lp -o raw", "--relay=my relay.ini", "--a=it's"}));
+  ASSERT_TRUE(
+      pc::core::split_words("--printer='|lp -o raw' --relay=\"my relay.ini\" --a=it\\'s", words));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"--printer=|lp -o raw", "--relay=my relay.ini", "--a=it's"}));
   // What a child gets parses back into the same settings.
   words.clear();
   ASSERT_TRUE(pc::core::split_words(pc::options_for_child(), words));
@@ -235,4 +239,4 @@ TEST_F(Dos, OptionsPassToChildrenAndComeBackTheSame) {
   EXPECT_EQ(back.virtual_start_ns, pc::now_ns());
 }
 
-}  // namespace
+}   // namespace

@@ -23,7 +23,8 @@ using Log = std::vector<pc::PortAccess>;
 bool same(const Log& a, const Log& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].write != b[i].write || a[i].port != b[i].port || a[i].value != b[i].value) return false;
+    if (a[i].write != b[i].write || a[i].port != b[i].port || a[i].value != b[i].value)
+      return false;
   return true;
 }
 
@@ -81,7 +82,7 @@ TEST_F(Ports, CaptureRecordsWritesAndReadsInOrder) {
   Log got = pc::stop_port_capture();
   pc::unregister_device(&dev);
   Log want = {{true, 0x37A, 0}, {true, 0x378, 0x81}, {true, 0x37A, 6},
-              {true, 0x37A, 4}, {true, 0x37A, 0}, {false, 0x379, 0}};
+              {true, 0x37A, 4}, {true, 0x37A, 0},    {false, 0x379, 0}};
   EXPECT_EQ(st, 0);   // the device saw the last write, 0
   EXPECT_TRUE(same(got, want));
   EXPECT_TRUE(pc::stop_port_capture().empty());   // capture is off again
@@ -115,7 +116,7 @@ TEST_F(Ports, SafeExitStopsTheTimerAndLeavesTheTestSetSafe) {
             std::string::npos);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -155,4 +156,4 @@ TEST_F(Ports, CrashSignalStillLeavesTheTestSetSafe) {
   }
 }
 
-}  // namespace
+}   // namespace

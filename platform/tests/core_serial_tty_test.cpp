@@ -64,4 +64,4 @@ TEST_F(SerialTty, AHungUpTtyIsToldOnceAndTheReaderWaitsWithoutSpinning) {
   pc::attach_serial(2, nullptr);   // the other tests of the binary see COM2 empty again
 }
 
-}  // namespace
+}   // namespace

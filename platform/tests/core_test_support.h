@@ -40,8 +40,8 @@ inline void start_layer() {
   static bool done = [] {
     if (chdir(work_dir().c_str()) != 0) std::abort();
     std::string log = "--bench-log=" + work_dir() + "/bench.log";
-    std::vector<std::string> args = {"core_test", "--mode=scripted", "--lpt=none",
-                                     "--com1=none", "--com2=none", log};
+    std::vector<std::string> args = {"core_test",   "--mode=scripted", "--lpt=none",
+                                     "--com1=none", "--com2=none",     log};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -96,4 +96,4 @@ class CoreTest : public ::testing::Test {
   std::string saved_cwd_, saved_root_;
 };
 
-}  // namespace core_test
+}   // namespace core_test

@@ -35,9 +35,9 @@ TEST_F(Timer, RateFollowsTheDivisorWrittenToThePorts) {
     uint32_t divisor;
     double hz;
   } cases[] = {
-      {0x3A, 0x01, 314, 3799.936},   // the sample timer
-      {0xFF, 0xFF, 65535, 18.2068},  // its stop sequence
-      {0x00, 0x00, 65536, 18.2065},  // 0 counts as 65536 (the BIOS rate)
+      {0x3A, 0x01, 314, 3799.936},    // the sample timer
+      {0xFF, 0xFF, 65535, 18.2068},   // its stop sequence
+      {0x00, 0x00, 65536, 18.2065},   // 0 counts as 65536 (the BIOS rate)
   };
   for (const auto& c : cases) {
     program_divisor(c.lo, c.hi);
@@ -88,8 +88,8 @@ TEST_F(Timer, TicksWhileDisabledAreHeldUntilEnable) {
   pc::enable();   // still disabled: nesting is counted
   EXPECT_EQ(isr_calls.load(), 0);
   pc::enable();
-  EXPECT_EQ(isr_calls.load(), 1);   // the held tick runs at once
-  EXPECT_EQ(pc::ticks_lost(), 6u);  // 7 fell due in those 2 ms
+  EXPECT_EQ(isr_calls.load(), 1);    // the held tick runs at once
+  EXPECT_EQ(pc::ticks_lost(), 6u);   // 7 fell due in those 2 ms
 }
 
 TEST_F(Timer, BiosHandlerCountsTicksAndAcknowledges) {
@@ -127,7 +127,7 @@ TEST_F(Timer, BenchEventsRunInTimeOrderWithTicks) {
   EXPECT_EQ(order, want);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -147,7 +147,9 @@ struct FakeMachine : pc::core::TimerPort {
   std::vector<Delivery> delivered;
   struct Gap {
     uint64_t n, first_due, at;
-    bool operator==(const Gap& o) const { return n == o.n && first_due == o.first_due && at == o.at; }
+    bool operator==(const Gap& o) const {
+      return n == o.n && first_due == o.first_due && at == o.at;
+    }
   };
   std::vector<Gap> gaps;
 
@@ -172,7 +174,9 @@ struct FakeMachine : pc::core::TimerPort {
   void release_cpu() override {}
   bool stopping() override { return t >= end; }
   void deliver(uint64_t due) override { delivered.push_back({due, t}); }
-  void lost(uint64_t n, uint64_t first_due, uint64_t at) override { gaps.push_back({n, first_due, at}); }
+  void lost(uint64_t n, uint64_t first_due, uint64_t at) override {
+    gaps.push_back({n, first_due, at});
+  }
 };
 
 TEST(RealTimeDriver, AfterAStallOneTickComesLateAndTheRestAreLost) {
@@ -190,16 +194,39 @@ TEST(RealTimeDriver, AfterAStallOneTickComesLateAndTheRestAreLost) {
       {"on time", 10'000'000, {}, 0, 0, 0, 37, {}, {}, {}},
       {"each tick 100 us late (less than a period)", 10'000'000, {}, 100'000, 0, 0, 37, {}, {}, {}},
       // The 10th wake 400 us late: tick 10 (due 2631623) then, tick 11 lost, 12 on time.
-      {"one wake 1.5 periods late", 4'000'000, {{10, 400'000}}, 0, 0, 0, 14,
-       {{1, 2'894'785, 3'031'623}}, {2'631'623, 3'031'623}, {3'157'947, 3'157'947}},
+      {"one wake 1.5 periods late",
+       4'000'000,
+       {{10, 400'000}},
+       0,
+       0,
+       0,
+       14,
+       {{1, 2'894'785, 3'031'623}},
+       {2'631'623, 3'031'623},
+       {3'157'947, 3'157'947}},
       // The process stands still for 2 s at tick 20: one late tick, 7600 lost, then the
       // schedule goes on where it stands (tick 7621), not with a burst of the missed ones.
-      {"a 2 s stall", 2'006'000'000, {{20, 2'000'100'000}}, 0, 0, 0, 22,
-       {{7600, 5'526'408, 2'005'363'246}}, {5'263'246, 2'005'363'246},
+      {"a 2 s stall",
+       2'006'000'000,
+       {{20, 2'000'100'000}},
+       0,
+       0,
+       0,
+       22,
+       {{7600, 5'526'408, 2'005'363'246}},
+       {5'263'246, 2'005'363'246},
        {2'005'559'932, 2'005'559'932}},
       // Interrupts held from 1 ms to 3 ms: tick 4 waits for enable(), ticks 5..11 lost.
-      {"interrupts held 2 ms", 4'000'000, {}, 0, 1'000'000, 3'000'000, 8,
-       {{7, 1'315'811, 3'000'000}}, {1'052'649, 3'000'000}, {3'157'947, 3'157'947}},
+      {"interrupts held 2 ms",
+       4'000'000,
+       {},
+       0,
+       1'000'000,
+       3'000'000,
+       8,
+       {{7, 1'315'811, 3'000'000}},
+       {1'052'649, 3'000'000},
+       {3'157'947, 3'157'947}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,4 +276,4 @@ TEST_F(Timer, TickGapIsCountedAndLogged) {
             std::string::npos);
 }
 
-}  // namespace
+}   // namespace

@@ -30,9 +30,17 @@ struct Gfx : ::testing::Test {
       for (int x = 0; x < WIDTH; ++x)
         if (get_pixel(x, y) == c) {
           ++n;
-          a = std::min(a, x); b = std::min(b, y); e = std::max(e, x); f = std::max(f, y);
+          a = std::min(a, x);
+          b = std::min(b, y);
+          e = std::max(e, x);
+          f = std::max(f, y);
         }
-    if (x0) { *x0 = a; *y0 = b; *x1 = e; *y1 = f; }
+    if (x0) {
+      *x0 = a;
+      *y0 = b;
+      *x1 = e;
+      *y1 = f;
+    }
     return n;
   }
 };
@@ -40,10 +48,11 @@ struct Gfx : ::testing::Test {
 TEST_F(Gfx, PaletteMapsColoursToTheEgaDacRegisters) {
   const int expect_reg[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   for (int c = 0; c < 16; ++c) EXPECT_EQ(palette_dac(c), expect_reg[c]) << c;
-  struct { int reg, r, g, b; } dacs[] = {
-      {0, 0, 0, 0},     {1, 0, 0, 42},    {2, 0, 42, 0},    {4, 42, 0, 0},
-      {20, 42, 21, 0},  {7, 42, 42, 42},  {56, 21, 21, 21}, {57, 21, 21, 63},
-      {59, 21, 63, 63}, {62, 63, 63, 21}, {63, 63, 63, 63}};
+  struct {
+    int reg, r, g, b;
+  } dacs[] = {{0, 0, 0, 0},     {1, 0, 0, 42},    {2, 0, 42, 0},    {4, 42, 0, 0},
+              {20, 42, 21, 0},  {7, 42, 42, 42},  {56, 21, 21, 21}, {57, 21, 21, 63},
+              {59, 21, 63, 63}, {62, 63, 63, 21}, {63, 63, 63, 63}};
   for (auto d : dacs) {
     int r, g, b;
     get_dac(d.reg, r, g, b);
@@ -53,7 +62,9 @@ TEST_F(Gfx, PaletteMapsColoursToTheEgaDacRegisters) {
   }
   uint8_t r, g, b;
   colour_rgb(6, r, g, b);   // brown, 6-bit values widened to 8 bits
-  EXPECT_EQ(r, 170); EXPECT_EQ(g, 85); EXPECT_EQ(b, 0);
+  EXPECT_EQ(r, 170);
+  EXPECT_EQ(g, 85);
+  EXPECT_EQ(b, 0);
 }
 
 TEST_F(Gfx, SettingDac57ChangesColour9AndOpenRestoresTheDefaults) {
@@ -63,15 +74,19 @@ TEST_F(Gfx, SettingDac57ChangesColour9AndOpenRestoresTheDefaults) {
   EXPECT_EQ(r, (35 << 2) | (35 >> 4));
   EXPECT_EQ(g, (45 << 2) | (45 >> 4));
   EXPECT_EQ(b, (50 << 2) | (50 >> 4));
-  set_palette(9, 4);                     // colour 9 now shows DAC 4 (red)
+  set_palette(9, 4);   // colour 9 now shows DAC 4 (red)
   colour_rgb(9, r, g, b);
-  EXPECT_EQ(r, 170); EXPECT_EQ(g, 0); EXPECT_EQ(b, 0);
+  EXPECT_EQ(r, 170);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(b, 0);
   close_graphics();
   open_graphics();
   EXPECT_EQ(palette_dac(9), 57);
   int dr, dg, db;
   get_dac(57, dr, dg, db);
-  EXPECT_EQ(dr, 21); EXPECT_EQ(dg, 21); EXPECT_EQ(db, 63);
+  EXPECT_EQ(dr, 21);
+  EXPECT_EQ(dg, 21);
+  EXPECT_EQ(db, 63);
 }
 
 TEST_F(Gfx, OpenStartsClean) {
@@ -115,7 +130,10 @@ TEST_F(Gfx, DrawingIsClippedToTheScreen) {
   bar(630, 470, 700, 600);
   int x0, y0, x1, y1;
   EXPECT_EQ(count(12, &x0, &y0, &x1, &y1), 10 * 10);
-  EXPECT_EQ(x0, 630); EXPECT_EQ(y0, 470); EXPECT_EQ(x1, 639); EXPECT_EQ(y1, 479);
+  EXPECT_EQ(x0, 630);
+  EXPECT_EQ(y0, 470);
+  EXPECT_EQ(x1, 639);
+  EXPECT_EQ(y1, 479);
 
   // a diagonal through the screen from far outside: only its visible part is drawn
   set_color(9);
@@ -202,7 +220,10 @@ TEST_F(Gfx, CirclesAndArcs) {
   EXPECT_EQ(get_pixel(100, 100), 0);
   int x0, y0, x1, y1;
   count(15, &x0, &y0, &x1, &y1);
-  EXPECT_EQ(x0, 80); EXPECT_EQ(x1, 120); EXPECT_EQ(y0, 80); EXPECT_EQ(y1, 120);
+  EXPECT_EQ(x0, 80);
+  EXPECT_EQ(x1, 120);
+  EXPECT_EQ(y0, 80);
+  EXPECT_EQ(y1, 120);
 
   // a quarter arc from 3 o'clock counter-clockwise to 12 o'clock (up on the screen)
   set_color(7);
@@ -212,7 +233,8 @@ TEST_F(Gfx, CirclesAndArcs) {
   EXPECT_EQ(get_pixel(300, 320), 0);
   EXPECT_EQ(get_pixel(280, 300), 0);
   count(7, &x0, &y0, &x1, &y1);
-  EXPECT_GE(x0, 299); EXPECT_LE(y1, 301);
+  EXPECT_GE(x0, 299);
+  EXPECT_LE(y1, 301);
 }
 
 TEST_F(Gfx, ImagesRoundTripInEveryMode) {
@@ -223,7 +245,11 @@ TEST_F(Gfx, ImagesRoundTripInEveryMode) {
   std::vector<uint8_t> img(n);
   get_image(61, 69, 50, 60, img.data());   // corners in either order
 
-  struct { int op; int dst; int (*f)(int src, int dst); } ops[] = {
+  struct {
+    int op;
+    int dst;
+    int (*f)(int src, int dst);
+  } ops[] = {
       {COPY_PUT, 9, [](int s, int) { return s; }},
       {XOR_PUT, 9, [](int s, int d) { return s ^ d; }},
       {OR_PUT, 9, [](int s, int d) { return s | d; }},
@@ -310,13 +336,12 @@ TEST_F(Gfx, SnapshotShowsThePaletteAndThePointerWithoutTouchingTheFramebuffer) {
   bar(0, 0, 639, 479);
   pc::Regs r;
   r.ax = 0;
-  pc::int86(0x33, r);   // reset
-  static const uint16_t shape[32] = {
-      // screen mask: keep nothing in the 4x4 top-left, keep the rest
-      0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-      // cursor mask: white 2x2 in the top-left
-      0xC000, 0xC000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  pc::int86(0x33, r);                // reset
+  static const uint16_t shape[32] = {// screen mask: keep nothing in the 4x4 top-left, keep the rest
+                                     0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                     // cursor mask: white 2x2 in the top-left
+                                     0xC000, 0xC000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   r = {};
   r.ax = 9;
   r.es_ptr = shape;
@@ -363,4 +388,4 @@ TEST_F(Gfx, SnapshotShowsThePaletteAndThePointerWithoutTouchingTheFramebuffer) {
   EXPECT_EQ(at(100, 50), 0x5555FF);
 }
 
-}  // namespace
+}   // namespace

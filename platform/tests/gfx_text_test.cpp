@@ -18,15 +18,19 @@ std::string bench_dir() {
   return d ? d : "";
 }
 
-struct Box { int n = 0, x0 = WIDTH, y0 = HEIGHT, x1 = -1, y1 = -1; };
+struct Box {
+  int n = 0, x0 = WIDTH, y0 = HEIGHT, x1 = -1, y1 = -1;
+};
 Box ink(int c = 15) {
   Box b;
   for (int y = 0; y < HEIGHT; ++y)
     for (int x = 0; x < WIDTH; ++x)
       if (get_pixel(x, y) == c) {
         ++b.n;
-        b.x0 = std::min(b.x0, x); b.y0 = std::min(b.y0, y);
-        b.x1 = std::max(b.x1, x); b.y1 = std::max(b.y1, y);
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
       }
   return b;
 }
@@ -51,8 +55,10 @@ TEST_F(Text, DefaultFontScalesJustifiesAndMovesThePosition) {
   EXPECT_EQ(text_height("ABC"), 8);
   out_text_xy(100, 100, "H");
   Box b = ink();
-  EXPECT_GE(b.x0, 100); EXPECT_LE(b.x1, 107);
-  EXPECT_GE(b.y0, 100); EXPECT_LE(b.y1, 107);
+  EXPECT_GE(b.x0, 100);
+  EXPECT_LE(b.x1, 107);
+  EXPECT_GE(b.y0, 100);
+  EXPECT_LE(b.y1, 107);
 
   clear();
   set_text_style(DEFAULT_FONT, HORIZ_DIR, 2);
@@ -61,8 +67,10 @@ TEST_F(Text, DefaultFontScalesJustifiesAndMovesThePosition) {
   set_text_justify(RIGHT_TEXT, BOTTOM_TEXT);
   out_text_xy(300, 200, "H");
   b = ink();
-  EXPECT_GE(b.x0, 284); EXPECT_LE(b.x1, 299);
-  EXPECT_GE(b.y0, 184); EXPECT_LE(b.y1, 199);
+  EXPECT_GE(b.x0, 284);
+  EXPECT_LE(b.x1, 299);
+  EXPECT_GE(b.y0, 184);
+  EXPECT_LE(b.y1, 199);
 
   // the current position moves on only for left-justified text
   move_to(10, 10);
@@ -89,7 +97,9 @@ TEST_F(Text, DefaultFontScalesJustifiesAndMovesThePosition) {
 // that the text drawer gives a single byte, and stands about as tall as a Chinese glyph.
 TEST_F(Text, StrokedFontsFitTheToolkitCell) {
   ASSERT_FALSE(bench_dir().empty()) << "VORNA_BENCH_DIR is not set";
-  struct { int font, mx, dx, my, dy, cap_top; } styles[] = {
+  struct {
+    int font, mx, dx, my, dy, cap_top;
+  } styles[] = {
       {TRIPLEX_FONT, 2, 6, 4, 8, 5},   // single-byte top y-4, glyph top y
       {SMALL_FONT, 6, 5, 7, 5, 2},     // single-byte top y-9, glyph top y-8
   };
@@ -190,15 +200,14 @@ TEST(CcLib, RecordsSitOnTheGb2312Grid) {
   };
   EXPECT_EQ(offset("\xA1\xA1"), 0);
   EXPECT_EQ(offset("\xFE\xFE"), 282720);
-  EXPECT_TRUE(blank(0));            // A1A1h, the ideographic space
-  EXPECT_TRUE(blank(282720));       // FEFEh, not a character
-  EXPECT_FALSE(blank(32));          // A1A2h, the ideographic comma
+  EXPECT_TRUE(blank(0));        // A1A1h, the ideographic space
+  EXPECT_TRUE(blank(282720));   // FEFEh, not a character
+  EXPECT_FALSE(blank(32));      // A1A2h, the ideographic comma
   // D6D0h, the GB2312 code of U+4E2D, holds that character's unifont glyph, row by row
   const char* zhong = "\xD6\xD0";
-  const uint8_t want[32] = {0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x3F, 0xF8,
-                            0x21, 0x08, 0x21, 0x08, 0x21, 0x08, 0x21, 0x08, 0x21, 0x08,
-                            0x3F, 0xF8, 0x21, 0x08, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00,
-                            0x01, 0x00};
+  const uint8_t want[32] = {0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x3F, 0xF8, 0x21,
+                            0x08, 0x21, 0x08, 0x21, 0x08, 0x21, 0x08, 0x21, 0x08, 0x3F, 0xF8,
+                            0x21, 0x08, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00};
   size_t at = size_t(offset(zhong));
   EXPECT_EQ(std::vector<uint8_t>(d.begin() + long(at), d.begin() + long(at) + 32),
             std::vector<uint8_t>(want, want + 32));
@@ -211,4 +220,4 @@ TEST(CcLib, RecordsSitOnTheGb2312Grid) {
   }
 }
 
-}  // namespace
+}   // namespace

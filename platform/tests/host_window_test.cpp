@@ -164,8 +164,8 @@ TEST_F(HostWindow, ButtonsAreUpToDateAfterAChildProgram) {
 TEST(HostWindowScale, LargestWholeScaleUpToTwoThatFits) {
   struct Case {
     int w, h, scale;
-  } cases[] = {{1366, 738, 1}, {1366, 768, 1}, {1280, 720, 1}, {1920, 1050, 2},
-               {1280, 1024, 2}, {3840, 2100, 2}, {800, 600, 1}, {400, 300, 1}};
+  } cases[] = {{1366, 738, 1},  {1366, 768, 1},  {1280, 720, 1}, {1920, 1050, 2},
+               {1280, 1024, 2}, {3840, 2100, 2}, {800, 600, 1},  {400, 300, 1}};
   for (const auto& c : cases)
     EXPECT_EQ(pc::host_default_scale(c.w, c.h), c.scale) << c.w << " x " << c.h;
 }
@@ -246,4 +246,4 @@ TEST_F(HostWindow, F12MakesTheSnapshotDirectoryOrSaysWhyOnce) {
   fs::remove_all("snaps");
 }
 
-}  // namespace
+}   // namespace

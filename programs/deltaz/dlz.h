@@ -18,10 +18,10 @@ constexpr int DELTAZ_MAX_ITEMS = DELTAZ_POINT_COUNT * ITEM_FAULT_COUNT;   // 28
 constexpr int DELTAZ_PARAMETER_LINES = 43;
 
 struct DeltaZSettings {
-  Impedance dzset;     // setting of the element
-  float k;             // zero-sequence compensation factor, real
-  float reserved;      // kept in the file, not used
-  float current;       // test current I, A
+  Impedance dzset;   // setting of the element
+  float k;           // zero-sequence compensation factor, real
+  float reserved;    // kept in the file, not used
+  float current;     // test current I, A
 };
 
 extern DeltaZSettings deltaz_settings;

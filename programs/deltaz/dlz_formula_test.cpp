@@ -72,14 +72,15 @@ TEST(OperatingFormula, ChangeOfOperatingVoltageIs105mTimesThePrefaultLoopVoltage
       EXPECT_NEAR(std::arg(flt.u / flt.i) / DEG, deltaz_settings.dzset.ang, 1e-3);
       // The healthy phases keep Un and no current.
       for (int p = 0; p < 3; ++p) {
-        const bool faulted = f == 6 || (f <= 2 && p == f) || (f >= 3 && f <= 5 && p != (f - 3 + 2) % 3);
+        const bool faulted =
+            f == 6 || (f <= 2 && p == f) || (f >= 3 && f <= 5 && p != (f - 3 + 2) % 3);
         if (faulted) continue;
         EXPECT_FLOAT_EQ(computed_set.voltages[p].mag, item_settings.model.rated_voltage);
         EXPECT_FLOAT_EQ(computed_set.currents[p].mag, 0.0f);
       }
       // Ucalc is the loop voltage (Up, or Upp for the phase-phase and three-phase faults).
-      const double expected_ucalc = f <= 2 || f == 6 ? std::abs(flt.u) * (f == 6 ? 1.732 : 1.0)
-                                                     : std::abs(flt.u);
+      const double expected_ucalc =
+          f <= 2 || f == 6 ? std::abs(flt.u) * (f == 6 ? 1.732 : 1.0) : std::abs(flt.u);
       EXPECT_NEAR(deltaz_ucalc, expected_ucalc, 1e-3);
       // Ux is 3U0 of the computed voltages.
       const C u0x3 = phasor(computed_set.voltages[0]) + phasor(computed_set.voltages[1]) +
@@ -92,7 +93,11 @@ TEST(OperatingFormula, ChangeOfOperatingVoltageIs105mTimesThePrefaultLoopVoltage
 TEST(OperatingFormula, DefaultSettingsGiveTheKnownVoltages) {
   // 1.67 x 5 x 4.3 = 35.905 V: m = 0.9 adds 0.055 Un, m = 1.2 takes 0.26 Un off;
   // m = 1 / 1.05 leaves (1 + K) I |DZset| and 2 I |DZset|.
-  struct Row { float m; int fault; double ucalc; };
+  struct Row {
+    float m;
+    int fault;
+    double ucalc;
+  };
   const Row rows[] = {
       {0.9f, 0, 35.905 + 0.055 * 57.735},
       {1.2f, 1, 35.905 - 0.26 * 57.735},
@@ -187,4 +192,4 @@ TEST(OpenPhase, TrippedPhaseWithThePtOnEitherSide) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -27,7 +27,7 @@ float tidy_angle(float a) {
   return a;
 }
 
-}  // namespace
+}   // namespace
 
 Phasor deltaz_3u0_of(const PhaseSet& u) {
   double re = 0.0, im = 0.0;

@@ -8,15 +8,22 @@
 namespace {
 
 constexpr const char* PARAMETER_FILE = "qa-dlz.crc";
-constexpr const char* TITLE = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验";
+constexpr const char* TITLE =
+    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验";
 constexpr float VERSION = 5.70f;
 // The lamps of the item-panel screen, with this program's running lamp 5 px higher.
 constexpr LampLayout DELTAZ_LAMP_LAYOUT = {325, 290, 315, 325, 340, 310};
 
 const char* const deltaz_picker_rows[REPORT_SLOTS] = {
-    " 工频变化量阻抗专用报告 1", " 工频变化量阻抗专用报告 2", " 工频变化量阻抗专用报告 3",
-    " 工频变化量阻抗专用报告 4", " 工频变化量阻抗专用报告 5", " 公用报告 1",
-    " 公用报告 2",               " 公用报告 3",               " 公用报告 4",
+    " 工频变化量阻抗专用报告 1",
+    " 工频变化量阻抗专用报告 2",
+    " 工频变化量阻抗专用报告 3",
+    " 工频变化量阻抗专用报告 4",
+    " 工频变化量阻抗专用报告 5",
+    " 公用报告 1",
+    " 公用报告 2",
+    " 公用报告 3",
+    " 公用报告 4",
     " 公用报告 5",
 };
 
@@ -64,17 +71,30 @@ void set_fixed_item_settings() {
 void view_report() { view_text_report(deltaz_report_names); }
 
 const ItemProgram deltaz_program = {
-    4, deltaz_draw_page, deltaz_place_menu_focus, next_page_of_four, deltaz_activate_menu_item,
-    deltaz_edit_field, deltaz_place_field_focus, deltaz_start_test, deltaz_write_report,
-    deltaz_show_results, view_report, deltaz_ask_leave, "提示：没有找到试验结果 !",
+    4,
+    deltaz_draw_page,
+    deltaz_place_menu_focus,
+    next_page_of_four,
+    deltaz_activate_menu_item,
+    deltaz_edit_field,
+    deltaz_place_field_focus,
+    deltaz_start_test,
+    deltaz_write_report,
+    deltaz_show_results,
+    view_report,
+    deltaz_ask_leave,
+    "提示：没有找到试验结果 !",
 };
 
 void handle_key(int key) { item_handle_key(deltaz_program, key); }
 
-}  // namespace
+}   // namespace
 
 const ReportNames deltaz_report_names = {
-    "REPORT\\qa-dlz-%1d.rpt", "REPORT\\qa-dlz-%1d.dfg", deltaz_picker_rows, "工频变化量阻抗继电器",
+    "REPORT\\qa-dlz-%1d.rpt",
+    "REPORT\\qa-dlz-%1d.dfg",
+    deltaz_picker_rows,
+    "工频变化量阻抗继电器",
     nullptr,
 };
 

@@ -22,13 +22,16 @@ const char* const page_titles[5] = {
     "  工频变化量阻抗继电器 -- 开关量   ( 4/ 4 )",
 };
 const char* const page_hints[5] = {
-    "", "", "", "",
+    "",
+    "",
+    "",
+    "",
     "提示：开入接点带电位时，Ａ、Ｂ、Ｃ、Ｒ接跳、合闸压板，ＴＮ、ＲＮ（相互绝缘）接正电源 !",
 };
 const int page_bottoms[5] = {209, 345, 233, 305, 209};
 const int16_t page_rows[5] = {1, 9, 7, 8, 6};
 
-const char* const menu_labels[8] = {"整定值", " 故 障", " 设 置", "开关量",
+const char* const menu_labels[8] = {"整定值", " 故 障", " 设 置",  "开关量",
                                     " 结 果", " 报 告", "试验 F9", "退出ESC"};
 
 ItemSettings& S = item_settings;
@@ -39,15 +42,15 @@ DeltaZSettings& D = deltaz_settings;
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
     case 1: {
-      static const char* const l[9] = {" 定值 DZset", " 补偿系数 K", " 短路电流", " 额定电压",
-                                       "     频率", " 校验点 m =", "       m =", "       m =",
-                                       "       m ="};
+      static const char* const l[9] = {
+          " 定值 DZset", " 补偿系数 K", " 短路电流",  " 额定电压", "     频率",
+          " 校验点 m =", "       m =",  "       m =", "       m ="};
       return l[row - 1];
     }
     case 2: return fault_name_table[row - 1];
     case 3: {
-      static const char* const l[8] = {" 故障启动", " 永久故障？", " PT 位置", " 短路合闸角",
-                                       " 故障前时间", " 试验限时", " 跳闸延时", " 合闸延时"};
+      static const char* const l[8] = {" 故障启动",   " 永久故障？", " PT 位置",  " 短路合闸角",
+                                       " 故障前时间", " 试验限时",   " 跳闸延时", " 合闸延时"};
       return l[row - 1];
     }
     case 4: return item_contact_label(row);
@@ -104,8 +107,8 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    4,       page_titles, page_hints,          page_bottoms,      page_rows, 397, row_label,
-    cell_of, row_live,    deltaz_page_columns, deltaz_field_rect, draw_notes,
+    4,         page_titles, page_hints, page_bottoms,        page_rows,         397,
+    row_label, cell_of,     row_live,   deltaz_page_columns, deltaz_field_rect, draw_notes,
 };
 
 bool in_page(int16_t page) { return item_page_valid(pages, page); }
@@ -120,7 +123,7 @@ void rebuild_items() {
 
 void hide_focus() { unhighlight_rect(&focus_rect); }
 
-}  // namespace
+}   // namespace
 
 // ---- focus grid --------------------------------------------------------------------------------
 
@@ -143,13 +146,18 @@ Rect deltaz_field_rect(int16_t page, int16_t row, int16_t column) {
   if (column <= 1) return r;
   switch (page) {
     case 1:
-      if (column == 2) span(101, 186);
-      else if (row == 1) span(201, 286);
-      else span(201, 221);
+      if (column == 2)
+        span(101, 186);
+      else if (row == 1)
+        span(201, 286);
+      else
+        span(201, 221);
       break;
     case 2:
-      if (column == 2) span(131, 151);
-      else span(186, 286);
+      if (column == 2)
+        span(131, 151);
+      else
+        span(186, 286);
       break;
     case 3: span(101, row <= 4 ? 286 : 186); break;
     case 4: span(101, row <= 4 ? 286 : 226); break;
@@ -225,8 +233,7 @@ void deltaz_edit_field() {
         draw_input_lamps();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -235,7 +242,8 @@ int16_t deltaz_hit_page_field(int16_t act) { return item_page_hit_field(pages, a
 // ---- menu bar -------------------------------------------------------------------------------------
 
 Rect deltaz_menu_button_rect(int item) {
-  if (item >= 1 && item <= 6) return Rect{int16_t(5 + 55 * (item - 1)), 428, int16_t(55 * item), 447};
+  if (item >= 1 && item <= 6)
+    return Rect{int16_t(5 + 55 * (item - 1)), 428, int16_t(55 * item), 447};
   const int k = item == 7 ? 0 : 1;
   return Rect{int16_t(510 + 65 * k), 428, int16_t(570 + 65 * k), 447};
 }
@@ -272,4 +280,3 @@ int16_t deltaz_hit_menu_button(int16_t act) {
   }
   return 1;
 }
-

@@ -52,7 +52,7 @@ void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-7.3f", double(deltaz_settings.dzset.mag));
 }
 
-}  // namespace
+}   // namespace
 
 void deltaz_draw_item_panel(int16_t n) {
   ItemDrawScope scope;
@@ -119,8 +119,12 @@ void deltaz_draw_result_rows(int16_t last) {
 
 void deltaz_show_results(int16_t first) {
   static const ItemResultList list = {
-      list_buttons,           take_focus_to_results_item, draw_item_result_header,
-      deltaz_draw_result_rows, deltaz_draw_screen, focus_results_item,
+      list_buttons,
+      take_focus_to_results_item,
+      draw_item_result_header,
+      deltaz_draw_result_rows,
+      deltaz_draw_screen,
+      focus_results_item,
   };
   item_show_result_list(first, list);
 }
@@ -131,7 +135,8 @@ void deltaz_write_report_record(FILE* fp) {
   std::fprintf(fp, "     工频变化量阻抗定值：%8.3f∠%-7.2f 欧 \n", double(d.dzset.mag),
                double(d.dzset.ang));
   write_item_fault_choices(fp, ITEM_FAULT_COUNT);
-  std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
+  std::fputs(
+      s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
   std::fprintf(fp, "     短路电流：%8.3f A \n", double(d.current));
   write_item_result_table(
       fp, "   项 目  阻抗定值   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
@@ -140,8 +145,13 @@ void deltaz_write_report_record(FILE* fp) {
 
 void deltaz_write_report() {
   static const ItemReport report = {
-      &deltaz_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !",
-      false, false, deltaz_write_report_record, deltaz_save_parameters, false,
+      &deltaz_report_names,
+      "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !",
+      false,
+      false,
+      deltaz_write_report_record,
+      deltaz_save_parameters,
+      false,
   };
   item_write_report(report);
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr float CURRENT_LIMIT = 30.0f;
 
-}  // namespace
+}   // namespace
 
 int16_t deltaz_check_settings() {
   if (input_enables[INPUT_A] == 0 && input_enables[INPUT_B] == 0 && input_enables[INPUT_C] == 0) {
@@ -29,7 +29,7 @@ int16_t deltaz_check_settings() {
       if (!(computed_set.currents[p].mag <= CURRENT_LIMIT)) mark = 2;
     }
     if (mark == 0) continue;
-    const char* format = mark < 0   ? "提示: 项目 %d 的计算电压 Up(Upp) < 0, 请增大短路电流 !"
+    const char* format = mark < 0 ? "提示: 项目 %d 的计算电压 Up(Upp) < 0, 请增大短路电流 !"
                          : mark == 1 ? "提示: 项目 %d 的短路电压 U > Un, 请减小短路电流 !"
                                      : "提示: 项目 %d 的短路电流太大, 请减小短路电流 !";
     char hint[128];

@@ -33,10 +33,12 @@ using namespace item_test;
 const std::vector<std::string>& default_lines() {
   static const std::vector<std::string> l = {
       "4.300000", "78.000000", "0.670000", "0.000000", "5.000000", "57.735001", "50.000000",
-      "0.900000", "1", "1.000000", "0", "1.100000", "1", "1.200000", "1",
-      "0", "1", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "1",
-      "0", "1", "0", "0.000000", "20.000000", "0.100000", "0.020000", "0.020000",
-      "1", "1", "1", "1", "1", "0.000000"};
+      "0.900000", "1",         "1.000000", "0",        "1.100000", "1",         "1.200000",
+      "1",        "0",         "1",        "0",        "0",        "0",         "0",
+      "0",        "1",         "0",        "0",        "0",        "0",         "0",
+      "1",        "0",         "1",        "0",        "0.000000", "20.000000", "0.100000",
+      "0.020000", "0.020000",  "1",        "1",        "1",        "1",         "1",
+      "0.000000"};
   return l;
 }
 
@@ -72,10 +74,10 @@ std::string run_script(double run_s) {
     << "wait 4s\nsnapshot confirm.png\nkey Enter\n"
     << "wait " << int((run_s + 12.0) * 1000) << "ms\n"
     << "snapshot save-question.png\n"
-       "key Enter\nwait 1s\n"           // 结果存盘: yes
-       "key Down\nkey Enter\nwait 1s\n"  // device number: confirm
-       "key Enter\nwait 1s\n"           // report picker: slot 1
-       "move 620 300\nwait 200ms\n"      // the pointer off the table
+       "key Enter\nwait 1s\n"             // 结果存盘: yes
+       "key Down\nkey Enter\nwait 1s\n"   // device number: confirm
+       "key Enter\nwait 1s\n"             // report picker: slot 1
+       "move 620 300\nwait 200ms\n"       // the pointer off the table
        "snapshot results.png\n"
        "key Esc\nwait 1s\nsnapshot after.png\n"
        "key Right\nwait 300ms\nsnapshot right.png\nend 0\n";
@@ -211,9 +213,10 @@ TEST_F(DefaultRun, ReportInDosTextWithTheSettingsAndTheParametersSaved) {
   EXPECT_TRUE(crlf);
   EXPECT_TRUE(contains(text, "  测试菜单：工频变化量阻抗继电器"));
   EXPECT_TRUE(contains(text, "     工频变化量阻抗定值：   4.300∠78.00   欧 "));
-  EXPECT_TRUE(contains(text, "     故障选择： Ａ相接地，正向故障\r\n"
-                             "                ＡＢ相间，正向故障\r\n"
-                             "                三相短路，正向故障\r\n"));
+  EXPECT_TRUE(contains(text,
+                       "     故障选择： Ａ相接地，正向故障\r\n"
+                       "                ＡＢ相间，正向故障\r\n"
+                       "                三相短路，正向故障\r\n"));
   EXPECT_TRUE(contains(text, "     故障性质：永久性故障"));
   EXPECT_TRUE(contains(text, "     短路电流：   5.000 A "));
   EXPECT_TRUE(contains(text, "   项 目  阻抗定值   故 障    跳Ａ ms"));
@@ -229,7 +232,8 @@ TEST_F(DefaultRun, NewReportHasTwoEmptyLinesAfterItsTitle) {
   const auto lines = lines_of(run_->read_file("REPORT/qa-dlz-1.rpt"));
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "");
-  EXPECT_TRUE(contains(lines[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************"));
+  EXPECT_TRUE(contains(
+      lines[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************"));
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "");
   EXPECT_TRUE(contains(lines[4], "  设备编号："));
@@ -237,8 +241,9 @@ TEST_F(DefaultRun, NewReportHasTwoEmptyLinesAfterItsTitle) {
 
 TEST_F(DefaultRun, RelayTypeQuestionAndPrefaultConfirmation) {
   EXPECT_TRUE(box_says(run_->snapshot("relay-type.png"), "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?"));
-  EXPECT_TRUE(hint_shows(run_->snapshot("relay-type.png"),
-                         "提示：LFP-901 型的附加全阻抗 = ( Un/1.05*In )，LFP-902 型的附加四边形阻抗 = Zzdf。"));
+  EXPECT_TRUE(hint_shows(
+      run_->snapshot("relay-type.png"),
+      "提示：LFP-901 型的附加全阻抗 = ( Un/1.05*In )，LFP-902 型的附加四边形阻抗 = Zzdf。"));
   EXPECT_TRUE(box_says(run_->snapshot("confirm.png"), "确认是否开始试验？"));
 }
 
@@ -262,7 +267,8 @@ TEST(OpenPhase, LineSidePtDropsTheTrippedPhaseAndItsCurrent) {
 
 // ---- the parameter file -----------------------------------------------------------------------
 
-const char* const LEAVE = "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
+const char* const LEAVE =
+    "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
 
 TEST(ParameterFile, FirstStartWritesTheDefaultsOnLeaving) {
   NEED_PROGRAM();
@@ -279,9 +285,9 @@ TEST(ParameterFile, ValuesSurviveAndDamagedValuesFallBackFieldByField) {
   // Valid changes (the reserved value and a negative output delay among them), bad
   // values, values out of range, an index beyond its table, a missing tail.
   const std::map<int, std::string> edited = {
-      {1, "5.500000"}, {2, "abc"},      {4, "12.500000"}, {5, "31.0"}, {8, "0.950000"},
-      {11, "1"},       {16, "1"},       {18, "3"},        {30, "1"},  {33, "nan"},
-      {38, "0"},       {39, "2"},       {40, "1"},        {43, "-0.500000"}};
+      {1, "5.500000"}, {2, "abc"}, {4, "12.500000"}, {5, "31.0"},      {8, "0.950000"},
+      {11, "1"},       {16, "1"},  {18, "3"},        {30, "1"},        {33, "nan"},
+      {38, "0"},       {39, "2"},  {40, "1"},        {43, "-0.500000"}};
   std::vector<std::string> expected = default_lines();
   expected[0] = "5.500000";
   expected[3] = "12.500000";
@@ -335,9 +341,10 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
   NEED_PROGRAM();
-  const auto r = run_dlz("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nkey Enter\nwait 500ms\n"
-                         "snapshot after.png\nend 0\n",
-                         crc(GetParam().lines));
+  const auto r = run_dlz(
+      "wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nkey Enter\nwait 500ms\n"
+      "snapshot after.png\nend 0\n",
+      crc(GetParam().lines));
   expect_nothing_started(r);
   EXPECT_TRUE(box_says(r.snapshot("refused.png"), "参数设置有误 !"));
   EXPECT_TRUE(hint_shows(r.snapshot("after.png"), GetParam().hint));
@@ -346,35 +353,44 @@ TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, Refused,
     ::testing::Values(
-        Refusal{"NoTripContact", {{38, "0"}, {39, "0"}, {40, "0"}},
+        Refusal{"NoTripContact",
+                {{38, "0"}, {39, "0"}, {40, "0"}},
                 "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行 !"},
         // 1 A: items 1-3 (m = 0.9) pass, item 4 (m = 1.1, A-E) has
         // Up = 1.67 x 4.3 + (1 - 1.155) x 57.735 = -1.77 V.
-        Refusal{"NegativeUcalcNamesTheItem", {{5, "1.000000"}},
+        Refusal{"NegativeUcalcNamesTheItem",
+                {{5, "1.000000"}},
                 "提示: 项目 4 的计算电压 Up(Upp) < 0, 请增大短路电流 !"},
         // 20 A: Up at m = 0.9 is 143.6 + 3.2 V > Un for item 1.
-        Refusal{"VoltageAboveUn", {{5, "20.000000"}},
+        Refusal{"VoltageAboveUn",
+                {{5, "20.000000"}},
                 "提示: 项目 1 的短路电压 U > Un, 请减小短路电流 !"},
         // Only AB at m = 2.0 with 0.1 A: Upp = 0.86 - 1.1 x 1.732 x 57.735 = -109.1 V. Its
         // pair's voltages are then |(-Uc + Upp) / 2| = 61.7 V, above Un too, but the
         // voltage is out on the low side: a larger current brings it in.
         Refusal{"NegativeUppOfAPhasePhaseItemAsksForMoreCurrent",
-                {{5, "0.100000"}, {8, "2.000000"}, {13, "0"}, {15, "0"},
-                 {17, "0"}, {23, "1"}, {29, "0"}},
+                {{5, "0.100000"},
+                 {8, "2.000000"},
+                 {13, "0"},
+                 {15, "0"},
+                 {17, "0"},
+                 {23, "1"},
+                 {29, "0"}},
                 "提示: 项目 1 的计算电压 Up(Upp) < 0, 请增大短路电流 !"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(RelayTypeQuestion, NoStartsNothing) {
   NEED_PROGRAM();
-  const auto r = run_dlz("wait 1s\nkey F9\nwait 500ms\nkey Right\nkey Enter\nwait 4s\n"
-                         "snapshot idle.png\nend 0\n",
-                         crc(quick()));
+  const auto r = run_dlz(
+      "wait 1s\nkey F9\nwait 500ms\nkey Right\nkey Enter\nwait 4s\n"
+      "snapshot idle.png\nend 0\n",
+      crc(quick()));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_LE(frames_clocked(r), 1);
   EXPECT_FALSE(r.log_contains("relay", "start cause="));
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -384,42 +400,42 @@ TEST(Editing, CheckPointLimitsFaultDirectionAndThreePhaseContact) {
   NEED_PROGRAM();
   const std::string script =
       "wait 1s\n"
-      "key Enter\nwait 200ms\n"                    // page 1, row 1, column 1
-      "key Down 5\nkey Right\nwait 200ms\n"        // row 6 (m = 0.9), column 2
+      "key Enter\nwait 200ms\n"               // page 1, row 1, column 1
+      "key Down 5\nkey Right\nwait 200ms\n"   // row 6 (m = 0.9), column 2
       "key Enter\nwait 200ms\ntype 3\nkey Enter\nwait 200ms\n"
-      "key Down\nwait 200ms\n"                     // row 7 (m = 1.0)
+      "key Down\nwait 200ms\n"   // row 7 (m = 1.0)
       "key Enter\nwait 200ms\ntype 0\nkey Enter\nwait 200ms\n"
-      "key Right\nkey Enter\nwait 200ms\n"         // its mark: on
-      "key PgDn\nwait 300ms\n"                     // page 2, row 1, column 1
-      "key Right 2\nkey Enter\nwait 200ms\n"       // A-E reverse
-      "key PgDn 2\nwait 300ms\n"                   // page 4
+      "key Right\nkey Enter\nwait 200ms\n"               // its mark: on
+      "key PgDn\nwait 300ms\n"                           // page 2, row 1, column 1
+      "key Right 2\nkey Enter\nwait 200ms\n"             // A-E reverse
+      "key PgDn 2\nwait 300ms\n"                         // page 4
       "key Down 2\nkey Right\nkey Enter\nwait 300ms\n"   // contact C: the picker
-      "key Down\nkey Enter\nwait 300ms\n"          // three-phase trip
-      "key Up 2\nkey Enter\nwait 300ms\n"          // contact A: refused
+      "key Down\nkey Enter\nwait 300ms\n"                // three-phase trip
+      "key Up 2\nkey Enter\nwait 300ms\n"                // contact A: refused
       "snapshot page4.png\n"
       "key Esc\nkey Esc\nwait 200ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
   const auto r = run_dlz(script, crc());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.read_file("qa-dlz.crc"));
   ASSERT_EQ(lines.size(), 43u) << r.read_file("qa-dlz.crc");
-  EXPECT_EQ(lines[7], "2.000000");    // 3 is above the limit
-  EXPECT_EQ(lines[9], "0.010000");    // 0 is below it
+  EXPECT_EQ(lines[7], "2.000000");   // 3 is above the limit
+  EXPECT_EQ(lines[9], "0.010000");   // 0 is below it
   EXPECT_EQ(lines[10], "1");
-  EXPECT_EQ(lines[15], "1");          // A-E reverse
-  EXPECT_EQ(lines[37], "0");          // A and B off, C the three-phase trip contact
+  EXPECT_EQ(lines[15], "1");   // A-E reverse
+  EXPECT_EQ(lines[37], "0");   // A and B off, C the three-phase trip contact
   EXPECT_EQ(lines[38], "0");
   EXPECT_EQ(lines[39], "2");
 }
 
 TEST(Editing, ResultsMenuBeforeAnyRunSaysThereAreNone) {
   NEED_PROGRAM();
-  const auto r = run_dlz("wait 1s\nkey Left 4\nkey Enter\nwait 300ms\nsnapshot none.png\nend 0\n",
-                         crc());
+  const auto r =
+      run_dlz("wait 1s\nkey Left 4\nkey Enter\nwait 300ms\nsnapshot none.png\nend 0\n", crc());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(hint_shows(r.snapshot("none.png"), "提示：没有找到试验结果 !"));
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -463,7 +479,8 @@ TEST_P(RunningLamp, StartsTestOnlyWhereItIsDrawn) {
     << "key Right\nkey Enter\nwait 500ms\nend 0\n";   // "no" to the question, if it came
   const auto r = run_dlz(s.str(), crc(quick()));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(box_says(r.snapshot("clicked.png"), "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?"), c.starts);
+  EXPECT_EQ(box_says(r.snapshot("clicked.png"), "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?"),
+            c.starts);
   EXPECT_LE(frames_clocked(r), 1);
 }
 
@@ -491,17 +508,18 @@ class ComputedVoltage : public ::testing::TestWithParam<PanelItem> {};
 TEST_P(ComputedVoltage, StandsAboveTheDiagramInBlackOnThePanel) {
   NEED_PROGRAM();
   const PanelItem& p = GetParam();
-  const auto r = run_dlz("wait 1s\nmove 300 300\nwait 200ms\nsnapshot panel.png\nend 0\n",
-                         crc(p.lines));
+  const auto r =
+      run_dlz("wait 1s\nmove 300 300\nwait 200ms\nsnapshot panel.png\nend 0\n", crc(p.lines));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto png = r.snapshot("panel.png");
   char value[32];
   std::snprintf(value, sizeof value, "%-.2f V", double(p.ucalc));
-  EXPECT_EQ(colour_mask_difference(png, 556, 60, 628, 122, 9, 0, [&] {
-              draw_text(560, 74, 0, 0, "计算电压", TEXT_SMALL);
-              draw_text(560, 99, 0, 0, p.label, TEXT_SMALL);
-              draw_text(560, 114, 0, 0, value, TEXT_SMALL);
-            }),
+  EXPECT_EQ(colour_mask_difference(png, 556, 60, 628, 122, 9, 0,
+                                   [&] {
+                                     draw_text(560, 74, 0, 0, "计算电压", TEXT_SMALL);
+                                     draw_text(560, 99, 0, 0, p.label, TEXT_SMALL);
+                                     draw_text(560, 114, 0, 0, value, TEXT_SMALL);
+                                   }),
             0)
       << value;
   EXPECT_EQ(count_colour_in_disc(png, 590, 160, 35, 0), 0) << "black on the diagram";
@@ -511,31 +529,37 @@ INSTANTIATE_TEST_SUITE_P(
     Items, ComputedVoltage,
     ::testing::Values(
         // Item 1 of the defaults: A-E at m = 0.9.
-        PanelItem{"SinglePhase", {}, "Up=",
+        PanelItem{"SinglePhase",
+                  {},
+                  "Up=",
                   (1.0f + 0.67f) * 5.0f * 4.3f + (1.0f - 1.05f * 0.9f) * 57.735f},
         // Only AB: item 1 is AB at m = 0.9.
-        PanelItem{"PhasePhase", {{17, "0"}, {23, "1"}, {29, "0"}}, "Upp=",
+        PanelItem{"PhasePhase",
+                  {{17, "0"}, {23, "1"}, {29, "0"}},
+                  "Upp=",
                   2.0f * 5.0f * 4.3f + (1.0f - 1.05f * 0.9f) * 1.732f * 57.735f}),
     [](const ::testing::TestParamInfo<PanelItem>& info) { return std::string(info.param.name); });
 
 // ---- the end on the high-current limit -----------------------------------------------------------
 
 // A relay that never trips: the current flows for the whole fault time of each item.
-const char* const NO_TRIP_RELAY = "[distance]\non = off\n[zero_sequence]\non = off\n"
-                                  "[recloser]\non = off\n";
+const char* const NO_TRIP_RELAY =
+    "[distance]\non = off\n[zero_sequence]\non = off\n"
+    "[recloser]\non = off\n";
 
 TEST(HighCurrent, TheReasonIsToldBeforeTheResultsAreOfferedForSaving) {
   NEED_PROGRAM();
   // DZset 0.3 ohm and 30 A (Up 18.2 V and 6.1 V), A-E at m = 0.9 and 1.1, 8 s of fault:
   // item 1 ends with 8 high-current seconds, the 2 s before item 2 take 2 off, and the
   // 10 s allowed at 30 A are over 4 s into item 2.
-  const auto settings = crc(quick({{1, "0.300000"}, {5, "30.000000"}, {35, "8.000000"},
-                                   {15, "0"}, {23, "0"}, {29, "0"}}));
+  const auto settings = crc(quick(
+      {{1, "0.300000"}, {5, "30.000000"}, {35, "8.000000"}, {15, "0"}, {23, "0"}, {29, "0"}}));
   const std::string script =
       "wait 1s\nkey F9\nwait 500ms\nkey Enter\nwait 4s\nkey Enter\n"
       "wait 25s\nsnapshot first.png\nkey Enter\nwait 500ms\nsnapshot second.png\n"
       "key Right\nkey Enter\nwait 500ms\nkey Esc\nwait 500ms\nend 0\n";
-  const auto r = bench::run_scenario("qa-dlz", script, NO_TRIP_RELAY, {}, {{"qa-dlz.crc", settings}});
+  const auto r =
+      bench::run_scenario("qa-dlz", script, NO_TRIP_RELAY, {}, {{"qa-dlz.crc", settings}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(r.log_contains("relay", " trip ")) << r.log_text;
   EXPECT_TRUE(box_says(r.snapshot("first.png"), "大电流输出超时限，程序已自动结束试验！"));
@@ -547,14 +571,15 @@ TEST(HighCurrent, TheReasonIsToldBeforeTheResultsAreOfferedForSaving) {
   EXPECT_LT(seconds, 3.0 + 10.0 + 8.0 + 1.5) << r.log_text;
 }
 
-
 // ---- results belong to their run ---------------------------------------------------------------
 
 // A save at the end of the run, and F10 after edits of page 1 (DZset and the currents): the same report apart
 // from its date line; the edits reach the parameter file.
 TEST(RunSettings, ReportAfterEditsDescribesTheRun) {
   NEED_PROGRAM();
-  const std::string run = "wait 1s\nkey F9\nwait 500ms\nkey Enter\nwait 4s\nkey Enter\n" "wait 33s\n";
+  const std::string run =
+      "wait 1s\nkey F9\nwait 500ms\nkey Enter\nwait 4s\nkey Enter\n"
+      "wait 33s\n";
   const std::string save = "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n";
   // The first menu button opens page 1; its first fields typed 2.
   const std::string edit =
@@ -579,11 +604,13 @@ TEST(RunSettings, ReportAfterEditsDescribesTheRun) {
   EXPECT_NE(b.read_file("qa-dlz.crc"), a.read_file("qa-dlz.crc")) << "the edits did not take";
 }
 
-
 // Leaving with the results of a run not saved asks whether to save them; yes saves them.
 TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
   NEED_PROGRAM();
-  const std::string script = std::string("wait 1s\nkey F9\nwait 500ms\nkey Enter\nwait 4s\nkey Enter\n" "wait 33s\n") +
+  const std::string script =
+      std::string(
+          "wait 1s\nkey F9\nwait 500ms\nkey Enter\nwait 4s\nkey Enter\n"
+          "wait 33s\n") +
       "key n\nwait 1s\nkey Esc\nwait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 500ms\n"
       "snapshot leaving.png\nkey Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\n"
       "wait 1s\nend 0\n";
@@ -593,4 +620,4 @@ TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
   EXPECT_FALSE(report_value_rows(r.read_file("REPORT/qa-dlz-1.rpt")).empty());
 }
 
-}  // namespace
+}   // namespace

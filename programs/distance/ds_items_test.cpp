@@ -21,8 +21,8 @@ TEST(ItemList, DefaultsGiveTwentyOneItemsInPointOrder) {
   defaults();
   ASSERT_EQ(item_count, 21);
   // Zone I points 0.70, 0.95, 1.05; zones II and III 0.95, 1.05; each with A-E, AB, ABC.
-  const TestItem expected[] = {{0, 0}, {0, 3}, {0, 6}, {1, 0}, {1, 3}, {1, 6}, {3, 0},
-                               {3, 3}, {3, 6}, {5, 0}, {5, 3}, {5, 6}, {7, 0}, {7, 3},
+  const TestItem expected[] = {{0, 0}, {0, 3}, {0, 6}, {1, 0}, {1, 3},  {1, 6},  {3, 0},
+                               {3, 3}, {3, 6}, {5, 0}, {5, 3}, {5, 6},  {7, 0},  {7, 3},
                                {7, 6}, {9, 0}, {9, 3}, {9, 6}, {11, 0}, {11, 3}, {11, 6}};
   for (int n = 1; n <= 21; ++n) {
     EXPECT_EQ(test_items[size_t(n)].point, expected[n - 1].point) << n;
@@ -82,7 +82,8 @@ TEST(ItemFault, ZoneImpedanceByFaultKind) {
     for (int p = 0; p < 3; ++p) {
       SCOPED_TRACE(testing::Message() << what << " phase " << p);
       EXPECT_NEAR(computed_set.voltages[p].mag, u[size_t(p)].mag, 1e-3);
-      EXPECT_NEAR(std::remainder(computed_set.voltages[p].ang - u[size_t(p)].ang, 360.0f), 0.0f, 1e-2);
+      EXPECT_NEAR(std::remainder(computed_set.voltages[p].ang - u[size_t(p)].ang, 360.0f), 0.0f,
+                  1e-2);
       EXPECT_NEAR(computed_set.currents[p].mag, i[size_t(p)].mag, 1e-3);
       if (i[size_t(p)].mag > 0) {
         EXPECT_NEAR(std::remainder(computed_set.currents[p].ang - i[size_t(p)].ang, 360.0f), 0.0f,
@@ -106,10 +107,14 @@ TEST(ItemUx, EverySource) {
     int16_t source;
     float mag, ang;
   } table[] = {
-      {UX_PLUS_3U0, 22.3607f, -63.4349f},        {UX_MINUS_3U0, 22.3607f, 116.5651f},
-      {UX_PLUS_3U0_SQRT3, 38.7298f, -63.4349f},  {UX_MINUS_3U0_SQRT3, 38.7298f, 116.5651f},
-      {UX_PHASE_A, 10.0f, 0.0f},                 {UX_PHASE_B, 20.0f, -90.0f},
-      {UX_PHASE_C, 0.0f, 0.0f},                  {UX_ARBITRARY, 12.5f, 33.0f},
+      {UX_PLUS_3U0, 22.3607f, -63.4349f},
+      {UX_MINUS_3U0, 22.3607f, 116.5651f},
+      {UX_PLUS_3U0_SQRT3, 38.7298f, -63.4349f},
+      {UX_MINUS_3U0_SQRT3, 38.7298f, 116.5651f},
+      {UX_PHASE_A, 10.0f, 0.0f},
+      {UX_PHASE_B, 20.0f, -90.0f},
+      {UX_PHASE_C, 0.0f, 0.0f},
+      {UX_ARBITRARY, 12.5f, 33.0f},
       {9, 1.0f, 2.0f},   // an unknown source leaves Ux as it was
   };
   item_settings.ux_magnitude = 12.5f;
@@ -183,8 +188,8 @@ class Inception : public ::testing::Test {
 TEST_F(Inception, FaultStartsAtTheFirstTickWithinOneSampleOfTheAngle) {
   struct Row {
     float ref, angle;
-  } table[] = {{0.0f, 0.0f}, {0.0f, 90.0f}, {-120.0f, 0.0f}, {30.0f, -90.0f}, {0.0f, 270.0f},
-               {150.0f, 359.0f}};
+  } table[] = {{0.0f, 0.0f},    {0.0f, 90.0f},  {-120.0f, 0.0f},
+               {30.0f, -90.0f}, {0.0f, 270.0f}, {150.0f, 359.0f}};
   for (const Row& r : table) {
     SetUp();
     item_settings.control.inception_angle = r.angle;
@@ -273,13 +278,16 @@ TEST(ResultZone, JudgedFromTheLastTrippedPhaseAgainstTheZoneTimes) {
   struct Row {
     float a, b, c;
     int zone;
-  } table[] = {{25.0f, 900.0f, NOT_MEASURED, 2}, {25.0f, NOT_MEASURED, NOT_MEASURED, 1},
-               {1500.0f, 1500.0f, 1500.0f, 3},  {10000.0f, NOT_MEASURED, NOT_MEASURED, 4},
-               {NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, 0}, {799.9f, 0.0f, 0.0f, 1}};
+  } table[] = {{25.0f, 900.0f, NOT_MEASURED, 2},
+               {25.0f, NOT_MEASURED, NOT_MEASURED, 1},
+               {1500.0f, 1500.0f, 1500.0f, 3},
+               {10000.0f, NOT_MEASURED, NOT_MEASURED, 4},
+               {NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, 0},
+               {799.9f, 0.0f, 0.0f, 1}};
   for (const Row& r : table) {
     item_results[2].values = {r.a, r.b, r.c, 600.0f, NOT_MEASURED};
     EXPECT_EQ(dist_judged_zone(2), r.zone) << r.a << " " << r.b << " " << r.c;
   }
 }
 
-}  // namespace
+}   // namespace

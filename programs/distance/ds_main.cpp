@@ -9,10 +9,9 @@ namespace {
 constexpr const char* PARAMETER_FILE = "qa-ds.crc";
 
 const char* const dist_picker_rows[REPORT_SLOTS] = {
-    " 距离保护专用报告 1", " 距离保护专用报告 2", " 距离保护专用报告 3",
-    " 距离保护专用报告 4", " 距离保护专用报告 5", " 公用报告 1",
-    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
-    " 公用报告 5",
+    " 距离保护专用报告 1", " 距离保护专用报告 2", " 距离保护专用报告 3", " 距离保护专用报告 4",
+    " 距离保护专用报告 5", " 公用报告 1",         " 公用报告 2",         " 公用报告 3",
+    " 公用报告 4",         " 公用报告 5",
 };
 
 constexpr float DEFAULT_Z[ZONE_COUNT] = {1.0f, 3.0f, 11.0f, 11.0f};
@@ -38,7 +37,8 @@ std::vector<ParamField> parameter_fields() {
     f.push_back(param_float(&s.zones.earth[size_t(z)].ang, -360, 360, 90.0));
   }
   for (int k = 0; k < TEST_POINT_COUNT; ++k) {
-    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(
+        param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
     // Only a flag of 1 enables a point; any other takes no part and is kept as it stands.
     f.push_back(param_int(&s.test_points[size_t(k)].enabled, -32768, 32767,
                           DEFAULT_POINT_ON[k / 4][k % 4]));
@@ -73,18 +73,27 @@ std::vector<ParamField> parameter_fields() {
   return f;
 }
 
-
 void view_report() { view_text_report(dist_report_names); }
 
 const ItemProgram dist_program = {
-    7, dist_draw_page, place_menu_focus_of_eleven, next_page_of_seven, dist_activate_menu_item,
-    dist_edit_field, dist_place_field_focus, dist_start_test, dist_write_report, dist_show_results,
-    view_report, dist_ask_leave, "提示：没有找到试验结果！",
+    7,
+    dist_draw_page,
+    place_menu_focus_of_eleven,
+    next_page_of_seven,
+    dist_activate_menu_item,
+    dist_edit_field,
+    dist_place_field_focus,
+    dist_start_test,
+    dist_write_report,
+    dist_show_results,
+    view_report,
+    dist_ask_leave,
+    "提示：没有找到试验结果！",
 };
 
 void handle_key(int key) { item_handle_key(dist_program, key); }
 
-}  // namespace
+}   // namespace
 
 const ReportNames dist_report_names = {
     "REPORT\\qa-ds-%1d.rpt", "REPORT\\qa-ds-%1d.dfg", dist_picker_rows, "距离保护", nullptr,

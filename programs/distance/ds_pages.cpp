@@ -29,12 +29,13 @@ ItemSettings& S = item_settings;
 
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
-    case 1: case 2: return zone_labels[row <= 4 ? 0 : 1][(row - 1) % 4];
+    case 1:
+    case 2: return zone_labels[row <= 4 ? 0 : 1][(row - 1) % 4];
     case 3: return item_point_labels[row - 1];
     case 4: return fault_name_table[row - 1];
     case 5: {
-      static const char* const l[8] = {" 故障启动", " 永久故障？", " PT 位置", " 短路合闸角",
-                                       " 故障前时间", " 故障限时", " 跳闸延时", " 合闸延时"};
+      static const char* const l[8] = {" 故障启动",   " 永久故障？", " PT 位置",  " 短路合闸角",
+                                       " 故障前时间", " 故障限时",   " 跳闸延时", " 合闸延时"};
       return l[row - 1];
     }
     case 6: return item_contact_label(row);
@@ -87,19 +88,31 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    7,         item_distance_page_titles, page_hints, page_bottoms,    page_rows, 392,
-    row_label, cell_of,                   row_live,   dist_page_columns, dist_field_rect, draw_notes,
+    7,
+    item_distance_page_titles,
+    page_hints,
+    page_bottoms,
+    page_rows,
+    392,
+    row_label,
+    cell_of,
+    row_live,
+    dist_page_columns,
+    dist_field_rect,
+    draw_notes,
 };
 
-}  // namespace
+}   // namespace
 
 int16_t dist_page_columns(int16_t page, int16_t row) {
   if (!item_page_row_valid(pages, page, row)) return 1;
   switch (page) {
-    case 1: case 2: return row <= 4 ? 3 : 2;
+    case 1:
+    case 2: return row <= 4 ? 3 : 2;
     case 3: return 5;
     case 4: return 3;
-    case 5: case 6: return 2;
+    case 5:
+    case 6: return 2;
     case 7: return item_model_columns(row);
     default: return 1;
   }
@@ -139,9 +152,7 @@ void dist_edit_field() {
       }
       redraw_item_panel();
       break;
-    case 2:
-      redraw_item_panel();
-      break;
+    case 2: redraw_item_panel(); break;
     case 3:
     case 4:
       build_item_list();
@@ -168,7 +179,6 @@ void dist_edit_field() {
         redraw_item_panel();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

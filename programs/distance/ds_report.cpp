@@ -27,18 +27,21 @@ void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-7.3f", double(item_impedance(n)));
 }
 
-}  // namespace
+}   // namespace
 
 int dist_judged_zone(int16_t n) {
   if (n < 1 || n >= ITEM_RESULT_ROWS || !item_number_valid(n)) return 0;
   const auto& v = item_results[size_t(n)].values;
   float t = NOT_MEASURED;
-  if (v[ITEM_TRIP_C] >= 0.0f) t = v[ITEM_TRIP_C];
-  else if (v[ITEM_TRIP_B] >= 0.0f) t = v[ITEM_TRIP_B];
-  else if (v[ITEM_TRIP_A] >= 0.0f) t = v[ITEM_TRIP_A];
+  if (v[ITEM_TRIP_C] >= 0.0f)
+    t = v[ITEM_TRIP_C];
+  else if (v[ITEM_TRIP_B] >= 0.0f)
+    t = v[ITEM_TRIP_B];
+  else if (v[ITEM_TRIP_A] >= 0.0f)
+    t = v[ITEM_TRIP_A];
   if (t < 0.0f) return 0;
-  const auto& times = item_is_earth_fault(n) ? item_settings.zones.earth_times
-                                              : item_settings.zones.phase_times;
+  const auto& times =
+      item_is_earth_fault(n) ? item_settings.zones.earth_times : item_settings.zones.phase_times;
   const float T2 = times[1] * 1000.0f, T3 = times[2] * 1000.0f, T4 = times[3] * 1000.0f;
   if (t < T2) return 1;
   if (t < T3) return 2;
@@ -93,7 +96,9 @@ void dist_show_results(int16_t first) {
         unhighlight_rect(&focus_rect);
         focus_results_item();
       },
-      draw_item_result_header, dist_draw_result_rows, draw_screen_with_item_panel,
+      draw_item_result_header,
+      dist_draw_result_rows,
+      draw_screen_with_item_panel,
       focus_results_item,
   };
   item_show_result_list(first, list);
@@ -118,7 +123,8 @@ void dist_write_report_record(FILE* fp) {
   }
   write_item_model_lines(fp);
   write_item_fault_choices(fp, ITEM_FAULT_COUNT);
-  std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
+  std::fputs(
+      s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
   write_item_result_table(
       fp, "   项 目  短路阻抗   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
       result_columns);
@@ -126,8 +132,13 @@ void dist_write_report_record(FILE* fp) {
 
 void dist_write_report() {
   static const ItemReport report = {
-      &dist_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！", false,
-      false, dist_write_report_record, dist_save_parameters, true,
+      &dist_report_names,
+      "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！",
+      false,
+      false,
+      dist_write_report_record,
+      dist_save_parameters,
+      true,
   };
   item_write_report(report);
 }

@@ -33,18 +33,21 @@ using namespace item_test;
 
 const std::vector<std::string>& default_lines() {
   static const std::vector<std::string> l = {
-      "1.000000", "90.000000", "3.000000", "90.000000", "11.000000", "90.000000", "11.000000",
-      "90.000000", "1.000000", "90.000000", "3.000000", "90.000000", "11.000000", "90.000000",
-      "11.000000", "90.000000", "0.700000", "1", "0.950000", "1", "1.100000", "0", "1.050000",
-      "1", "0.700000", "0", "0.950000", "1", "1.100000", "0", "1.050000", "1", "0.700000", "0",
-      "0.950000", "1", "1.100000", "0", "1.050000", "1", "0.700000", "0", "0.950000", "0",
-      "1.100000", "0", "1.050000", "0", "0", "1", "0", "0", "0", "0", "0", "1", "0", "0", "0",
-      "0", "0", "1", "0", "1", "0", "0.000000", "20.000000", "5.000000", "0.000000",
-      "0.000000", "1", "1", "1", "1", "1", "0.000000", "2", "57.735001", "50.000000",
-      "0.000000", "0.000000", "0.670000", "0.000000", "0.670000", "0.000000", "10.000000",
-      "10.000000", "15.000000", "5.000000", "22.000000", "2.000000", "22.000000", "2.000000",
-      "0", "0.000000", "0.000000", "0.000000", "0.800000", "1.500000", "10.000000",
-      "0.000000", "0.800000", "1.500000", "10.000000"};
+      "1.000000",  "90.000000", "3.000000",  "90.000000", "11.000000", "90.000000", "11.000000",
+      "90.000000", "1.000000",  "90.000000", "3.000000",  "90.000000", "11.000000", "90.000000",
+      "11.000000", "90.000000", "0.700000",  "1",         "0.950000",  "1",         "1.100000",
+      "0",         "1.050000",  "1",         "0.700000",  "0",         "0.950000",  "1",
+      "1.100000",  "0",         "1.050000",  "1",         "0.700000",  "0",         "0.950000",
+      "1",         "1.100000",  "0",         "1.050000",  "1",         "0.700000",  "0",
+      "0.950000",  "0",         "1.100000",  "0",         "1.050000",  "0",         "0",
+      "1",         "0",         "0",         "0",         "0",         "0",         "1",
+      "0",         "0",         "0",         "0",         "0",         "1",         "0",
+      "1",         "0",         "0.000000",  "20.000000", "5.000000",  "0.000000",  "0.000000",
+      "1",         "1",         "1",         "1",         "1",         "0.000000",  "2",
+      "57.735001", "50.000000", "0.000000",  "0.000000",  "0.670000",  "0.000000",  "0.670000",
+      "0.000000",  "10.000000", "10.000000", "15.000000", "5.000000",  "22.000000", "2.000000",
+      "22.000000", "2.000000",  "0",         "0.000000",  "0.000000",  "0.000000",  "0.800000",
+      "1.500000",  "10.000000", "0.000000",  "0.800000",  "1.500000",  "10.000000"};
   return l;
 }
 
@@ -73,9 +76,9 @@ std::string run_script(double run_s) {
   s << "wait 1s\nkey F9\nwait 4s\nsnapshot confirm.png\nkey Enter\n"
     << "wait " << int((run_s + 12.0) * 1000) << "ms\n"
     << "snapshot save-question.png\n"
-       "key Enter\nwait 1s\n"           // 结果存盘: yes
-       "key Down\nkey Enter\nwait 1s\n"  // device number: confirm
-       "key Enter\nwait 1s\n"           // report picker: slot 1
+       "key Enter\nwait 1s\n"             // 结果存盘: yes
+       "key Down\nkey Enter\nwait 1s\n"   // device number: confirm
+       "key Enter\nwait 1s\n"             // report picker: slot 1
        "snapshot results.png\n"
        "key Esc\nwait 1s\nsnapshot after.png\nend 0\n";
   return s.str();
@@ -192,7 +195,8 @@ TEST_F(DefaultRun, ReportInDosTextWithTheSettingsAndTheParametersSaved) {
   const auto lines = lines_of(text, &crlf);
   EXPECT_TRUE(crlf);
   EXPECT_TRUE(contains(text, "  测试菜单：距离保护"));
-  EXPECT_TRUE(contains(text, "     整定阻抗：相间Ⅰ段    1.000∠90.00   欧 ， 接地Ⅰ段    1.000∠90.00   欧"));
+  EXPECT_TRUE(
+      contains(text, "     整定阻抗：相间Ⅰ段    1.000∠90.00   欧 ， 接地Ⅰ段    1.000∠90.00   欧"));
   EXPECT_TRUE(contains(text, "     时间定值：相间Ⅰ段    0.000 秒 ，         接地Ⅰ段    0.000 秒"));
   EXPECT_TRUE(contains(text, "     计算模型：电流恒定， Ⅰ段电流 10.000 A "));
   EXPECT_TRUE(contains(text, "     故障选择： Ａ相接地，正向故障"));
@@ -209,7 +213,8 @@ TEST_F(DefaultRun, NewReportHasThreeEmptyLinesAfterItsTitle) {
   const auto lines = lines_of(run_->read_file("REPORT/qa-ds-1.rpt"));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "");
-  EXPECT_TRUE(contains(lines[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************"));
+  EXPECT_TRUE(contains(
+      lines[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************"));
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "");
@@ -229,14 +234,16 @@ TEST(MenuBar, NothingIsLeftInItAfterPageChanges) {
   } rounds[] = {
       {"the menu bar's arrows over every item", "key Left 11\n"},
       {"PgDn to page 7 and PgUp back", "key PgDn 6\nwait 300ms\nkey PgUp 6\n"},
-      {"page 7 opened and left by Esc", "key Left 5\nkey Enter\nwait 300ms\nkey Esc\nkey Right 5\n"},
+      {"page 7 opened and left by Esc",
+       "key Left 5\nkey Enter\nwait 300ms\nkey Esc\nkey Right 5\n"},
   };
   for (const auto& round : rounds) {
     const auto r = run_ds(std::string("wait 1s\nmove 300 300\nwait 300ms\nsnapshot start.png\n") +
                               round.keys + "wait 300ms\nsnapshot back.png\nend 0\n",
                           crc());
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(region_difference(r.snapshot("start.png"), r.snapshot("back.png"), 0, 421, 639, 455), 0)
+    EXPECT_EQ(region_difference(r.snapshot("start.png"), r.snapshot("back.png"), 0, 421, 639, 455),
+              0)
         << round.name;
   }
 }
@@ -306,7 +313,8 @@ TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
 
 // ---- the parameter file -----------------------------------------------------------------------
 
-const char* const LEAVE = "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
+const char* const LEAVE =
+    "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nend 0\n";
 
 TEST(ParameterFile, FirstStartWritesTheDefaultsOnLeaving) {
   NEED_PROGRAM();
@@ -321,18 +329,18 @@ TEST(ParameterFile, FirstStartWritesTheDefaultsOnLeaving) {
 TEST(ParameterFile, DamagedFileFallsBackFieldByField) {
   NEED_PROGRAM();
   // Bad values, a value out of its range, an index beyond its table, a missing tail.
-  const std::map<int, std::string> damaged = {
-      {1, "abc"}, {3, "4.000000"}, {18, "7"}, {20, "0"}, {67, "nan"}, {68, "25.0"},
-      {71, "2"},  {72, "2"},       {77, "9"}, {94, "8"}, {95, "12.5"}};
+  const std::map<int, std::string> damaged = {{1, "abc"},  {3, "4.000000"}, {18, "7"},   {20, "0"},
+                                              {67, "nan"}, {68, "25.0"},    {71, "2"},   {72, "2"},
+                                              {77, "9"},   {94, "8"},       {95, "12.5"}};
   const auto r = run_ds(LEAVE, crc(damaged, 100));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.read_file("qa-ds.crc"));
   ASSERT_EQ(lines.size(), 104u);
   std::vector<std::string> expected = default_lines();
-  expected[2] = "4.000000";    // valid values are kept
-  expected[17] = "7";          // a point flag other than 1: the point takes no part
+  expected[2] = "4.000000";   // valid values are kept
+  expected[17] = "7";         // a point flag other than 1: the point takes no part
   expected[19] = "0";
-  expected[70] = "2";          // A is the three-phase trip contact, so B and C go off
+  expected[70] = "2";   // A is the three-phase trip contact, so B and C go off
   expected[71] = "0";
   expected[72] = "0";
   expected[94] = "12.500000";
@@ -370,23 +378,26 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
   NEED_PROGRAM();
-  const auto r = run_ds("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
-                        crc(GetParam().lines));
+  const auto r =
+      run_ds("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n", crc(GetParam().lines));
   expect_nothing_started(r);
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), GetParam().hint));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, Refused,
-    ::testing::Values(
-        Refusal{"PhaseTimes", {{99, "0.800000"}},
-                "提示：相间故障的时间定值输入有误！ （ T4 > T3 > T2 > T1）"},
-        Refusal{"EarthTimes", {{104, "1.500000"}},
-                "提示：接地故障的时间定值输入有误！ （ T4 > T3 > T2 > T1）"},
-        Refusal{"NoTripContact", {{71, "0"}, {72, "0"}, {73, "0"}},
-                "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
-        Refusal{"ItemTenOverTheVoltageLimit", {{89, "30.000000"}},
-                "提示: 状态  10 的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!"}),
+    ::testing::Values(Refusal{"PhaseTimes",
+                              {{99, "0.800000"}},
+                              "提示：相间故障的时间定值输入有误！ （ T4 > T3 > T2 > T1）"},
+                      Refusal{"EarthTimes",
+                              {{104, "1.500000"}},
+                              "提示：接地故障的时间定值输入有误！ （ T4 > T3 > T2 > T1）"},
+                      Refusal{"NoTripContact",
+                              {{71, "0"}, {72, "0"}, {73, "0"}},
+                              "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
+                      Refusal{"ItemTenOverTheVoltageLimit",
+                              {{89, "30.000000"}},
+                              "提示: 状态  10 的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}   // namespace

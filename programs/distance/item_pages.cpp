@@ -29,7 +29,7 @@ const char* const zone_current_labels[4] = {" Ⅰ段电流", " Ⅱ段电流", " 
 
 ItemSettings& S = item_settings;
 
-}  // namespace
+}   // namespace
 
 // ---- cells ---------------------------------------------------------------------------------
 
@@ -309,19 +309,20 @@ PageCell item_test_point_cell(int16_t row, int16_t column) {
   switch (column) {
     case 2: return page_number(&S.test_points[size_t(first)].multiple, 0.01f, 2.0f, PAGE_MULT, 6);
     case 3: return page_mark(&S.test_points[size_t(first)].enabled);
-    case 4: return page_number(&S.test_points[size_t(first + 1)].multiple, 0.01f, 2.0f, PAGE_MULT, 6);
+    case 4:
+      return page_number(&S.test_points[size_t(first + 1)].multiple, 0.01f, 2.0f, PAGE_MULT, 6);
     case 5: return page_mark(&S.test_points[size_t(first + 1)].enabled);
     default: return {};
   }
 }
 
 const char* item_model_label(int16_t row) {
-  static const char* const l[12] = {" 计算模型", " 额定电压", "     频率", " 电源阻抗Zs",
-                                    " 补偿系数Ks", " 补偿系数Kl", "", "", "", "",
-                                    " Ｕｘ设置", " Ｕｘ电压"};
+  static const char* const l[12] = {
+      " 计算模型", " 额定电压", "     频率", " 电源阻抗Zs", " 补偿系数Ks", " 补偿系数Kl", "",
+      "",          "",          "",          " Ｕｘ设置",   " Ｕｘ电压"};
   if (row >= 7 && row <= 10)
     return S.model.fault_model == FAULT_MODEL_VOLTAGE ? zone_voltage_labels[row - 7]
-                                                       : zone_current_labels[row - 7];
+                                                      : zone_current_labels[row - 7];
   return row >= 1 && row <= 12 ? l[row - 1] : "";
 }
 
@@ -335,7 +336,10 @@ PageCell item_model_cell(int16_t row, int16_t column) {
       case 4: return page_number(&m.zs.mag, 0, 500, PAGE_OHM);
       case 5: return page_number(&m.ks.re, -10, 10, MODEL_REAL);
       case 6: return page_number(&m.kl.re, -10, 10, MODEL_REAL);
-      case 7: case 8: case 9: case 10:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
         if (m.fault_model == FAULT_MODEL_VOLTAGE)
           return page_number(&S.zone_voltages[size_t(row - 7)], 0, 75, PAGE_VOLT);
         return page_number(&S.zone_currents[size_t(row - 7)], 0, 30, PAGE_AMP);
@@ -372,8 +376,7 @@ PageCell item_ux_source_cell() {
   return page_pick(&S.ux_source, ux_names, ITEM_UX_SOURCE_COUNT, "  Ｕｘ方式设置");
 }
 
-Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column,
-                              int16_t page5_long_rows) {
+Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column, int16_t page5_long_rows) {
   const int y = item_page_row_y(row);
   Rect r{11, int16_t(y), 91, int16_t(y + 19)};
   auto span = [&r](int x1, int x2) {
@@ -382,9 +385,13 @@ Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column,
   };
   if (column <= 1) return r;
   switch (page) {
-    case 1: case 2: case 7:
-      if (column == 2) span(101, 186);
-      else span(201, 286);
+    case 1:
+    case 2:
+    case 7:
+      if (column == 2)
+        span(101, 186);
+      else
+        span(201, 286);
       break;
     case 3: {
       static const int x[4][2] = {{101, 161}, {166, 186}, {201, 261}, {266, 286}};
@@ -393,8 +400,10 @@ Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column,
       break;
     }
     case 4:
-      if (column == 2) span(131, 151);
-      else span(186, 286);
+      if (column == 2)
+        span(131, 151);
+      else
+        span(186, 286);
       break;
     case 5: span(101, row <= page5_long_rows ? 286 : 186); break;
     case 6: span(101, row <= 4 ? 286 : 226); break;

@@ -34,9 +34,9 @@ struct PageCell {
   const char* const* names = nullptr;
   int16_t count = 0;
   const char* title = nullptr;
-  int list_x2 = 400;         // right edge of a pick list
-  int blue = -1;             // the choice drawn blue (colour 1), -1 none
-  int colour = 0;            // colour of a live value
+  int list_x2 = 400;   // right edge of a pick list
+  int blue = -1;       // the choice drawn blue (colour 1), -1 none
+  int colour = 0;      // colour of a live value
 };
 
 // A number edited within lower..upper, drawn with `format`.
@@ -57,15 +57,15 @@ struct ItemPages {
   int16_t page_count;
   const char* const* titles;   // [page_count + 1], index 0 unused
   const char* const* hints;
-  const int* bottoms;          // bottom of the titled panel
-  const int16_t* rows;         // rows of each page
-  int fill_bottom;             // the page area cleared is (3, 31)-(297, fill_bottom)
+  const int* bottoms;    // bottom of the titled panel
+  const int16_t* rows;   // rows of each page
+  int fill_bottom;       // the page area cleared is (3, 31)-(297, fill_bottom)
   const char* (*row_label)(int16_t page, int16_t row);
   PageCell (*cell_of)(int16_t page, int16_t row, int16_t column);
   bool (*row_live)(int16_t page, int16_t row);   // pale and not editable otherwise
   int16_t (*columns)(int16_t page, int16_t row);
   Rect (*field_rect)(int16_t page, int16_t row, int16_t column);
-  void (*draw_notes)(int16_t page);              // texts below the rows (may be null)
+  void (*draw_notes)(int16_t page);   // texts below the rows (may be null)
 };
 
 bool item_page_valid(const ItemPages& p, int16_t page);
@@ -100,8 +100,14 @@ PageCell item_fault_choice_cell(int16_t row, int16_t column);
 
 // Fault control rows.
 enum FaultControlRow : int16_t {
-  CONTROL_START = 0, CONTROL_PERMANENT, CONTROL_PT, CONTROL_ANGLE, CONTROL_PREFAULT,
-  CONTROL_LIMIT, CONTROL_TRIP_DELAY, CONTROL_CLOSE_DELAY,
+  CONTROL_START = 0,
+  CONTROL_PERMANENT,
+  CONTROL_PT,
+  CONTROL_ANGLE,
+  CONTROL_PREFAULT,
+  CONTROL_LIMIT,
+  CONTROL_TRIP_DELAY,
+  CONTROL_CLOSE_DELAY,
 };
 // The value of a fault control row; the time limit drawn in `limit_colour`.
 PageCell item_fault_control_cell(int16_t what, int limit_colour);
@@ -130,7 +136,6 @@ extern const char* const item_distance_page_titles[8];
 // The field rectangles of the distance tests' pages (qa-ds, qa-st): setting pages 1, 2 and
 // the model page 7 in two value columns, test points, faults, the control page 5 (rows up
 // to `page5_long_rows` wide) and the contacts page 6.
-Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column,
-                              int16_t page5_long_rows);
+Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column, int16_t page5_long_rows);
 // The pick of the Ux source.
 PageCell item_ux_source_cell();

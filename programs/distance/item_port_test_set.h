@@ -39,4 +39,4 @@ struct PortTestSet {
   }
 };
 
-}  // namespace item_test
+}   // namespace item_test

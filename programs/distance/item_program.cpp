@@ -19,7 +19,7 @@ void menu_column_move(const ItemProgram& p, int delta) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void end_item_test_on_request() {
   if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
@@ -64,20 +64,28 @@ void item_handle_key(const ItemProgram& p, int key) {
         p.write_report();
       break;
     case KEY_UP:
-      if (menu) step_shown_item(-1);
-      else move_field_focus(MOVE_UP);
+      if (menu)
+        step_shown_item(-1);
+      else
+        move_field_focus(MOVE_UP);
       break;
     case KEY_DOWN:
-      if (menu) step_shown_item(1);
-      else move_field_focus(MOVE_DOWN);
+      if (menu)
+        step_shown_item(1);
+      else
+        move_field_focus(MOVE_DOWN);
       break;
     case KEY_LEFT:
-      if (menu) menu_column_move(p, -1);
-      else move_field_focus(MOVE_LEFT);
+      if (menu)
+        menu_column_move(p, -1);
+      else
+        move_field_focus(MOVE_LEFT);
       break;
     case KEY_RIGHT:
-      if (menu) menu_column_move(p, 1);
-      else move_field_focus(MOVE_RIGHT);
+      if (menu)
+        menu_column_move(p, 1);
+      else
+        move_field_focus(MOVE_RIGHT);
       break;
     case KEY_PGUP: previous_page(); break;
     case KEY_PGDN: p.next_page(); break;
@@ -105,8 +113,7 @@ void item_activate_menu_item(const ItemProgram& p) {
       if (completed_items > 0) {
         RunSettingsInUse run_settings;   // the items and settings the results were taken with
         p.show_results(1);
-      }
-      else
+      } else
         show_hint(p.no_results_hint);
       break;
     case 2:
@@ -121,8 +128,7 @@ void item_activate_menu_item(const ItemProgram& p) {
       else
         p.ask_leave();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 const char* const roman[ZONE_COUNT] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
 
-}  // namespace
+}   // namespace
 
 void write_item_report_rule(FILE* fp) {
   std::fputs(" ", fp);

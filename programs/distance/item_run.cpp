@@ -178,7 +178,7 @@ bool run_one_item(int16_t n) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 void redraw_item_input_lamps() {
   for (int i = 0; i < INPUT_COUNT; ++i) {

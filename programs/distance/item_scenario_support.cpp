@@ -109,8 +109,7 @@ long region_difference(const std::filesystem::path& a, const std::filesystem::pa
 }
 
 std::string crc_from_defaults(std::vector<std::string> defaults,
-                              const std::map<int, std::string>& lines,
-                              int keep) {
+                              const std::map<int, std::string>& lines, int keep) {
   if (keep < 0) keep = 0;
   if (keep < int(defaults.size())) defaults.resize(size_t(keep));
   return ws_test::crc_text(std::move(defaults), lines);
@@ -150,4 +149,4 @@ void expect_nothing_started(const bench::ScenarioResult& r) {
   EXPECT_TRUE(r.log_contains("tone", "500 100")) << r.log_text;
 }
 
-}  // namespace item_test
+}   // namespace item_test

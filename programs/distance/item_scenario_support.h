@@ -50,8 +50,7 @@ long region_difference(const std::filesystem::path& a, const std::filesystem::pa
 // A parameter file from a program's default lines, those in `lines` replaced by number
 // (1-based), its first `keep` lines only, in DOS text form.
 std::string crc_from_defaults(std::vector<std::string> defaults,
-                              const std::map<int, std::string>& lines,
-                              int keep);
+                              const std::map<int, std::string>& lines, int keep);
 
 // The report's item rows: the five values after the fault name (-1000 for dashes), those
 // between the second and third rule of the first record, or of every record.
@@ -65,4 +64,4 @@ long box_text_difference(const std::filesystem::path& png, const char* text);
 // clocked, the relay saw no start and the refusal's tone sounded.
 void expect_nothing_started(const bench::ScenarioResult& r);
 
-}  // namespace item_test
+}   // namespace item_test

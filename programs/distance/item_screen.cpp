@@ -43,7 +43,7 @@ void draw_menu_buttons() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 ItemDrawScope::ItemDrawScope() : was_shown(pointer_shown != 0) {
   if (was_shown) hide_pointer();
@@ -112,8 +112,8 @@ void draw_screen_with_item_panel() {
   update_clock();
 }
 
-void draw_item_panel_values(const OutputSet& set, const char* const* row_labels,
-                            int diagram_x, int diagram_y, int diagram_r) {
+void draw_item_panel_values(const OutputSet& set, const char* const* row_labels, int diagram_x,
+                            int diagram_y, int diagram_r) {
   const Phasor values[7] = {set.voltages[0], set.voltages[1], set.voltages[2], set.currents[0],
                             set.currents[1], set.currents[2], set.ux};
   for (int r = 0; r < 7; ++r) {
@@ -141,8 +141,8 @@ void dist_draw_item_panel(int16_t n) {
   const bool shown = n >= 1 && n <= item_count;
   char title[128];
   if (item_count >= 1 && shown)
-    std::snprintf(title, sizeof title, " (%3d/%-3d) 测试项目：Z =%4.2f＊Z(%1d)，%s", int(shown_item),
-                  int(item_count), double(item_multiple(n)), item_zone(n) + 1,
+    std::snprintf(title, sizeof title, " (%3d/%-3d) 测试项目：Z =%4.2f＊Z(%1d)，%s",
+                  int(shown_item), int(item_count), double(item_multiple(n)), item_zone(n) + 1,
                   fault_name_table[test_items[size_t(n)].fault]);
   else
     std::snprintf(title, sizeof title, " ( 尚未选择测试项目或故障! )");
@@ -262,9 +262,9 @@ void draw_item_result_header() {
   static const struct {
     int x;
     const char* text;
-  } columns[] = {{12, "序 号"},   {63, "项  目"},  {132, "阻  抗"}, {194, "故障类型"},
-                 {285, "跳  Ａ"}, {358, "跳  Ｂ"}, {431, "跳  Ｃ"}, {504, "重  合"},
-                 {577, "永  跳"}};
+  } columns[] = {{12, "序 号"},     {63, "项  目"},  {132, "阻  抗"},
+                 {194, "故障类型"}, {285, "跳  Ａ"}, {358, "跳  Ｂ"},
+                 {431, "跳  Ｃ"},   {504, "重  合"}, {577, "永  跳"}};
   for (const auto& c : columns) draw_text(c.x, 33, 0, 0, c.text, TEXT_NORMAL);
   pc::gfx::set_color(8);
   for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
@@ -304,7 +304,7 @@ namespace {
 // Pointer position last seen by the main loop.
 int remembered_x = 0, remembered_y = 0;
 
-}  // namespace
+}   // namespace
 
 void item_main_loop_pass(void (*handle_key)(int key)) {
   update_clock();
@@ -355,7 +355,7 @@ int list_button_at(int x, int y) {
   return -1;
 }
 
-}  // namespace
+}   // namespace
 
 void item_show_result_list(int16_t first, const ItemResultList& l) {
   const bool was_shown = pointer_shown != 0;

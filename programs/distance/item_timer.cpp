@@ -15,8 +15,8 @@ Shared<uint32_t> prefault_ticks{0};
 namespace {
 
 constexpr double START_WINDOW_DEG = 4.736842105;   // 360/76: one tick of phase at 50 Hz
-constexpr float RECLOSE_HOLD_MS = 100.0f;           // reclose watched from 100 ms after the opening
-constexpr float SECOND_TRIP_HOLD_MS = 8.0f;         // second trips watched from 8 ms after the reclose
+constexpr float RECLOSE_HOLD_MS = 100.0f;          // reclose watched from 100 ms after the opening
+constexpr float SECOND_TRIP_HOLD_MS = 8.0f;   // second trips watched from 8 ms after the reclose
 
 bool delay_reached(const Shared<uint32_t>& counter, float seconds) {
   const uint32_t c = counter;
@@ -125,7 +125,7 @@ const OutputSet& set_being_output() {
   return state == ITEM_PREFAULT || state == ITEM_END ? prefault_set : fault_output_set;
 }
 
-}  // namespace
+}   // namespace
 
 void item_timer_isr() {
   timer_tick_begin();

@@ -26,7 +26,7 @@ constexpr double DEG = 3.1415926 / 180.0;
 constexpr float UX_CLAMP = 75.0f;
 constexpr float SQRT3 = 1.7320508f;
 
-}  // namespace
+}   // namespace
 
 void clear_item_results(int first, int last) {
   first = std::max(first, 1);
@@ -60,9 +60,7 @@ float item_multiple(int n) {
   return item_settings.test_points[size_t(test_items[size_t(n)].point)].multiple;
 }
 
-bool item_is_earth_fault(int n) {
-  return item_number_valid(n) && test_items[size_t(n)].fault <= 2;
-}
+bool item_is_earth_fault(int n) { return item_number_valid(n) && test_items[size_t(n)].fault <= 2; }
 
 float item_impedance(int n) {
   if (!item_number_valid(n)) return 0.0f;
@@ -135,8 +133,8 @@ void compute_zone_item_fault(int16_t n) {
       if (t <= 2)
         fault_phase_earth_voltage(int16_t(t), dir, E, U, zl_mag, zl_ang, md.kl.re, md.kl.im, v, c);
       else if (t <= 5)
-        fault_phase_phase_voltage(int16_t(t - 3), dir, E, U, zl_mag, zl_ang, md.kl.re, md.kl.im,
-                                  v, c);
+        fault_phase_phase_voltage(int16_t(t - 3), dir, E, U, zl_mag, zl_ang, md.kl.re, md.kl.im, v,
+                                  c);
       else
         fault_three_phase_voltage(dir, E, U, zl_mag, zl_ang, md.kl.re, md.kl.im, v, c);
       break;
@@ -144,13 +142,12 @@ void compute_zone_item_fault(int16_t n) {
       if (t <= 2)
         fault_phase_earth_current(int16_t(t), dir, E, I, zl_mag, zl_ang, md.kl.re, md.kl.im, v, c);
       else if (t <= 5)
-        fault_phase_phase_current(int16_t(t - 3), dir, E, I, zl_mag, zl_ang, md.kl.re, md.kl.im,
-                                  v, c);
+        fault_phase_phase_current(int16_t(t - 3), dir, E, I, zl_mag, zl_ang, md.kl.re, md.kl.im, v,
+                                  c);
       else
         fault_three_phase_current(dir, E, I, zl_mag, zl_ang, md.kl.re, md.kl.im, v, c);
       break;
-    default:
-      break;   // an unknown model leaves the pre-fault values
+    default: break;   // an unknown model leaves the pre-fault values
   }
   compute_item_ux();
 }

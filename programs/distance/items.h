@@ -27,9 +27,9 @@
 
 constexpr int ZONE_COUNT = 4;
 constexpr int TEST_POINT_COUNT = 16;
-constexpr int ITEM_FAULT_COUNT = 7;          // A-E, B-E, C-E, AB, BC, CA, ABC
+constexpr int ITEM_FAULT_COUNT = 7;                              // A-E, B-E, C-E, AB, BC, CA, ABC
 constexpr int MAX_ITEMS = TEST_POINT_COUNT * ITEM_FAULT_COUNT;   // 112
-constexpr int ITEM_RESULT_ROWS = 115;        // rows 0..114, row n for item n (0 unused)
+constexpr int ITEM_RESULT_ROWS = 115;   // rows 0..114, row n for item n (0 unused)
 
 // A multiple of a setting with an on/off flag; only an `enabled` of exactly 1 counts.
 struct TestPoint {
@@ -55,34 +55,44 @@ struct ItemResult {
   std::array<float, 5> values;
 };
 enum ItemResultValue : int {
-  ITEM_TRIP_A = 0, ITEM_TRIP_B = 1, ITEM_TRIP_C = 2, ITEM_RECLOSE = 3, ITEM_PERMANENT = 4,
+  ITEM_TRIP_A = 0,
+  ITEM_TRIP_B = 1,
+  ITEM_TRIP_C = 2,
+  ITEM_RECLOSE = 3,
+  ITEM_PERMANENT = 4,
 };
 
 // How the Ux channel is formed.
 enum ItemUxSource : int16_t {
-  UX_PLUS_3U0 = 0, UX_MINUS_3U0 = 1, UX_PLUS_3U0_SQRT3 = 2, UX_MINUS_3U0_SQRT3 = 3,
-  UX_PHASE_A = 4, UX_PHASE_B = 5, UX_PHASE_C = 6, UX_ARBITRARY = 7,
+  UX_PLUS_3U0 = 0,
+  UX_MINUS_3U0 = 1,
+  UX_PLUS_3U0_SQRT3 = 2,
+  UX_MINUS_3U0_SQRT3 = 3,
+  UX_PHASE_A = 4,
+  UX_PHASE_B = 5,
+  UX_PHASE_C = 6,
+  UX_ARBITRARY = 7,
 };
 constexpr int ITEM_UX_SOURCE_COUNT = 8;
 
 enum ItemStartMode : int16_t { ITEM_START_AUTO = 0, ITEM_START_KEY = 1 };
 
 struct FaultControlSettings {
-  int16_t start_mode;        // ItemStartMode
-  int16_t permanent;         // 1 permanent, 0 transient
-  int16_t pt_position;       // 0 bus side, 1 line side
-  float inception_angle;     // degrees
-  float prefault_time;       // s
-  float time_limit;          // s of fault
-  float trip_delay;          // s
-  float close_delay;         // s
+  int16_t start_mode;      // ItemStartMode
+  int16_t permanent;       // 1 permanent, 0 transient
+  int16_t pt_position;     // 0 bus side, 1 line side
+  float inception_angle;   // degrees
+  float prefault_time;     // s
+  float time_limit;        // s of fault
+  float trip_delay;        // s
+  float close_delay;       // s
 };
 
 struct ZoneSettings {
-  std::array<Impedance, ZONE_COUNT> phase;   // phase-phase zones I..IV
-  std::array<Impedance, ZONE_COUNT> earth;   // earth zones I..IV
-  std::array<float, ZONE_COUNT> phase_times; // s
-  std::array<float, ZONE_COUNT> earth_times; // s
+  std::array<Impedance, ZONE_COUNT> phase;     // phase-phase zones I..IV
+  std::array<Impedance, ZONE_COUNT> earth;     // earth zones I..IV
+  std::array<float, ZONE_COUNT> phase_times;   // s
+  std::array<float, ZONE_COUNT> earth_times;   // s
 };
 
 // Everything the item machinery reads. `contacts.start_mode` is not used by the item
@@ -96,9 +106,9 @@ struct ItemSettings {
   std::array<FaultChoice, ITEM_FAULT_COUNT> fault_choices;
   FaultControlSettings control;
   ContactSettings contacts;
-  int16_t ux_source;         // ItemUxSource
-  float ux_magnitude;        // V
-  float ux_angle;            // degrees
+  int16_t ux_source;    // ItemUxSource
+  float ux_magnitude;   // V
+  float ux_angle;       // degrees
 };
 
 extern ItemSettings item_settings;
@@ -188,12 +198,12 @@ void redraw_item_input_lamps();
 
 // What differs from one program of the item family to the next.
 struct ItemHooks {
-  void (*start_test)();                    // the running lamp while no test runs
-  void (*draw_item_panel)(int16_t item);   // the item panel of the program
-  void (*open_phase)(int phase);           // a tripped phase in item_timer_isr
-  void (*write_report)();                  // the save that end_item_test offers
-  void (*draw_result_rows)(int16_t last);  // result rows ending with `last`
-  void (*show_results)(int16_t first);     // the modal results list
+  void (*start_test)();                     // the running lamp while no test runs
+  void (*draw_item_panel)(int16_t item);    // the item panel of the program
+  void (*open_phase)(int phase);            // a tripped phase in item_timer_isr
+  void (*write_report)();                   // the save that end_item_test offers
+  void (*draw_result_rows)(int16_t last);   // result rows ending with `last`
+  void (*show_results)(int16_t first);      // the modal results list
   // The fault of item n into computed_set for its run (null: compute_zone_item_fault).
   void (*compute_item_fault)(int16_t n);
   // The hint line while item n runs (null: the distance test's item hint).
@@ -231,8 +241,8 @@ void draw_item_title_and_bands(const char* title, double version);
 void draw_screen_with_item_panel();
 // The item panel's seven rows (Ua, Ub, Uc, Ia, Ib, Ic and the row labelled last, each
 // magnitude and angle) of `set`, and the phasor diagram's disc with its axes.
-void draw_item_panel_values(const OutputSet& set, const char* const* row_labels,
-                            int diagram_x, int diagram_y, int diagram_r);
+void draw_item_panel_values(const OutputSet& set, const char* const* row_labels, int diagram_x,
+                            int diagram_y, int diagram_r);
 void dist_draw_item_panel(int16_t n);
 Rect menu_button_rect_of_eleven(int item);
 void place_menu_focus_of_eleven();
@@ -264,16 +274,16 @@ struct ItemProgram {
   int16_t page_count;
   void (*draw_page)();
   void (*place_menu_focus)();
-  void (*next_page)();                                             // PgDn
-  void (*activate_menu_item)();                                    // Enter in the menu bar
-  void (*edit_field)();                                            // Enter on a field
+  void (*next_page)();            // PgDn
+  void (*activate_menu_item)();   // Enter in the menu bar
+  void (*edit_field)();           // Enter on a field
   void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
-  void (*start_test)();                                            // F9 and the start item
-  void (*write_report)();                                          // F10 with unsaved results
-  void (*show_results)(int16_t first);                             // the results item
-  void (*view_report)();                                           // the report item
-  void (*ask_leave)();                                             // Esc and the leave item
-  const char* no_results_hint;                                     // results item without any
+  void (*start_test)();                  // F9 and the start item
+  void (*write_report)();                // F10 with unsaved results
+  void (*show_results)(int16_t first);   // the results item
+  void (*view_report)();                 // the report item
+  void (*ask_leave)();                   // Esc and the leave item
+  const char* no_results_hint;           // results item without any
 };
 // The stop request of a running test (Esc, the leave item): asks, then end_item_test.
 void end_item_test_on_request();
@@ -309,12 +319,12 @@ void write_item_result_table(FILE* fp, const char* header,
 // What differs in a program's report save.
 struct ItemReport {
   const ReportNames* names;
-  const char* overwrite_hint;             // the hint while asking to overwrite or append
-  bool esc_keeps_slot;                    // Esc at the picker: the slot last saved (or 0)
-  bool long_beep_while_running;           // the beep before the question: long in a test
-  void (*write_record)(FILE* fp);         // the record after the header
-  bool (*save_parameters)();              // after the record is written
-  bool title_line_break;                  // an empty line more after the title (open_report)
+  const char* overwrite_hint;       // the hint while asking to overwrite or append
+  bool esc_keeps_slot;              // Esc at the picker: the slot last saved (or 0)
+  bool long_beep_while_running;     // the beep before the question: long in a test
+  void (*write_record)(FILE* fp);   // the record after the header
+  bool (*save_parameters)();        // after the record is written
+  bool title_line_break;            // an empty line more after the title (open_report)
 };
 // The device number, the slot, overwrite or append, the header and the record; a failed
 // write is told by name and leaves the results unsaved; then the parameter file.

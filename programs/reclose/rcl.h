@@ -16,8 +16,8 @@
 
 // ---- shots --------------------------------------------------------------------------------
 
-constexpr int SHOT_ENTRIES = 11;      // entry k: shot k + 2
-constexpr int SHOTS_SHOWN = 10;       // results pages and report: shots 1..10
+constexpr int SHOT_ENTRIES = 11;   // entry k: shot k + 2
+constexpr int SHOTS_SHOWN = 10;    // results pages and report: shots 1..10
 constexpr int16_t SHOT_INDEX_MAX = 10;
 
 enum ShotColumn : int { SHOT_TRIP_A = 0, SHOT_TRIP_B = 1, SHOT_TRIP_C = 2, SHOT_RECLOSE = 3 };
@@ -27,8 +27,8 @@ struct ShotTimes {
   std::array<std::array<float, SHOT_ENTRIES>, 4> times;
 };
 
-extern ShotTimes shot_times;          // written by the timer routine during a run
-extern int16_t shot_index;            // the entry the current later shot writes (0..10)
+extern ShotTimes shot_times;   // written by the timer routine during a run
+extern int16_t shot_index;     // the entry the current later shot writes (0..10)
 
 // The four times of shot n (1..12): shot 1 from trip_results, the others from shot_times.
 std::array<float, 4> rcl_shot(int n);

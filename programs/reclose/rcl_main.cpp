@@ -23,16 +23,24 @@ std::array<ParamField, 49> parameter_fields() {
   return fields;
 }
 
-
 const StatePanelKeys keys = {
-    rcl_draw_page,          place_menu_focus_of_nine, 5,
-    draw_state_panel,       move_panel_row_of_seven,  move_panel_column_of_seven,
-    rcl_activate_menu_item, rcl_edit_field,           rcl_start_test,
-    rcl_end_test,           rcl_ask_leave,            rcl_write_report,
-    rcl_page_key,           nullptr,
+    rcl_draw_page,
+    place_menu_focus_of_nine,
+    5,
+    draw_state_panel,
+    move_panel_row_of_seven,
+    move_panel_column_of_seven,
+    rcl_activate_menu_item,
+    rcl_edit_field,
+    rcl_start_test,
+    rcl_end_test,
+    rcl_ask_leave,
+    rcl_write_report,
+    rcl_page_key,
+    nullptr,
 };
 
-}  // namespace
+}   // namespace
 
 const ReportNames rcl_report_names = {
     "REPORT\\qa-rcl-%1d.rpt", nullptr, rcl_picker_rows, "多次重合闸", nullptr,

@@ -12,8 +12,8 @@ using ws_test::log_times;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl"))       \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl")) \
   GTEST_FAIL() << "qa-rcl is not in " << bench::bench_dir()
 
 TEST(Refusals, NoTestWithoutTripContactsOrBeyondTheLimits) {
@@ -24,10 +24,13 @@ TEST(Refusals, NoTestWithoutTripContactsOrBeyondTheLimits) {
     const char* hint;
   };
   const Refusal cases[] = {
-      {"all trip contacts off", {{32, "0"}, {33, "0"}, {34, "0"}},
+      {"all trip contacts off",
+       {{32, "0"}, {33, "0"}, {34, "0"}},
        "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
       // 28 A of load and 5 A of fault current make 30.8 A in phase A.
-      {"fault current over 30 A", {{15, "28.000000"}}, "提示: 故障状态的短路电流太大, 请减小短路电流!"},
+      {"fault current over 30 A",
+       {{15, "28.000000"}},
+       "提示: 故障状态的短路电流太大, 请减小短路电流!"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +56,8 @@ TEST(Answers, NoAtEitherQuestionEndsWithoutASaveOffer) {
     auto r = run_rcl(scripts[k]);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     if (k == 1) {
-      EXPECT_TRUE(box_shows(r.snapshot("fault-question.png"), "模拟故障", "是否进入模拟故障状态？"));
+      EXPECT_TRUE(
+          box_shows(r.snapshot("fault-question.png"), "模拟故障", "是否进入模拟故障状态？"));
     }
     EXPECT_FALSE(r.log_contains("relay", "start"));
     EXPECT_FALSE(box_shows(r.snapshot("after.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
@@ -74,8 +78,10 @@ TEST(Stop, EscDuringTheRunAsksThenOffersTheResults) {
   auto r = run_rcl(script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("stop-question.png"), "结束试验", "确认是否结束试验？"));
-  EXPECT_TRUE(box_shows(r.snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
-  EXPECT_TRUE(hint_shows(r.snapshot("after.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("after.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
   EXPECT_TRUE(box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
   // The stop came before the time limit: no long tone, and the report holds the first
   // shot the relay made.
@@ -117,12 +123,12 @@ TEST(StartFromResults, ANewRunStartsFromAnEmptyResultsPage) {
   auto r = run_rcl(ws_test::run_script(s));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(r.log_contains("relay", "reclose shot=1"));
-  EXPECT_FALSE(ws_test::same_area(r.snapshot("empty.png"), r.snapshot("results.png"), 0, 27, 305,
-                                  399));
+  EXPECT_FALSE(
+      ws_test::same_area(r.snapshot("empty.png"), r.snapshot("results.png"), 0, 27, 305, 399));
   long differing = 0;
   EXPECT_TRUE(ws_test::same_area(r.snapshot("empty.png"), r.snapshot("rerun.png"), 0, 27, 305, 399,
                                  &differing))
       << differing << " pixels differ";
 }
 
-}  // namespace
+}   // namespace

@@ -83,7 +83,7 @@ void draw_results_page(int16_t page) {
   draw_text(15 + 210, y, 0, 14, "下翻 PgDn", TEXT_NORMAL);
 }
 
-}  // namespace
+}   // namespace
 
 int16_t rcl_page_row_count() {
   static const int16_t counts[11] = {1, 7, 10, 7, 6, 8, 8, 0, 0, 0, 0};

@@ -10,27 +10,27 @@
 
 using namespace rcl_test;
 using ws_test::box_shows;
-using ws_test::notice_shows;
 using ws_test::lines_of;
+using ws_test::notice_shows;
 using ws_test::same_area;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl"))       \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl")) \
   GTEST_FAIL() << "qa-rcl is not in " << bench::bench_dir()
 
 // Leave the program from the menu, agreeing to save the parameters.
 const char* kLeaveAndSave =
     "wait 1s\n"
-    "key Esc\n"           // 退出程序
+    "key Esc\n"   // 退出程序
     "wait 500ms\n"
-    "key Enter\n"         // yes
+    "key Enter\n"   // yes
     "wait 500ms\n"
     "snapshot save-question.png\n"
-    "key Enter\n"         // 参数保存: yes
+    "key Enter\n"   // 参数保存: yes
     "wait 1s\n"
-    "end 5\n";            // only when the program did not leave
+    "end 5\n";   // only when the program did not leave
 
 TEST(ParameterFile, FirstStartWritesThe49DefaultsOnLeaving) {
   NEED_PROGRAM();
@@ -54,17 +54,17 @@ TEST(ParameterFile, CompleteFileIsNotOfferedForSaving) {
 TEST(ParameterFile, DamagedLinesFallBackOneByOne) {
   NEED_PROGRAM();
   const std::string damaged = crc({
-      {1, "2.000000"},          // valid: Zd 2 ohm (Zl follows it: 1.9 ohm)
-      {6, "42"},                // no such fault type
-      {13, "nan"},              // not finite
-      {17, "30.000000"},        // time limit beyond 20 s
-      {30, "x"},                // conversion current: takes the fault current
-      {34, "3"},                // no such contact mode
-      {36, "1.5"},              // output mode not an integer
-      {37, "-25.000000"},       // output delay below -20 s
+      {1, "2.000000"},      // valid: Zd 2 ohm (Zl follows it: 1.9 ohm)
+      {6, "42"},            // no such fault type
+      {13, "nan"},          // not finite
+      {17, "30.000000"},    // time limit beyond 20 s
+      {30, "x"},            // conversion current: takes the fault current
+      {34, "3"},            // no such contact mode
+      {36, "1.5"},          // output mode not an integer
+      {37, "-25.000000"},   // output delay below -20 s
       {38, "a_name_far_too_long_for_the_field"},
-      {43, "100.000000"},       // frequency beyond 75 Hz
-      {46, "-0.500000"},        // valid
+      {43, "100.000000"},   // frequency beyond 75 Hz
+      {46, "-0.500000"},    // valid
   });
   auto r = run_rcl(kLeaveAndSave, damaged);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -85,47 +85,48 @@ TEST(ParameterFile, ThreePhaseContactAndNegativeDelaySurviveARestart) {
       "wait 1s\n"
       "key Right\nkey Right\nkey Right\n"
       "wait 300ms\n"
-      "key Enter\n"        // the first field of page 4
+      "key Enter\n"   // the first field of page 4
       "key Down\n"
-      "key Enter\n"        // contact B's picker
+      "key Enter\n"   // contact B's picker
       "wait 300ms\n"
       "key Down\n"
-      "key Enter\n"        // " 三跳接点"
+      "key Enter\n"   // " 三跳接点"
       "wait 300ms\n"
       "key Up\n"
-      "key Enter\n"        // contact A: not editable while B trips three-phase
+      "key Enter\n"   // contact A: not editable while B trips three-phase
       "wait 300ms\n"
       "snapshot contact-a.png\n"
       "key Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
-      "key Enter\n"        // the output delay
+      "key Enter\n"   // the output delay
       "type -0.5\n"
       "key Enter\n"
       "wait 300ms\n"
-      "key Esc\n"          // to the menu
+      "key Esc\n"   // to the menu
       "move 30 440\n"
       "wait 500ms\n"
       "snapshot edited.png\n"
-      "key Esc\n"          // 退出程序
+      "key Esc\n"   // 退出程序
       "wait 500ms\n"
       "key Enter\n"
       "wait 500ms\n"
-      "key Enter\n"        // 参数保存: yes
+      "key Enter\n"   // 参数保存: yes
       "wait 1s\n"
       "end 5\n";
   auto first = run_rcl(edit);
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const auto lines = lines_of(first.read_file("qa-rcl.crc"));
   ASSERT_EQ(lines.size(), 49u);
-  EXPECT_EQ(lines[31], "0");            // A off
-  EXPECT_EQ(lines[32], "2");            // B three-phase
-  EXPECT_EQ(lines[33], "0");            // C off
-  EXPECT_EQ(lines[36], "-0.500000");    // output delay
+  EXPECT_EQ(lines[31], "0");           // A off
+  EXPECT_EQ(lines[32], "2");           // B three-phase
+  EXPECT_EQ(lines[33], "0");           // C off
+  EXPECT_EQ(lines[36], "-0.500000");   // output delay
   // No picker opened on contact A.
   EXPECT_FALSE(box_shows(first.snapshot("contact-a.png"), "    开入接点Ａ", " 关闭"));
 
-  auto second = run_rcl("wait 1s\nkey Right\nkey Right\nkey Right\nwait 500ms\nmove 30 440\n"
-                        "wait 500ms\nsnapshot restart.png\nend 0\n",
-                        first.read_file("qa-rcl.crc"));
+  auto second = run_rcl(
+      "wait 1s\nkey Right\nkey Right\nkey Right\nwait 500ms\nmove 30 440\n"
+      "wait 500ms\nsnapshot restart.png\nend 0\n",
+      first.read_file("qa-rcl.crc"));
   ASSERT_EQ(second.exit_code, 0) << second.err;
   long diff = 0;
   // Page 4 and the lamps come back as they were left.
@@ -152,7 +153,8 @@ TEST(Reports, MenuItemSevenOpensTheReportListDirectly) {
   // Item 7, then the first slot: no report yet.
   auto r = run_rcl(
       "wait 1s\nkey Left\nkey Left\nkey Left\nwait 300ms\nkey Enter\nwait 500ms\n"
-      "snapshot list.png\nkey Enter\nwait 500ms\nmove 30 470\nwait 200ms\nsnapshot missing.png\nkey Enter\nwait 500ms\n"
+      "snapshot list.png\nkey Enter\nwait 500ms\nmove 30 470\nwait 200ms\nsnapshot "
+      "missing.png\nkey Enter\nwait 500ms\n"
       "end 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("missing.png"), "报告显示", "对不起，没有找到该试验报告 !"));
@@ -165,9 +167,10 @@ TEST(Reports, AppendAddsTheRecordWithoutASecondTitleAndCommonSlotsHoldTheSame) {
   const std::string one_run =
       "key F9\nwait 4s\nkey Enter\nwait 2s\nkey Enter\nwait 1s\nkey Esc\nwait 300ms\nkey Enter\n"
       "wait 2s\nkey Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\n";
-  const std::string script = "wait 1s\n" + one_run + "key Enter\nwait 1s\n" +   // slot 1, new
+  const std::string script = "wait 1s\n" + one_run + "key Enter\nwait 1s\n" +        // slot 1, new
                              one_run + "key Enter\nwait 500ms\nkey n\nwait 1s\n" +   // append
-                             one_run + "key Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+                             one_run +
+                             "key Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
                              "key Enter\nwait 1s\nend 0\n";   // common report 1
   auto r = run_rcl(script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -188,7 +191,7 @@ TEST(Reports, AppendAddsTheRecordWithoutASecondTitleAndCommonSlotsHoldTheSame) {
   EXPECT_EQ(report_shots(r.read_file("REPORT/comm1.rpt")).size(), 10u);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -206,4 +209,4 @@ TEST(Help, ManualIsInTheBenchDirectoryInDosTextForm) {
   EXPECT_NE(lines[0].find("多次重合闸  操作说明"), std::string::npos);
 }
 
-}  // namespace
+}   // namespace

@@ -11,7 +11,7 @@ const char* const row_titles[SHOTS_SHOWN] = {
     "  第六次跳闸：", "  第七次跳闸：", "  第八次跳闸：", "  第九次跳闸：", "  第十次跳闸：",
 };
 
-}  // namespace
+}   // namespace
 
 void rcl_write_report_record(FILE* fp) {
   // The fault starts by hand here (the start mode is kept manual), so the DC line tells

@@ -165,7 +165,7 @@ void later_shots(float t_ms, double t) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 std::array<float, 4> rcl_shot(int n) {
   std::array<float, 4> out{NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED};
@@ -194,8 +194,8 @@ void rcl_after_frame(double t, double theta) {
   if (run_state == STATE_LOAD) {
     take_snapshot();
     if (fault_requested == 1) {
-      const double d = reduce_angle(theta * 180.0 / 3.1415926 + inception_ref_angle -
-                                    s.closing_angle);
+      const double d =
+          reduce_angle(theta * 180.0 / 3.1415926 + inception_ref_angle - s.closing_angle);
       if (std::fabs(d) <= START_WINDOW_DEG) {
         fault_requested = 0;
         set_state(STATE_FAULT);
@@ -230,7 +230,7 @@ namespace {
 
 float seconds_in_fault() { return float(inception_ticks * tick_period_ms / 1000.0); }
 
-}  // namespace
+}   // namespace
 
 void rcl_start_test() {
   WholeSchemeSettings& s = scheme_settings;

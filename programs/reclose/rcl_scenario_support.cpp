@@ -51,7 +51,7 @@ long tick_of(const std::string& text) {
   return p == std::string::npos ? -1 : std::atol(text.c_str() + p + 5);
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<double> bench_times(const bench::ScenarioResult& r, char contact) {
   long start = -1;
@@ -102,4 +102,4 @@ std::vector<std::array<double, 4>> report_shots(const std::string& report_text) 
   return out;
 }
 
-}  // namespace rcl_test
+}   // namespace rcl_test

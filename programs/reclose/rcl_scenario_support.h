@@ -39,4 +39,4 @@ double program_time_of(double report_ms);
 // held them (program_time_of), -1 for dashes. Empty when the report has no table.
 std::vector<std::array<double, 4>> report_shots(const std::string& report_text);
 
-}  // namespace rcl_test
+}   // namespace rcl_test

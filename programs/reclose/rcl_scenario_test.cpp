@@ -26,8 +26,8 @@ using ws_test::log_times;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl"))       \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl")) \
   GTEST_FAIL() << "qa-rcl is not in " << bench::bench_dir()
 
 void expect_program_time(double program_ms, double bench_ms, const std::string& what) {
@@ -83,8 +83,9 @@ std::string page_text(double ms) {
 bool results_field_shows(const std::filesystem::path& png, int row, const std::string& text,
                          long* diff) {
   const int y1 = 63 + 24 * (row - 1);
-  return area_shows(png, 95, y1, 280, y1 + 19, 7,
-                    [&] { draw_value_field(95, y1, 280, y1 + 19, text.c_str(), 0); }, diff);
+  return area_shows(
+      png, 95, y1, 280, y1 + 19, 7,
+      [&] { draw_value_field(95, y1, 280, y1 + 19, text.c_str(), 0); }, diff);
 }
 
 TEST_F(DefaultTest, RelayRecloses3TimesThenLocksOut) {
@@ -102,8 +103,8 @@ TEST_F(DefaultTest, EveryShotAgreesWithTheBench) {
   const auto& r = *run_;
   const auto shots = report_shots(r.read_file("REPORT/qa-rcl-1.rpt"));
   ASSERT_EQ(shots.size(), 10u);
-  const auto a = bench_times(r, 'A'), b = bench_times(r, 'B'),
-             c = bench_times(r, 'C'), rc = bench_times(r, 'R');
+  const auto a = bench_times(r, 'A'), b = bench_times(r, 'B'), c = bench_times(r, 'C'),
+             rc = bench_times(r, 'R');
   ASSERT_EQ(a.size(), 4u);
   ASSERT_EQ(b.size(), 3u);
   ASSERT_EQ(c.size(), 3u);
@@ -140,9 +141,9 @@ TEST_F(DefaultTest, ResultsPagesShowTwoShotsEach) {
     const auto png = r.snapshot(pages[page]);
     char title[64];
     std::snprintf(title, sizeof title, "       多次重合闸 -- 试验结果      %d/5", page + 1);
-    EXPECT_TRUE(area_shows(png, 5, 33, 295, 52, 7,
-                           [&] { draw_titled_panel(5, 33, 295, 330, 9, 11, title); }))
-        << pages[page];
+    EXPECT_TRUE(area_shows(png, 5, 33, 295, 52, 7, [&] {
+      draw_titled_panel(5, 33, 295, 330, 9, 11, title);
+    })) << pages[page];
     for (int k = 0; k < 2; ++k) {
       const auto& shot = shots[size_t(2 * page + k)];
       for (int c = 0; c < 4; ++c) {
@@ -154,10 +155,10 @@ TEST_F(DefaultTest, ResultsPagesShowTwoShotsEach) {
     }
   }
   // PgDn on the last page and PgUp on the first stay where they are.
-  EXPECT_TRUE(ws_test::same_area(r.snapshot("results-5.png"), r.snapshot("results-5-again.png"),
-                                 3, 31, 297, 392));
-  EXPECT_TRUE(ws_test::same_area(r.snapshot("results.png"), r.snapshot("results-1-again.png"),
-                                 3, 31, 297, 392));
+  EXPECT_TRUE(ws_test::same_area(r.snapshot("results-5.png"), r.snapshot("results-5-again.png"), 3,
+                                 31, 297, 392));
+  EXPECT_TRUE(ws_test::same_area(r.snapshot("results.png"), r.snapshot("results-1-again.png"), 3,
+                                 31, 297, 392));
 }
 
 TEST_F(DefaultTest, ReportHoldsTheRecordAndTheTable) {
@@ -167,7 +168,8 @@ TEST_F(DefaultTest, ReportHoldsTheRecordAndTheTable) {
   EXPECT_TRUE(crlf);
   ASSERT_GE(rpt.size(), 29u);
   EXPECT_EQ(rpt[0], "");
-  EXPECT_EQ(rpt[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
+  EXPECT_EQ(rpt[1],
+            " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
   EXPECT_EQ(rpt[4], "  设备编号： ");
   EXPECT_EQ(rpt[5], "  测试菜单：多次重合闸");
   EXPECT_EQ(rpt[7], "     整定阻抗：1.000∠90.000 欧");
@@ -197,4 +199,4 @@ TEST_F(DefaultTest, SavedReportAlsoSavesTheParameters) {
   EXPECT_TRUE(crlf);
 }
 
-}  // namespace
+}   // namespace

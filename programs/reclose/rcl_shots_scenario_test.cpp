@@ -9,8 +9,8 @@ using ws_test::log_times;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl"))       \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-rcl")) \
   GTEST_FAIL() << "qa-rcl is not in " << bench::bench_dir()
 
 void expect_program_time(double program_ms, double bench_ms, const std::string& what) {
@@ -108,4 +108,4 @@ TEST(Shots, AReclosePulseCountsOnceHoweverLongItIsHeld) {
   }
 }
 
-}  // namespace
+}   // namespace

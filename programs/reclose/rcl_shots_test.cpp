@@ -126,13 +126,13 @@ TEST_F(ShotMachine, RecloseAfterTheConversionLoadsTheLoadForATransientFault) {
     WholeSchemeSettings& s = scheme_settings;
     s.permanent = c.permanent;
     s.conversion.conversion_on = 1;
-    s.conversion.reference = 1;           // after the reclose
+    s.conversion.reference = 1;   // after the reclose
     s.conversion.conversion_time = 0.05f;
-    s.conversion.fault_type = 4;          // AB
+    s.conversion.fault_type = 4;   // AB
     start();
-    shot();                               // the first shot: run state 3
+    shot();   // the first shot: run state 3
     EXPECT_EQ(run_state, STATE_RECLOSED);
-    run_ms(40);                           // 60 ms after the reclose: the conversion
+    run_ms(40);   // 60 ms after the reclose: the conversion
     EXPECT_EQ(run_state, STATE_CONVERSION_AFTER_RECLOSE);
     EXPECT_TRUE(same_set(read_live_set(), state_table[STATE_CONVERSION_AFTER_RECLOSE]));
     input_states[INPUT_A] = 1;
@@ -158,4 +158,4 @@ TEST_F(ShotMachine, TimeLimitBeforeAnyTripOutputsTheEndRow) {
     for (float t : rcl_shot(n)) EXPECT_EQ(t, NOT_MEASURED);
 }
 
-}  // namespace
+}   // namespace

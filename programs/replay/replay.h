@@ -18,21 +18,21 @@
 
 constexpr int MAX_ANALOG_CHANNELS = 100;
 constexpr int CFG_MAX_FIELDS = 15;
-constexpr int CFG_FIELD_SIZE = 64;     // a field holds at most 63 characters
-constexpr int CFG_LINE_SIZE = 1000;    // a line holds at most 999 characters
+constexpr int CFG_FIELD_SIZE = 64;    // a field holds at most 63 characters
+constexpr int CFG_LINE_SIZE = 1000;   // a line holds at most 999 characters
 // Record file names are kept as the directory holds them, however long: shortened only
 // where they are shown.
 constexpr int RECORD_NAME_SIZE = 256;
 constexpr int MAX_RATE_LINES = 256;
 
 struct ComtradeChannel {
-  char name[64];        // "%d. %s" of the 1-based position and the channel id
+  char name[64];   // "%d. %s" of the 1-based position and the channel id
   char phase[3];
   char units[32];
   float a, b, skew;
-  float max, min;       // largest and smallest scaled value of the record
+  float max, min;   // largest and smallest scaled value of the record
   float primary, secondary;
-  char ps;              // 'P' or 'S'
+  char ps;   // 'P' or 'S'
 };
 
 struct ComtradeConfig {
@@ -91,8 +91,8 @@ int replay_browse_comtrade_files();
 // A modal list of `count` rows in a window from (x1, y1) to x2, ten rows at a time, as
 // the record browser shows it: the index chosen, or -1 on Esc. The caller redraws.
 using ListRowText = void (*)(int index, char* text, int size, const void* data);
-int replay_scroll_list(int x1, int y1, int x2, int count, const char* title,
-                       ListRowText row_text, const void* data);
+int replay_scroll_list(int x1, int y1, int x2, int count, const char* title, ListRowText row_text,
+                       const void* data);
 // The data file name of a configuration name: its last extension becomes "dat", in the
 // case of the extension it replaces (false when the name has no extension or no room).
 bool replay_dat_name_of(const char* cfg_name, char* dat_name, int size);

@@ -17,7 +17,8 @@
 #include "replay.h"
 
 std::array<ComtradeChannel, MAX_ANALOG_CHANNELS> comtrade_channels;
-ComtradeConfig comtrade_config = {".", ".", ".", ".", 1991, 0, 0, 0, 50.0f, 1, 0, 0, {}, {}, 0, 1.0};
+ComtradeConfig comtrade_config = {".",   ".", ".", ".", 1991, 0,  0, 0,
+                                  50.0f, 1,   0,   0,   {},   {}, 0, 1.0};
 int16_t voltage_channel_count = 0, current_channel_count = 0;
 std::array<int16_t, 4> voltage_channel_map = {-1, -1, -1, -1};
 std::array<int16_t, 4> current_channel_map = {-1, -1, -1, -1};
@@ -63,7 +64,8 @@ void upper_case(char* text) {
 
 bool same_folded(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b)))
       return false;
   return *a == *b;
 }
@@ -145,7 +147,8 @@ void set_reason(const char* file, const char* where, const char* what) {
   char shown[48];
   replay_short_name(file, 16, shown, sizeof shown);
   if (where && where[0])
-    std::snprintf(record_failure_reason, sizeof record_failure_reason, "%s %s：%s", shown, where, what);
+    std::snprintf(record_failure_reason, sizeof record_failure_reason, "%s %s：%s", shown, where,
+                  what);
   else
     std::snprintf(record_failure_reason, sizeof record_failure_reason, "%s：%s", shown, what);
 }
@@ -241,7 +244,7 @@ struct CfgReader {
   }
 };
 
-}  // namespace
+}   // namespace
 
 char record_failure_reason[FAILURE_REASON_SIZE] = "";
 
@@ -361,8 +364,8 @@ UnitsKind replay_units_kind(const char* units, double* scale) {
     const char* text;
     UnitsKind kind;
     double scale;
-  } known[] = {{"V", UNITS_VOLTAGE, 1.0},    {"KV", UNITS_VOLTAGE, 1000.0},
-               {"MV", UNITS_VOLTAGE, 0.001}, {"A", UNITS_CURRENT, 1.0},
+  } known[] = {{"V", UNITS_VOLTAGE, 1.0},     {"KV", UNITS_VOLTAGE, 1000.0},
+               {"MV", UNITS_VOLTAGE, 0.001},  {"A", UNITS_CURRENT, 1.0},
                {"KA", UNITS_CURRENT, 1000.0}, {"MA", UNITS_CURRENT, 0.001}};
   for (const auto& k : known) {
     if (std::strcmp(p, k.text) != 0) continue;
@@ -409,10 +412,12 @@ void read_channel_lines(CfgReader& r) {
     const UnitsKind kind = replay_units_kind(ch.units);
     if (kind == UNITS_VOLTAGE) {
       ++voltage_channel_count;
-      if (voltage_channel_count <= 4) voltage_channel_map[size_t(voltage_channel_count - 1)] = int16_t(i);
+      if (voltage_channel_count <= 4)
+        voltage_channel_map[size_t(voltage_channel_count - 1)] = int16_t(i);
     } else if (kind == UNITS_CURRENT) {
       ++current_channel_count;
-      if (current_channel_count <= 4) current_channel_map[size_t(current_channel_count - 1)] = int16_t(i);
+      if (current_channel_count <= 4)
+        current_channel_map[size_t(current_channel_count - 1)] = int16_t(i);
     }
   }
 }
@@ -489,7 +494,7 @@ void read_file_type(CfgReader& r) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void replay_parse_comtrade_cfg() {
   replay_reset_record();
@@ -599,10 +604,10 @@ bool usable_name(const pc::FindData& found) {
   return !found.name.empty() && found.name.size() < size_t(RECORD_NAME_SIZE);
 }
 
-}  // namespace
+}   // namespace
 
-int replay_scroll_list(int x1, int y1, int x2, int count, const char* title,
-                       ListRowText row_text, const void* data) {
+int replay_scroll_list(int x1, int y1, int x2, int count, const char* title, ListRowText row_text,
+                       const void* data) {
   if (count < 1) return -1;
   const bool was_shown = pointer_shown != 0;
   const int rows = count < LIST_ROWS ? count : LIST_ROWS;
@@ -674,11 +679,15 @@ int replay_scroll_list(int x1, int y1, int x2, int count, const char* title,
       } else if (k == KEY_ESC) {
         result = -1;
       } else if (k == KEY_UP || k == KEY_LEFT) {
-        if (pos > 0) redraw(first, pos - 1);
-        else if (count > LIST_ROWS && first > 0) redraw(first - 1, pos);
+        if (pos > 0)
+          redraw(first, pos - 1);
+        else if (count > LIST_ROWS && first > 0)
+          redraw(first - 1, pos);
       } else if (k == KEY_DOWN || k == KEY_RIGHT) {
-        if (pos < rows - 1) redraw(first, pos + 1);
-        else if (first + rows < count) redraw(first + 1, pos);
+        if (pos < rows - 1)
+          redraw(first, pos + 1);
+        else if (first + rows < count)
+          redraw(first + 1, pos);
       } else if (k == KEY_PGUP) {
         redraw(first - LIST_ROWS < 0 ? 0 : first - LIST_ROWS, pos);
       } else if (k == KEY_PGDN) {
@@ -789,7 +798,7 @@ uint32_t conventional_address(int segment, int offset) {
   return uint32_t(segment) * 16u + uint32_t(offset & 0xFFFF);
 }
 
-}  // namespace
+}   // namespace
 
 int replay_ext_mem_write(int segment, int offset, long linear, int words) {
   return block_move(conventional_address(segment, offset), uint32_t(linear), words);
@@ -851,7 +860,7 @@ constexpr size_t MAX_DATA_LINE = 1u << 20;
 // One sample as the data file holds it.
 struct Sample {
   bool has_stamp = false;
-  double stamp = 0.0;      // ASCII: the number; BINARY: the 32-bit word
+  double stamp = 0.0;   // ASCII: the number; BINARY: the 32-bit word
   double raw[MAX_ANALOG_CHANNELS];
   bool present[MAX_ANALOG_CHANNELS];
 };
@@ -940,7 +949,8 @@ struct DatReader {
     bool too_long = false;
     if (!next_line(too_long)) {
       char what[96];
-      std::snprintf(what, sizeof what, "文件在第 %ld 个采样点前结束（应有 %ld 个）", long(n), long(last));
+      std::snprintf(what, sizeof what, "文件在第 %ld 个采样点前结束（应有 %ld 个）", long(n),
+                    long(last));
       set_reason(file, "", what);
       return false;
     }
@@ -982,13 +992,15 @@ struct DatReader {
     const size_t got = std::fread(record.data(), 1, size, fp);
     if (got == 0) {
       char what[96];
-      std::snprintf(what, sizeof what, "文件在第 %ld 个采样点前结束（应有 %ld 个）", long(n), long(last));
+      std::snprintf(what, sizeof what, "文件在第 %ld 个采样点前结束（应有 %ld 个）", long(n),
+                    long(last));
       set_reason(file, "", what);
       return false;
     }
     if (got < size) return fail_sample(n, "数据不完整，文件在此结束");
     const uint8_t* b = record.data();
-    const uint32_t stamp = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    const uint32_t stamp =
+        uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
     s.has_stamp = true;
     s.stamp = double(stamp);
     for (int i = 0; i < analog; ++i) {
@@ -1046,8 +1058,8 @@ struct SampleClock {
         us = s.stamp - first_stamp;
       }
       ms = us * c->time_multiplier / 1000.0;
-      if (!std::isfinite(ms)) return in.binary ? in.fail_sample(n, "时间标签超出范围")
-                                               : in.fail_line("时间标签超出范围");
+      if (!std::isfinite(ms))
+        return in.binary ? in.fail_sample(n, "时间标签超出范围") : in.fail_line("时间标签超出范围");
       if (n > 1 && !(ms > previous_ms))
         return in.binary ? in.fail_sample(n, "时间标签不递增") : in.fail_line("时间标签不递增");
     }
@@ -1106,7 +1118,7 @@ void store_full_reason(uint32_t capacity) {
   set_reason(comtrade_config.dat_name, "", what);
 }
 
-}  // namespace
+}   // namespace
 
 bool replay_resample_block(int count, const double* times) {
   if (count < 2) return true;   // one sample gives no interval to interpolate in
@@ -1155,7 +1167,9 @@ void replay_import_comtrade_dat() {
   DatReader in;
   in.file = c.dat_name;
   in.binary = c.binary != 0;
-  in.analog = c.analog_channels < 0 ? 0 : (c.analog_channels > MAX_ANALOG_CHANNELS ? MAX_ANALOG_CHANNELS : c.analog_channels);
+  in.analog = c.analog_channels < 0 ? 0
+                                    : (c.analog_channels > MAX_ANALOG_CHANNELS ? MAX_ANALOG_CHANNELS
+                                                                               : c.analog_channels);
   in.digital_words = (long(c.digital_channels < 0 ? 0 : c.digital_channels) + 15) / 16;
   in.fp = pc::dos_fopen(c.dat_name, in.binary ? "rb" : "r");
   if (!in.fp) {
@@ -1176,7 +1190,8 @@ void replay_import_comtrade_dat() {
   int p = 1;
   bool failed = false;
   for (int32_t n = 1; n <= last; ++n) {
-    if (n % progress_step == 0 && std::strlen(hint) + 4 < sizeof hint) show_progress(hint, sizeof hint);
+    if (n % progress_step == 0 && std::strlen(hint) + 4 < sizeof hint)
+      show_progress(hint, sizeof hint);
     double time = 0.0;
     if (!in.read(n, last, c.timed_by_stamps != 0, sample) || !clock.time_of(n, sample, in, time)) {
       failed = true;
@@ -1192,8 +1207,10 @@ void replay_import_comtrade_dat() {
         if (!std::isfinite(v) || std::fabs(v) > 3.0e38) {
           char what[64];
           std::snprintf(what, sizeof what, "第 %d 个模拟量换算后超出范围", i + 1);
-          if (in.binary) in.fail_sample(n, what);
-          else in.fail_line(what);
+          if (in.binary)
+            in.fail_sample(n, what);
+          else
+            in.fail_line(what);
           failed = true;
           break;
         }
@@ -1212,7 +1229,8 @@ void replay_import_comtrade_dat() {
     if (p >= SAMPLE_BLOCK_SIZE || n == last) {
       if (!replay_resample_block(p, sample_block.times)) break;   // the store is full
       sample_block.times[0] = sample_block.times[p - 1];
-      for (int s = 0; s < FRAME_SLOTS; ++s) sample_block.values[s][0] = sample_block.values[s][p - 1];
+      for (int s = 0; s < FRAME_SLOTS; ++s)
+        sample_block.values[s][0] = sample_block.values[s][p - 1];
       p = 2;
     } else {
       ++p;
@@ -1237,8 +1255,8 @@ void replay_import_comtrade_dat() {
     const uint32_t at = frame_address;
     const int ok_read = replay_ext_mem_read(BUFFER_SEGMENT, IMPORT_OFFSET + 0x80,
                                             long(at - FRAME_BYTES), FRAME_BYTES / 2);
-    if (!ok_read || !replay_ext_mem_write(BUFFER_SEGMENT, IMPORT_OFFSET + 0x80, long(at),
-                                          FRAME_BYTES / 2)) {
+    if (!ok_read ||
+        !replay_ext_mem_write(BUFFER_SEGMENT, IMPORT_OFFSET + 0x80, long(at), FRAME_BYTES / 2)) {
       set_reason(c.dat_name, "", "扩展内存写入失败");
       record_state = RECORD_MEMORY_FAILED;
     }

@@ -49,8 +49,10 @@ void handle_key(int key) {
   const bool menu = focus_mode == FOCUS_MENU;
   switch (key) {
     case KEY_ENTER:
-      if (menu) replay_activate_menu_item();
-      else edit_focused_field();
+      if (menu)
+        replay_activate_menu_item();
+      else
+        edit_focused_field();
       break;
     case KEY_ESC:
       if (menu) {
@@ -66,33 +68,33 @@ void handle_key(int key) {
         replay_place_menu_focus();
       }
       break;
-    case KEY_F1:
-      show_help();
-      break;
-    case KEY_F9:
-      replay_start();
-      break;
+    case KEY_F1: show_help(); break;
+    case KEY_F9: replay_start(); break;
     case KEY_UP:
     case KEY_DOWN:
       if (!menu) move_field_focus(key == KEY_UP ? MOVE_UP : MOVE_DOWN);
       break;
     case KEY_LEFT:
     case KEY_RIGHT:
-      if (menu) menu_column_move(key == KEY_LEFT ? -1 : 1);
-      else if (cursor_keys_active()) replay_move_focused_cursor(key == KEY_LEFT ? -1.0f : 1.0f);
-      else move_field_focus(key == KEY_LEFT ? MOVE_LEFT : MOVE_RIGHT);
+      if (menu)
+        menu_column_move(key == KEY_LEFT ? -1 : 1);
+      else if (cursor_keys_active())
+        replay_move_focused_cursor(key == KEY_LEFT ? -1.0f : 1.0f);
+      else
+        move_field_focus(key == KEY_LEFT ? MOVE_LEFT : MOVE_RIGHT);
       break;
     case KEY_PGUP:
     case KEY_PGDN:
       if (cursor_keys_active()) {
         replay_move_focused_cursor(key == KEY_PGUP ? -100.0f : 100.0f);
       } else if (cursor_focus == 0) {
-        if (key == KEY_PGUP) previous_page();
-        else next_page_of_four();
+        if (key == KEY_PGUP)
+          previous_page();
+        else
+          next_page_of_four();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -120,17 +122,21 @@ void main_loop_pass() {
   while (!quit_requested && key_waiting()) handle_key(read_key_code());
 }
 
-}  // namespace
+}   // namespace
 
 void replay_track_mouse_hover() {
-  if (first_hit(0) != 0) set_pointer_shape(&hand_pointer, 5, 0);
-  else set_pointer_shape(&arrow_pointer, 0, 0);
+  if (first_hit(0) != 0)
+    set_pointer_shape(&hand_pointer, 5, 0);
+  else
+    set_pointer_shape(&arrow_pointer, 0, 0);
 }
 
 void replay_dispatch_mouse_click() {
   if (first_hit(1) != 1) return;
-  if (focus_mode == FOCUS_MENU) replay_activate_menu_item();
-  else if (focus_mode == FOCUS_FIELD) edit_focused_field();
+  if (focus_mode == FOCUS_MENU)
+    replay_activate_menu_item();
+  else if (focus_mode == FOCUS_FIELD)
+    edit_focused_field();
 }
 
 void replay_draw_screen() {
@@ -152,8 +158,8 @@ void replay_draw_screen() {
   char limits[32];
   std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
   draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
-  static const char* const labels[6] = {"文件打开", "通道设置", "ＵＩ波形", "试验设置 ",
-                                        "试验 F9", "退出ESC"};
+  static const char* const labels[6] = {"文件打开",  "通道设置", "ＵＩ波形",
+                                        "试验设置 ", "试验 F9",  "退出ESC"};
   for (int item = 1; item <= 6; ++item) {
     const Rect r = replay_menu_rect(item);
     draw_button(r.x1, r.y1, r.x2, r.y2, 11, labels[item - 1], 1);

@@ -10,14 +10,16 @@
 namespace {
 
 constexpr int MENU_ITEMS = 6;
-const char* const menu_labels[MENU_ITEMS] = {"文件打开", "通道设置", "ＵＩ波形", "试验设置 ",
-                                             "试验 F9", "退出ESC"};
+const char* const menu_labels[MENU_ITEMS] = {"文件打开",  "通道设置", "ＵＩ波形",
+                                             "试验设置 ", "试验 F9",  "退出ESC"};
 
 Rect rect_of(int x1, int y1, int x2, int y2) {
   return Rect{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
 }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2; }
+bool inside(const Rect& r, int x, int y) {
+  return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
+}
 
 // ---- page 1: the record file ------------------------------------------------------------
 
@@ -49,9 +51,9 @@ void draw_record_page() {
   }
   pc::gfx::set_color(15);
   char text[160];
-  static const char* const labels[5] = {"          变电站名:", "      录波装置编号:",
-                                        " 录波通道数(模拟量):", " 录波通道数(开关量):",
-                                        "   总录波时间(毫秒):"};
+  static const char* const labels[5] = {
+      "          变电站名:", "      录波装置编号:", " 录波通道数(模拟量):", " 录波通道数(开关量):",
+      "   总录波时间(毫秒):"};
   for (int i = 0; i < 5; ++i) {
     const int y = 178 + 30 * i;
     draw_text(20, y + 5, 0, 0, labels[i], TEXT_NORMAL);
@@ -128,8 +130,8 @@ void draw_start_row_value(int row) {
 void draw_start_page() {
   draw_titled_panel(5, 33, 635, 340, 9, 3,
                     " 故障再现 ― 故障再现试验启动方式设置                      4/4");
-  static const char* const labels[8] = {" 启动方式", " 串口位置", " 波特率", " 校验方式",
-                                        " 停止位", " 数据位", " ＧＰＳ对时", " 故障触发"};
+  static const char* const labels[8] = {" 启动方式", " 串口位置", " 波特率",     " 校验方式",
+                                        " 停止位",   " 数据位",   " ＧＰＳ对时", " 故障触发"};
   const bool gps = start_mode == START_BY_GPS;
   for (int row = 1; row <= 8; ++row) {
     const Rect b = start_page_cell(row, 1);
@@ -151,7 +153,8 @@ void edit_trigger_time(int column) {
   }
   if (column == 1 || column == 3) {
     const Rect r = start_page_cell(8, 3);
-    trigger_time.minute = int16_t(edit_number(r.x1, r.y1, r.x2, r.y2, 8, trigger_time.minute, 59, 0));
+    trigger_time.minute =
+        int16_t(edit_number(r.x1, r.y1, r.x2, r.y2, 8, trigger_time.minute, 59, 0));
   }
   replay_draw_trigger_fields();
 }
@@ -168,12 +171,14 @@ void edit_start_page() {
     case 2: s.port = int16_t(s.port == 1 ? 0 : 1); break;
     case 3: {
       const int c = s.baud >= 0 && s.baud < BAUD_CHOICES ? s.baud : 0;
-      s.baud = int16_t(pick_from_list(250, 50, 400, BAUD_CHOICES, baud_names, 0, c, "  波特率选择"));
+      s.baud =
+          int16_t(pick_from_list(250, 50, 400, BAUD_CHOICES, baud_names, 0, c, "  波特率选择"));
       break;
     }
     case 4: {
       const int c = s.parity >= 0 && s.parity < PARITY_CHOICES ? s.parity : 0;
-      s.parity = int16_t(pick_from_list(250, 50, 400, PARITY_CHOICES, parity_names, 0, c, "  校验方式选择"));
+      s.parity = int16_t(
+          pick_from_list(250, 50, 400, PARITY_CHOICES, parity_names, 0, c, "  校验方式选择"));
       break;
     }
     case 5: s.stop_bits = int16_t(s.stop_bits == 1 ? 0 : 1); break;
@@ -216,7 +221,7 @@ int16_t rows_of(int page) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void replay_draw_trigger_fields() {
   const int colour = start_mode == START_BY_GPS ? 4 : 11;
@@ -441,7 +446,8 @@ void draw_mapping_row(int row) {
     std::snprintf(cells[2], sizeof cells[2], "%10.2f %s", double(c.max / ratio), unit);
     std::snprintf(cells[3], sizeof cells[3], "%10.2f %s", double(c.min / ratio), unit);
   }
-  for (int k = 0; k < 4; ++k) draw_value_field(MAP_X1[k + 1], y, MAP_X2[k + 1], y + 19, cells[k], 0);
+  for (int k = 0; k < 4; ++k)
+    draw_value_field(MAP_X1[k + 1], y, MAP_X2[k + 1], y + 19, cells[k], 0);
 }
 
 void draw_ratio_row(int row) {
@@ -459,7 +465,7 @@ struct Candidates {
   int16_t* channel;
 };
 
-}  // namespace
+}   // namespace
 
 Rect replay_mapping_cell(int row, int column) {
   const int y = mapping_row_top(row);
@@ -544,8 +550,10 @@ void replay_edit_mapping_field() {
   const int row = focus_row, column = focus_column;
   if (row <= 7) {
     if (column > 2 || record_state != RECORD_OK) return;
-    if (row <= 4) replay_assign_output_channel(0, row - 1);
-    else replay_assign_output_channel(1, row - 5);
+    if (row <= 4)
+      replay_assign_output_channel(0, row - 1);
+    else
+      replay_assign_output_channel(1, row - 5);
   } else {
     const Rect r = replay_mapping_cell(row, 2);
     float& ratio = row == 8 ? pt_ratio : ct_ratio;

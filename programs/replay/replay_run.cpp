@@ -33,7 +33,7 @@ bool stop_confirmed() {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 int replay_check_ready() {
   if (record_state >= 99) {
@@ -170,7 +170,9 @@ void replay_start() {
     while (replay_state == REPLAY_FIRST_CYCLE) {
       update_clock();
       if (gps_armed == 0 && gps_arm_step())
-        show_hint("提示：进入第一周波的同步状态(加入电流)，等待触发时刻ＧＰＳ的ＰＰＭ信号，准备启动试验 ...");
+        show_hint(
+            "提示：进入第一周波的同步状态(加入电流)，等待触发时刻ＧＰＳ的ＰＰＭ信号，准备启动试验 "
+            "...");
       if (stop_confirmed()) {
         show_hint("");
         return;

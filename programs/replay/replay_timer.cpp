@@ -69,8 +69,8 @@ double current_squares[3] = {};
 void count_high_current() {
   if (current_check_ticks == 0) current_squares[0] = current_squares[1] = current_squares[2] = 0.0;
   for (int s = 0; s < 3; ++s) {
-    const double amperes = (int(sample_frame[size_t(CH_IA + s)]) - 0x8000) * double(CURRENT_FULL_SCALE) /
-                           32767.0 * double(ROOT_TWO);
+    const double amperes = (int(sample_frame[size_t(CH_IA + s)]) - 0x8000) *
+                           double(CURRENT_FULL_SCALE) / 32767.0 * double(ROOT_TWO);
     current_squares[s] += amperes * amperes;
   }
   if (++current_check_ticks < TICKS_PER_SECOND) return;
@@ -89,7 +89,7 @@ void count_high_current() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void replay_timer_isr() {
   timer_tick_begin();
@@ -100,7 +100,8 @@ void replay_timer_isr() {
     const bool currents = start_mode != START_BY_GPS || gps_armed != 0;
     if (currents)
       for (int s = 0; s < 3; ++s)
-        sample_frame[size_t(CH_IA + s)] = replay_word(output_currents[size_t(s)], CURRENT_FULL_SCALE);
+        sample_frame[size_t(CH_IA + s)] =
+            replay_word(output_currents[size_t(s)], CURRENT_FULL_SCALE);
     sample_frame[CH_UX] = replay_word(output_voltages[3], VOLTAGE_FULL_SCALE);
   }
   clock_out_frame();

@@ -76,9 +76,13 @@ void draw_cursor(int which, int draw) {
 
 void cursor_hint(int which) {
   if (which == 1)
-    show_hint("提示：光标１已获得焦点，按 PgUp、PgDn 快速移动光标，←、→键微移光标，按 ESC 取消光标焦点。");
+    show_hint(
+        "提示：光标１已获得焦点，按 PgUp、PgDn 快速移动光标，←、→键微移光标，按 ESC "
+        "取消光标焦点。");
   else
-    show_hint("提示：光标２已获得焦点，按 PgUp、PgDn 快速移动光标，←、→键微移光标，按 ESC 取消光标焦点。");
+    show_hint(
+        "提示：光标２已获得焦点，按 PgUp、PgDn 快速移动光标，←、→键微移光标，按 ESC "
+        "取消光标焦点。");
 }
 
 void toggle_cursor_focus(int which) {
@@ -102,15 +106,19 @@ void draw_buttons() {
 void set_cursor(int which, float ms) {
   if (ms < 0.0f) ms = 0.0f;
   if (ms > record_end_ms) ms = record_end_ms;
-  if (which == 1) replay_draw_cursor_one(0);
-  else replay_draw_cursor_two(0);
+  if (which == 1)
+    replay_draw_cursor_one(0);
+  else
+    replay_draw_cursor_two(0);
   cursor_position(which) = ms;
-  if (which == 1) replay_draw_cursor_one(1);
-  else replay_draw_cursor_two(1);
+  if (which == 1)
+    replay_draw_cursor_one(1);
+  else
+    replay_draw_cursor_two(1);
   replay_update_cursor_fields();
 }
 
-}  // namespace
+}   // namespace
 
 bool replay_alloc_cursor_strips() {
   const size_t bytes = pc::gfx::image_size(0, TRACE_Y1, 2 * STRIP_HALF_WIDTH, TRACE_Y2);
@@ -267,7 +275,8 @@ void replay_edit_cursor_position() {
   unhighlight_rect(&focus_rect);
   draw_cursor(which, 0);
   const float upper = record_end_ms > 0.0f ? record_end_ms : 0.0f;
-  cursor_position(which) = edit_number(r.x1, r.y1, r.x2, r.y2, 8, cursor_position(which), upper, 0.0f);
+  cursor_position(which) =
+      edit_number(r.x1, r.y1, r.x2, r.y2, 8, cursor_position(which), upper, 0.0f);
   replay_update_cursor_fields();
   draw_cursor(which, 1);
   highlight_rect(&focus_rect);

@@ -117,4 +117,4 @@ TEST_F(Pages, CursorHitToggleItsFocus) {
   EXPECT_EQ(cursor_focus, 1);
 }
 
-}  // namespace
+}   // namespace

@@ -13,7 +13,8 @@ using namespace rpl_test;
 
 namespace {
 
-const char* const TAIL = "50\n1\n1000,100\n01/01/2025,00:00:00.000\n01/01/2025,00:00:00.000\nASCII\n";
+const char* const TAIL =
+    "50\n1\n1000,100\n01/01/2025,00:00:00.000\n01/01/2025,00:00:00.000\nASCII\n";
 
 std::string channel(int n, const char* id, const char* units, const char* a = "1",
                     const char* ratings = "") {
@@ -51,7 +52,7 @@ ReplayFrame frame(uint32_t k) {
   return f;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CfgSplit, FieldsAreTrimmedAndATrailingCommaAddsNone) {
   CfgFields f;
@@ -145,25 +146,31 @@ TEST(CfgRead, DamagedConfigurationsAreRefusedWithTheirReason) {
     std::string text;
     const char* reason;
   } cases[] = {
-      {"no channels in all", "S,D,1991\n0,1A,0D\n" + ok_channel + TAIL, "T.CFG 第 2 行：总通道数必须大于0"},
-      {"no analog channel", "S,D,1991\n1,0A,1D\n1,D1,0\n" + std::string(TAIL), "T.CFG 第 2 行：没有模拟通道"},
+      {"no channels in all", "S,D,1991\n0,1A,0D\n" + ok_channel + TAIL,
+       "T.CFG 第 2 行：总通道数必须大于0"},
+      {"no analog channel", "S,D,1991\n1,0A,1D\n1,D1,0\n" + std::string(TAIL),
+       "T.CFG 第 2 行：没有模拟通道"},
       {"101 analog channels", "S,D,1991\n101,101A,0D\n" + analog_channels(101) + TAIL,
        "T.CFG 第 2 行：模拟通道数超过100"},
       {"a count beyond 16 bits", "S,D,1991\n99999,1A,0D\n" + ok_channel + TAIL,
        "T.CFG 第 2 行：通道数或个数超出范围"},
       {"a negative digital count", "S,D,1991\n1,1A,-2D\n" + ok_channel + TAIL,
        "T.CFG 第 2 行：开关量通道数小于0"},
-      {"secondary rating 0", "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",110000,0,P") + TAIL,
+      {"secondary rating 0",
+       "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",110000,0,P") + TAIL,
        "T.CFG 第 3 行：互感器一次或二次额定值必须大于0"},
       {"channel lines missing", "S,D,1991\n3,3A,0D\n" + ok_channel,
        "T.CFG 第 4 行：文件在此行之前结束，缺少配置行"},
       {"a line without its end", "S,D,1991\n1,1A,0D\n" + ok_channel + tail_no_end,
        "T.CFG 第 8 行：行末没有换行符，文件不完整"},
-      {"no rate line after a rate count of 0", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n0\n" + dates + "ASCII\n",
+      {"no rate line after a rate count of 0",
+       "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n0\n" + dates + "ASCII\n",
        "T.CFG 第 6 行：缺少采样率行（采样率,末采样号）"},
-      {"a negative rate count", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n-1\n1000,10\n" + dates + "ASCII\n",
+      {"a negative rate count",
+       "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n-1\n1000,10\n" + dates + "ASCII\n",
        "T.CFG 第 5 行：采样率个数小于0"},
-      {"a negative rate", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n1\n-1000,10\n" + dates + "ASCII\n",
+      {"a negative rate",
+       "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n1\n-1000,10\n" + dates + "ASCII\n",
        "T.CFG 第 6 行：采样率小于0"},
       {"no samples", "S,D,1991\n1,1A,0D\n" + ok_channel + "50\n1\n1000,0\n" + dates + "ASCII\n",
        "T.CFG 第 6 行：末采样号必须大于0，记录中没有采样点"},
@@ -173,16 +180,20 @@ TEST(CfgRead, DamagedConfigurationsAreRefusedWithTheirReason) {
       {"a multiplier beyond a float", "S,D,1991\n1,1A,0D\n" + channel(1, "U", "V", "1e999") + TAIL,
        "T.CFG 第 3 行：数值超出范围"},
       {"a line longer than 999 characters",
-       "S," + std::string(1200, 'x') + ",1991\n1,1A,0D\n" + ok_channel + TAIL, "T.CFG 第 1 行：行长超过999个字符"},
+       "S," + std::string(1200, 'x') + ",1991\n1,1A,0D\n" + ok_channel + TAIL,
+       "T.CFG 第 1 行：行长超过999个字符"},
       {"an empty file", "", "T.CFG 第 1 行：文件在此行之前结束，缺少配置行"},
       {"BINARY32 of the 2013 revision",
-       "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates + "BINARY32\n1\n",
+       "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates +
+           "BINARY32\n1\n",
        "T.CFG 第 9 行：BINARY32 属2013版，只读1991、1999版"},
       {"FLOAT32 of the 2013 revision",
-       "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates + "float32\n1\n",
+       "S,D,2013\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates +
+           "float32\n1\n",
        "T.CFG 第 9 行：FLOAT32 属2013版，只读1991、1999版"},
       {"a time factor of 0 on a record timed by its stamps",
-       "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n0\n0,10\n" + dates + "ASCII\n0\n",
+       "S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n0\n0,10\n" + dates +
+           "ASCII\n0\n",
        "T.CFG 第 10 行：时间倍率必须是大于0的数"},
   };
   for (const auto& c : cases) {
@@ -203,8 +214,8 @@ TEST(CfgRead, DamagedConfigurationsAreRefusedWithTheirReason) {
   EXPECT_EQ(record_state, RECORD_READ_FAILED);
   EXPECT_STREQ(record_failure_reason, "NEW.cff：.cff 属2013版，只读1991、1999版");
   // A time factor that is no number does not matter to a record timed by its rate.
-  parse("S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" +
-        dates + "ASCII\nx\n");
+  parse("S,D,1999\n1,1A,0D\n" + channel(1, "U", "V", "1", ",1,1,P") + "50\n1\n1000,10\n" + dates +
+        "ASCII\nx\n");
   EXPECT_EQ(record_state, RECORD_OK);
   EXPECT_STREQ(record_failure_reason, "");
 }
@@ -225,7 +236,9 @@ TEST(DatName, TheLastExtensionBecomesDat) {
   const struct {
     const char* cfg;
     const char* dat;
-  } cases[] = {{"FAULT.cfg", "FAULT.dat"}, {"A.B.CFG", "A.B.DAT"}, {"X.C", "X.DAT"},
+  } cases[] = {{"FAULT.cfg", "FAULT.dat"},
+               {"A.B.CFG", "A.B.DAT"},
+               {"X.C", "X.DAT"},
                {"line.1.cfg", "line.1.dat"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(replay_dat_name_of(c.cfg, dat, sizeof dat)) << c.cfg;
@@ -240,7 +253,8 @@ TEST(Import, ResamplesOntoTheFrameGrid) {
   // 1000 Hz from 0 to 99,000 us: frames for 0 .. 98.95 ms, 377 of them; a ramp of one count
   // a sample reads back as the ramp at each frame's time.
   std::string dat;
-  for (int k = 0; k < 100; ++k) dat += std::to_string(k + 1) + "," + std::to_string(k * 1000) + "," + std::to_string(k) + "\n";
+  for (int k = 0; k < 100; ++k)
+    dat += std::to_string(k + 1) + "," + std::to_string(k * 1000) + "," + std::to_string(k) + "\n";
   import("S,D,1991\n1,1A,0D\n" + channel(1, "U", "V") + TAIL, dat);
   ASSERT_EQ(record_state, RECORD_OK);
   EXPECT_EQ(frame_count, 377u);
@@ -271,8 +285,8 @@ TEST(Import, ScalesToPrimaryValues) {
 TEST(Import, BinaryWordsAndDigitalStatusWords) {
   // Raw 7F00h and 8001h; 1, 16 and 17 digital channels take 1, 1 and 2 status words.
   for (int digital : {0, 1, 16, 17}) {
-    std::string cfg = "S,D,1991\n" + std::to_string(1 + digital) + ",1A," + std::to_string(digital) + "D\n" +
-                      channel(1, "U", "V");
+    std::string cfg = "S,D,1991\n" + std::to_string(1 + digital) + ",1A," +
+                      std::to_string(digital) + "D\n" + channel(1, "U", "V");
     for (int d = 1; d <= digital; ++d) cfg += std::to_string(d) + ",D,0\n";
     cfg += "50\n1\n1000,3\n01/01/2025,00:00:00\n01/01/2025,00:00:00\nBINARY\n";
     std::string dat;
@@ -303,7 +317,8 @@ TEST(Import, RatioProposals) {
   // A largest current of 15 A gives r = 0.707: the ratio stays 1.
   std::string dat;
   for (int k = 0; k < 20; ++k)
-    dat += std::to_string(k + 1) + "," + std::to_string(k * 1000) + "," + (k == 5 ? "15" : "0") + "\n";
+    dat +=
+        std::to_string(k + 1) + "," + std::to_string(k * 1000) + "," + (k == 5 ? "15" : "0") + "\n";
   import("S,D,1991\n1,1A,0D\n" + channel(1, "I", "A") +
              "50\n1\n1000,20\n01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n",
          dat);

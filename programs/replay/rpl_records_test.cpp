@@ -39,19 +39,22 @@ struct Record {
   int revision = 1999;
   std::vector<Channel> channels;
   int digital = 0;
-  std::string rates;              // the rate count line and the rate lines
-  std::string after_type;         // the line after the file type (timemult), or ""
+  std::string rates;        // the rate count line and the rate lines
+  std::string after_type;   // the line after the file type (timemult), or ""
   bool binary = false;
-  bool missing_as_empty = false;  // ASCII: a missing value as an empty field, not 99999
+  bool missing_as_empty = false;   // ASCII: a missing value as an empty field, not 99999
   std::vector<Sample> samples;
   float pt = 1.0f, ct = 1.0f;
 
   std::string cfg() const {
-    std::string s = "STATION,REC," + (revision > 1991 ? std::to_string(revision) : std::string("")) + "\r\n";
-    s += std::to_string(channels.size() + size_t(digital)) + "," + std::to_string(channels.size()) + "A," +
-         std::to_string(digital) + "D\r\n";
-    for (size_t i = 0; i < channels.size(); ++i) s += std::to_string(i + 1) + "," + channels[i].line + "\r\n";
-    for (int d = 0; d < digital; ++d) s += std::to_string(d + 1) + ",D" + std::to_string(d + 1) + ",0\r\n";
+    std::string s =
+        "STATION,REC," + (revision > 1991 ? std::to_string(revision) : std::string("")) + "\r\n";
+    s += std::to_string(channels.size() + size_t(digital)) + "," + std::to_string(channels.size()) +
+         "A," + std::to_string(digital) + "D\r\n";
+    for (size_t i = 0; i < channels.size(); ++i)
+      s += std::to_string(i + 1) + "," + channels[i].line + "\r\n";
+    for (int d = 0; d < digital; ++d)
+      s += std::to_string(d + 1) + ",D" + std::to_string(d + 1) + ",0\r\n";
     s += "50\r\n" + rates + "01/01/2025,07:59:59.900000\r\n01/01/2025,08:00:00.000000\r\n";
     s += binary ? "BINARY\r\n" : "ASCII\r\n";
     s += after_type;
@@ -68,7 +71,8 @@ struct Record {
         for (int w = 0; w < (digital + 15) / 16; ++w) put_s16(s, int16_t(0x0101));
       } else {
         s += std::to_string(k + 1) + "," + std::to_string(m.stamp);
-        for (const auto& r : m.raw) s += "," + (r ? std::to_string(*r) : std::string(missing_as_empty ? "" : "99999"));
+        for (const auto& r : m.raw)
+          s += "," + (r ? std::to_string(*r) : std::string(missing_as_empty ? "" : "99999"));
         for (int d = 0; d < digital; ++d) s += ",1";
         s += "\r\n";
       }
@@ -86,7 +90,8 @@ struct Record {
     }
     for (size_t k = 0; k + 1 < points.size(); ++k)
       if (t < points[k + 1].first)
-        return points[k].second + (points[k + 1].second - points[k].second) * (t - points[k].first) /
+        return points[k].second + (points[k + 1].second - points[k].second) *
+                                      (t - points[k].first) /
                                       (points[k + 1].first - points[k].first);
     return points.back().second;
   }
@@ -125,10 +130,10 @@ Record pre_trigger(bool binary) { return stamped(-40000, 1000, 80, binary); }
 Record missing_values(bool binary, bool as_empty) {
   Record r = stamped(0, 1000, 40, binary);
   r.missing_as_empty = as_empty;
-  r.samples[0].raw[1].reset();            // Ia missing from the start: 0 until recorded
+  r.samples[0].raw[1].reset();   // Ia missing from the start: 0 until recorded
   for (int k = 10; k < 14; ++k) r.samples[size_t(k)].raw[0].reset();
-  r.samples[20].raw[0] = 7000;            // the largest Ua of the record ...
-  r.samples[21].raw[0].reset();           // ... held over a missing sample
+  r.samples[20].raw[0] = 7000;    // the largest Ua of the record ...
+  r.samples[21].raw[0].reset();   // ... held over a missing sample
   r.samples[30].raw[1].reset();
   return r;
 }
@@ -232,7 +237,8 @@ struct PlayCase {
 const PlayCase PLAY_CASES[] = {
     {"first stamp 72.5 ms: the axis starts at the first sample", first_stamp_late},
     {"pre-trigger samples with negative stamps", pre_trigger},
-    {"missing samples marked 99999 (ASCII) or 8000h (BINARY)", [](bool b) { return missing_values(b, false); }},
+    {"missing samples marked 99999 (ASCII) or 8000h (BINARY)",
+     [](bool b) { return missing_values(b, false); }},
     {"missing samples as empty fields", [](bool b) { return missing_values(b, true); }},
     {"stamps times the time factor", time_factor},
     {"two sampling rates, stamps all 0", two_rates},
@@ -302,11 +308,13 @@ class Records : public ::testing::Test {
         uint16_t want = ZERO_WORD;
         for (size_t c = 0; c < r.channels.size(); ++c)
           if (r.channels[c].slot == slot)
-            want = slot < 4 ? expected_word(r.value(c, t), r.pt, 81.0) : expected_word(r.value(c, t), r.ct, 30.0);
+            want = slot < 4 ? expected_word(r.value(c, t), r.pt, 81.0)
+                            : expected_word(r.value(c, t), r.ct, 30.0);
         const uint16_t got = w[size_t(channel_of_slot[slot])];
         if (std::abs(int(got) - int(want)) > 1) {
           ++bad;
-          ADD_FAILURE() << what << ": frame " << k << " slot " << slot << " got " << got << " want " << want;
+          ADD_FAILURE() << what << ": frame " << k << " slot " << slot << " got " << got << " want "
+                        << want;
         }
       }
       EXPECT_EQ(w[CH_SPARE], ZERO_WORD);
@@ -324,8 +332,10 @@ class Records : public ::testing::Test {
           any = true;
         }
       if (!any) mx = mn = 0.0;
-      EXPECT_NEAR(comtrade_channels[c].max, mx, 1e-3 * std::max(1.0, std::fabs(mx))) << what << " channel " << c;
-      EXPECT_NEAR(comtrade_channels[c].min, mn, 1e-3 * std::max(1.0, std::fabs(mn))) << what << " channel " << c;
+      EXPECT_NEAR(comtrade_channels[c].max, mx, 1e-3 * std::max(1.0, std::fabs(mx)))
+          << what << " channel " << c;
+      EXPECT_NEAR(comtrade_channels[c].min, mn, 1e-3 * std::max(1.0, std::fabs(mn)))
+          << what << " channel " << c;
     }
   }
 };
@@ -360,8 +370,9 @@ TEST_F(Records, OnlyVoltageAndCurrentUnitsAreMapped) {
 TEST_F(Records, DamagedDataIsRefusedWithItsReasonAndNeverHangs) {
   const std::string dates = "01/01/2025,00:00:00\n01/01/2025,00:00:00\n";
   auto cfg = [&](const char* rates, const char* type = "ASCII") {
-    return std::string("S,D,1999\n2,2A,0D\n1,U,A,,V,1,0,0,-1,1,1,1,P\n2,I,A,,A,1,0,0,-1,1,1,1,P\n50\n") + rates +
-           dates + type + "\n";
+    return std::string(
+               "S,D,1999\n2,2A,0D\n1,U,A,,V,1,0,0,-1,1,1,1,P\n2,I,A,,A,1,0,0,-1,1,1,1,P\n50\n") +
+           rates + dates + type + "\n";
   };
   // Samples of three values at 1 ms (binary: sample number, stamp, two words).
   auto bin = [](int count, long long step_us) {
@@ -376,34 +387,42 @@ TEST_F(Records, DamagedDataIsRefusedWithItsReasonAndNeverHangs) {
   };
   const uint32_t capacity = replay_frame_store_capacity();
   char full[128];
-  std::snprintf(full, sizeof full, "T.DAT：录波时间超过帧存储区的容量 %.1f 秒", (capacity - 1) / 3800.0);
+  std::snprintf(full, sizeof full, "T.DAT：录波时间超过帧存储区的容量 %.1f 秒",
+                (capacity - 1) / 3800.0);
   const struct {
     const char* what;
     std::string cfg, dat;
     int16_t state;
     std::string reason;
   } cases[] = {
-      {"a stamp of 1e15 us", cfg("0\n0,2\n"), "1,0,1,1\n2,1000000000000000,2,2\n", RECORD_MEMORY_FAILED, full},
-      {"a stamp of 1e12 us", cfg("0\n0,3\n"), "1,0,1,1\n2,1000,2,2\n3,1000000000000,2,2\n", RECORD_MEMORY_FAILED, full},
-      {"two minutes between two samples", cfg("0\n0,2\n"), "1,0,1,1\n2,120000000,2,2\n", RECORD_MEMORY_FAILED, full},
-      {"a huge stamp in BINARY", cfg("0\n0,2\n", "BINARY"), bin(2, 4000000000LL / 2), RECORD_MEMORY_FAILED, full},
-      {"a rate too low for the store", cfg("1\n0.001,3\n"), "1,0,1,1\n2,0,2,2\n3,0,3,3\n", RECORD_MEMORY_FAILED, full},
+      {"a stamp of 1e15 us", cfg("0\n0,2\n"), "1,0,1,1\n2,1000000000000000,2,2\n",
+       RECORD_MEMORY_FAILED, full},
+      {"a stamp of 1e12 us", cfg("0\n0,3\n"), "1,0,1,1\n2,1000,2,2\n3,1000000000000,2,2\n",
+       RECORD_MEMORY_FAILED, full},
+      {"two minutes between two samples", cfg("0\n0,2\n"), "1,0,1,1\n2,120000000,2,2\n",
+       RECORD_MEMORY_FAILED, full},
+      {"a huge stamp in BINARY", cfg("0\n0,2\n", "BINARY"), bin(2, 4000000000LL / 2),
+       RECORD_MEMORY_FAILED, full},
+      {"a rate too low for the store", cfg("1\n0.001,3\n"), "1,0,1,1\n2,0,2,2\n3,0,3,3\n",
+       RECORD_MEMORY_FAILED, full},
       {"a stamp of 1e400", cfg("0\n0,2\n"), "1,0,1,1\n2,1e400,2,2\n", RECORD_READ_FAILED,
        "T.DAT 第 2 行：时间标签超出范围"},
-      {"stamps that do not increase", cfg("0\n0,3\n"), "1,0,1,1\n2,1000,2,2\n3,1000,3,3\n", RECORD_READ_FAILED,
-       "T.DAT 第 3 行：时间标签不递增"},
-      {"BINARY stamps that do not increase", cfg("0\n0,3\n", "BINARY"), bin(3, 0), RECORD_READ_FAILED,
-       "T.DAT 第 2 个采样点：时间标签不递增"},
-      {"a missing stamp where stamps time the record", cfg("0\n0,3\n"), "1,0,1,1\n2,,2,2\n3,2000,3,3\n",
-       RECORD_READ_FAILED, "T.DAT 第 2 行：缺少时间标签"},
-      {"fewer samples than the configuration names", cfg("1\n1000,5\n"), "1,0,1,1\n2,1000,2,2\n3,2000,3,3\n",
-       RECORD_READ_FAILED, "T.DAT：文件在第 4 个采样点前结束（应有 5 个）"},
-      {"a BINARY file cut inside a sample", cfg("1\n1000,3\n", "BINARY"), bin(3, 1000).substr(0, 30),
-       RECORD_READ_FAILED, "T.DAT 第 3 个采样点：数据不完整，文件在此结束"},
-      {"a value that is no number", cfg("1\n1000,3\n"), "1,0,1,1\n2,1000,2,2x\n3,2000,3,3\n", RECORD_READ_FAILED,
-       "T.DAT 第 2 行：第 2 个模拟量不是有效的数"},
-      {"a line short of values", cfg("1\n1000,3\n"), "1,0,1,1\n2,1000,2\n3,2000,3,3\n", RECORD_READ_FAILED,
-       "T.DAT 第 2 行：只有 3 个数，少于 4 个"},
+      {"stamps that do not increase", cfg("0\n0,3\n"), "1,0,1,1\n2,1000,2,2\n3,1000,3,3\n",
+       RECORD_READ_FAILED, "T.DAT 第 3 行：时间标签不递增"},
+      {"BINARY stamps that do not increase", cfg("0\n0,3\n", "BINARY"), bin(3, 0),
+       RECORD_READ_FAILED, "T.DAT 第 2 个采样点：时间标签不递增"},
+      {"a missing stamp where stamps time the record", cfg("0\n0,3\n"),
+       "1,0,1,1\n2,,2,2\n3,2000,3,3\n", RECORD_READ_FAILED, "T.DAT 第 2 行：缺少时间标签"},
+      {"fewer samples than the configuration names", cfg("1\n1000,5\n"),
+       "1,0,1,1\n2,1000,2,2\n3,2000,3,3\n", RECORD_READ_FAILED,
+       "T.DAT：文件在第 4 个采样点前结束（应有 5 个）"},
+      {"a BINARY file cut inside a sample", cfg("1\n1000,3\n", "BINARY"),
+       bin(3, 1000).substr(0, 30), RECORD_READ_FAILED,
+       "T.DAT 第 3 个采样点：数据不完整，文件在此结束"},
+      {"a value that is no number", cfg("1\n1000,3\n"), "1,0,1,1\n2,1000,2,2x\n3,2000,3,3\n",
+       RECORD_READ_FAILED, "T.DAT 第 2 行：第 2 个模拟量不是有效的数"},
+      {"a line short of values", cfg("1\n1000,3\n"), "1,0,1,1\n2,1000,2\n3,2000,3,3\n",
+       RECORD_READ_FAILED, "T.DAT 第 2 行：只有 3 个数，少于 4 个"},
       {"a single sample", cfg("1\n1000,1\n"), "1,0,1,1\n", RECORD_READ_FAILED,
        "T.DAT：只有一个采样点，没有可再现的波形"},
   };
@@ -444,4 +463,4 @@ TEST_F(Records, NamesOnTheScreenAndOnDisk) {
   std::remove("line.1.DaT");
 }
 
-}  // namespace
+}   // namespace

@@ -22,8 +22,8 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                          \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-rpl"))  \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-rpl")) \
   GTEST_FAIL() << "qa-rpl is not in " << bench::bench_dir()
 
 using Files = std::map<std::string, std::string>;
@@ -88,8 +88,8 @@ bool field_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y
 }
 
 // Pixels of one screen colour inside a rectangle of a snapshot.
-long pixels_of_colour(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                      uint8_t r, uint8_t g, uint8_t b) {
+long pixels_of_colour(const std::filesystem::path& png, int x1, int y1, int x2, int y2, uint8_t r,
+                      uint8_t g, uint8_t b) {
   bench::PngImage img;
   if (!bench::read_png(png, img)) return -1;
   long n = 0;
@@ -117,7 +117,7 @@ std::string browser_row(int number, const bench::ScenarioResult& r, const std::s
   return row;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- browsing and reading ---------------------------------------------------------------
 
@@ -142,14 +142,18 @@ TEST(Browser, ListsTheRecordsAndOpensTheChosenOne) {
     const std::string text = browser_row(i + 1, r, names[i]);
     const int y = 100 + 22 * i;
     long diff = 0;
-    EXPECT_TRUE(area_shows(png, 15, y, 600, y + 21, 9, [&] {
-      fill_rect(15, y, 625, y + 21, 9);
-      draw_text(20, y + 15, 1, 0, text.c_str(), TEXT_SMALL);
-      if (i == 0) {
-        const Rect focus{15, int16_t(y), 625, int16_t(y + 21)};
-        highlight_rect(&focus);
-      }
-    }, &diff)) << names[i] << ": " << diff;
+    EXPECT_TRUE(area_shows(
+        png, 15, y, 600, y + 21, 9,
+        [&] {
+          fill_rect(15, y, 625, y + 21, 9);
+          draw_text(20, y + 15, 1, 0, text.c_str(), TEXT_SMALL);
+          if (i == 0) {
+            const Rect focus{15, int16_t(y), 625, int16_t(y + 21)};
+            highlight_rect(&focus);
+          }
+        },
+        &diff))
+        << names[i] << ": " << diff;
   }
   // A configuration without its data file.
   EXPECT_TRUE(box_shows(r.snapshot("nodata.png"), "打开文件", "没有找到相应的录波数据文件!"));
@@ -170,14 +174,16 @@ TEST(Browser, LongNamesTwoDotsTheDataFilesCaseAndSingleFileRecords) {
                  {"NEW.cff", "STATION,REC,2013\r\n"}};
   // The rows in order: the long name, the two-dot name, the single-file record. Each is
   // opened in turn.
-  std::string script = "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nmove 624 105\nwait 200ms\n"
-                       "snapshot browser.png\n";
+  std::string script =
+      "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nmove 624 105\nwait 200ms\n"
+      "snapshot browser.png\n";
   const char* names[3] = {"long", "dots", "cff"};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) script += "key Enter\nwait 500ms\n";
     for (int k = 0; k < i; ++k) script += "key Down\n";
     script += "key Enter\nwait 2s\nmove 600 470\nwait 200ms\nsnapshot " + std::string(names[i]) +
-              "-box.png\nkey Enter\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot " + names[i] + ".png\n";
+              "-box.png\nkey Enter\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot " + names[i] +
+              ".png\n";
   }
   script += "end\n";
   const auto r = run_rpl(script, files);
@@ -186,9 +192,8 @@ TEST(Browser, LongNamesTwoDotsTheDataFilesCaseAndSingleFileRecords) {
   EXPECT_TRUE(area_shows(png, 12, 62, 600, 80, 7, [] {
     draw_titled_panel(10, 60, 630, 176, 9, 3, " 当前目录下录波文件浏览 ( *.cfg, 共  3 个 )");
   })) << "title";
-  const std::string rows[3][2] = {{long_name + ".cfg", "RECORDER_220KV_LINE_~.cfg"},
-                                  {"line.1.CFG", ""},
-                                  {"NEW.cff", ""}};
+  const std::string rows[3][2] = {
+      {long_name + ".cfg", "RECORDER_220KV_LINE_~.cfg"}, {"line.1.CFG", ""}, {"NEW.cff", ""}};
   for (int i = 0; i < 3; ++i) {
     const std::string text = browser_row(i + 1, r, rows[i][0], rows[i][1]);
     const int y = 100 + 22 * i;
@@ -203,8 +208,10 @@ TEST(Browser, LongNamesTwoDotsTheDataFilesCaseAndSingleFileRecords) {
   }
   // The long name opened by its real name, shown shortened on page 1.
   EXPECT_TRUE(box_shows(r.snapshot("long-box.png"), "打开文件", "提示：录波文件打开成功！"));
-  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 88, 485, 107, "RECORDER_220KV_LINE_FAULT_2024_~.cfg"));
-  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 118, 485, 137, "RECORDER_220KV_LINE_FAULT_2024_~.dat"));
+  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 88, 485, 107,
+                          "RECORDER_220KV_LINE_FAULT_2024_~.cfg"));
+  EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 118, 485, 137,
+                          "RECORDER_220KV_LINE_FAULT_2024_~.dat"));
   EXPECT_TRUE(field_shows(r.snapshot("long.png"), 185, 298, 385, 317, "200.0 ms"));
   // "line.1.CFG": its data file is line.1 with the last extension replaced, kept as
   // "LINE.1.dat".
@@ -252,13 +259,13 @@ TEST(Record, PageOneAndTheMappingWithTheRatios) {
   NEED_PROGRAM();
   // After the CT ratio: Ux picked as none again (no change), then as VA (a new import
   // with new proposals).
-  const auto r = run_rpl(open_record(0) + "move 600 470\nwait 200ms\nsnapshot page1.png\n" +
-                             SET_CT_120 +
-                             "key Up 5\nkey Enter\nwait 300ms\nsnapshot pick.png\nkey Down 3\n"
-                             "key Enter\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot none.png\n"
-                             "key Enter\nwait 300ms\nkey Enter\nwait 1s\nmove 600 470\n"
-                             "wait 200ms\nsnapshot ux.png\nend\n",
-                         fault_files());
+  const auto r =
+      run_rpl(open_record(0) + "move 600 470\nwait 200ms\nsnapshot page1.png\n" + SET_CT_120 +
+                  "key Up 5\nkey Enter\nwait 300ms\nsnapshot pick.png\nkey Down 3\n"
+                  "key Enter\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot none.png\n"
+                  "key Enter\nwait 300ms\nkey Enter\nwait 1s\nmove 600 470\n"
+                  "wait 200ms\nsnapshot ux.png\nend\n",
+              fault_files());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto p1 = r.snapshot("page1.png");
   EXPECT_TRUE(field_shows(p1, 185, 88, 485, 107, "FAULT.CFG"));
@@ -344,10 +351,12 @@ TEST(GpsReplay, StartsAtTheTriggerMinute) {
   EXPECT_TRUE(field_shows(p4, 105, 263, 290, 282, " 已经对时..."));
   EXPECT_TRUE(field_shows(p4, 105, 293, 170, 312, "     8", 4));
   EXPECT_TRUE(field_shows(p4, 205, 293, 270, 312, "     2", 4));
-  EXPECT_TRUE(hint_shows(r.snapshot("waiting.png"),
-                         "提示：正在输出第一周波状态(无电流)，试验触发时刻设定为  8 时  2 分......"));
-  EXPECT_TRUE(hint_shows(r.snapshot("armed.png"),
-                         "提示：进入第一周波的同步状态(加入电流)，等待触发时刻ＧＰＳ的ＰＰＭ信号，准备启动试验 ..."));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("waiting.png"),
+                 "提示：正在输出第一周波状态(无电流)，试验触发时刻设定为  8 时  2 分......"));
+  EXPECT_TRUE(hint_shows(
+      r.snapshot("armed.png"),
+      "提示：进入第一周波的同步状态(加入电流)，等待触发时刻ＧＰＳ的ＰＰＭ信号，准备启动试验 ..."));
   EXPECT_TRUE(box_shows(r.snapshot("end.png"), "结束试验", "确认是否结束试验？"));
 
   const double pulse = first_time(r, "gps", "minute pulse 2025-01-01 08:02:00");
@@ -384,10 +393,14 @@ TEST(Waveforms, TracesAndCursors) {
   EXPECT_TRUE(field_shows(r.snapshot("moved.png"), 10, 288, 80, 307, "   200.0"));
   // The view between the cursors (0 and 100 ms after PgUp): the axis ends at 100.
   long diff = 0;
-  EXPECT_TRUE(area_shows(r.snapshot("narrow.png"), 530, 329, 572, 338, 9, [] {
-    fill_rect(530, 329, 572, 338, 9);
-    draw_text(530, 333, 0, 0, "   100", TEXT_SMALL);
-  }, &diff)) << diff;
+  EXPECT_TRUE(area_shows(
+      r.snapshot("narrow.png"), 530, 329, 572, 338, 9,
+      [] {
+        fill_rect(530, 329, 572, 338, 9);
+        draw_text(530, 333, 0, 0, "   100", TEXT_SMALL);
+      },
+      &diff))
+      << diff;
 }
 
 // ---- refusals ----------------------------------------------------------------------------
@@ -416,8 +429,9 @@ TEST(Refusals, DamagedConfigurationTooLongARecordAndShortData) {
   files["A.CFG"] = damaged;
   files["A.DAT"] = "1,0,1\n2,1000,1\n";
   // Two samples two minutes apart: more frames than the store holds.
-  files["B.CFG"] = "S,D,1991\n1,1A,0D\n1,U,A,,V,1,0,0,-1,1\n50\n0\n0,2\n"
-                   "01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n";
+  files["B.CFG"] =
+      "S,D,1991\n1,1A,0D\n1,U,A,,V,1,0,0,-1,1\n50\n0\n0,2\n"
+      "01/01/2025,00:00:00\n01/01/2025,00:00:00\nASCII\n";
   files["B.DAT"] = "1,0,1\n2,120000000,2\n";
   // The fault record's data cut short.
   files["C.CFG"] = rpl_test::fault_cfg(false);
@@ -444,10 +458,12 @@ TEST(Refusals, DamagedConfigurationTooLongARecordAndShortData) {
   for (int i = 0; i < 3; ++i) {
     const std::string png = std::string(names[i]) + ".png";
     EXPECT_TRUE(box_shows(r.snapshot(png), "打开文件", "提示：录波文件打开失败！")) << names[i];
-    const std::string open_hint = (i == 1 ? "提示：内存不足！ " : "提示：录波文件打开失败！ ") + reasons[i];
+    const std::string open_hint =
+        (i == 1 ? "提示：内存不足！ " : "提示：录波文件打开失败！ ") + reasons[i];
     EXPECT_TRUE(hint_shows(r.snapshot(png), open_hint.c_str())) << open_hint;
     const std::string f9_hint = "提示：当前录波文件的数据读取不成功！ " + reasons[i];
-    EXPECT_TRUE(hint_shows(r.snapshot(std::string(names[i]) + "-f9.png"), f9_hint.c_str())) << f9_hint;
+    EXPECT_TRUE(hint_shows(r.snapshot(std::string(names[i]) + "-f9.png"), f9_hint.c_str()))
+        << f9_hint;
   }
   EXPECT_EQ(tones(r, "500 100"), 3u);
   EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
@@ -461,7 +477,8 @@ TEST(Refusals, PageTwoShowsNothingOfARecordThatFailed) {
   cfg.replace(cfg.find("2000,401"), 8, "-2000,401");
   const auto r = run_rpl(
       "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\nkey Enter\nwait 2s\nkey Enter\n"
-      "wait 500ms\nkey Esc\nkey Right\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot page2.png\nend\n",
+      "wait 500ms\nkey Esc\nkey Right\nwait 500ms\nmove 600 470\nwait 200ms\nsnapshot "
+      "page2.png\nend\n",
       {{"D.CFG", cfg}, {"D.DAT", rpl_test::fault_dat_ascii()}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto p2 = r.snapshot("page2.png");
@@ -470,7 +487,8 @@ TEST(Refusals, PageTwoShowsNothingOfARecordThatFailed) {
   for (int row = 0; row < 7; ++row) {
     const int y = 103 + 26 * row;
     for (const auto& c : cells)
-      EXPECT_TRUE(field_shows(p2, c[0], y, c[1], y + 19, row == 3 ? "." : "")) << "row " << row + 1 << " x " << c[0];
+      EXPECT_TRUE(field_shows(p2, c[0], y, c[1], y + 19, row == 3 ? "." : ""))
+          << "row " << row + 1 << " x " << c[0];
   }
 }
 
@@ -482,12 +500,14 @@ TEST(Refusals, OutputLimitsAndGpsWithoutSync) {
       open_record(0) +
       "key Esc\nkey Right\nwait 300ms\nkey Enter\nkey Up 2\nkey Right\nkey Enter\nwait 300ms\n"
       "type 500\nkey Enter\nwait 300ms\nkey F9\nwait 500ms\nmove 600 470\nwait 200ms\n"
-      "snapshot pt.png\nkey Enter\nkey Up 2\nkey Right\nkey Enter\nwait 300ms\ntype 1100\nkey Enter\n"
+      "snapshot pt.png\nkey Enter\nkey Up 2\nkey Right\nkey Enter\nwait 300ms\ntype 1100\nkey "
+      "Enter\n"
       "wait 300ms\nkey Esc\nkey Right 2\nwait 300ms\nkey Enter\nkey Enter\nwait 300ms\nkey F9\n"
       "wait 500ms\nsnapshot gps.png\nend\n";
   const auto r = run_rpl(script, fault_files());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(hint_shows(r.snapshot("pt.png"), "提示：测试仪电压输出越限，请调整“电压变比”的大小！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("pt.png"), "提示：测试仪电压输出越限，请调整“电压变比”的大小！"));
   EXPECT_TRUE(hint_shows(r.snapshot("gps.png"), "提示：试验前必须先进行ＧＰＳ对时！"));
   EXPECT_EQ(tones(r, "500 100"), 2u);
   EXPECT_EQ(first_time(r, "relay", "start"), -1e9);
@@ -512,16 +532,19 @@ TEST(HighCurrent, TheGuardEndsAReplayByTheCurrentOverEachSecond) {
   // phases above 10 A the limit is 60 s. The guard ends the replay there.
   std::string cfg = "S,D,1999\r\n3,3A,0D\r\n";
   for (int c = 0; c < 3; ++c)
-    cfg += std::to_string(c + 1) + ",I" + char('A' + c) + "," + char('A' + c) + ",,A,0.001,0,0,-32767,32767,1,1,P\r\n";
+    cfg += std::to_string(c + 1) + ",I" + char('A' + c) + "," + char('A' + c) +
+           ",,A,0.001,0,0,-32767,32767,1,1,P\r\n";
   cfg += "50\r\n1\r\n100,7001\r\n01/01/2025,00:00:00\r\n01/01/2025,00:00:00\r\nASCII\r\n1\r\n";
   std::string dat;
-  for (int k = 0; k <= 7000; ++k) dat += std::to_string(k + 1) + "," + std::to_string(k * 10000) + ",12000,12000,12000\r\n";
+  for (int k = 0; k <= 7000; ++k)
+    dat += std::to_string(k + 1) + "," + std::to_string(k * 10000) + ",12000,12000,12000\r\n";
   const auto r = run_rpl(open_record(0) +
                              "key F9\nwait 4s\nkey Enter\nwait 62s\nmove 600 470\nwait 200ms\n"
                              "snapshot alarm.png\nkey Enter\nwait 2s\nend\n",
                          {{"DC.CFG", cfg}, {"DC.DAT", dat}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("alarm.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("alarm.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
   EXPECT_EQ(tones(r, "500 10000"), 0u);   // the record was not played to its end
   // The test set was clocked for the 3 s of zero, 60 s of 12 A and the second of zero
   // before the timer stopped.
@@ -530,7 +553,8 @@ TEST(HighCurrent, TheGuardEndsAReplayByTheCurrentOverEachSecond) {
 
 TEST(Help, TheReplaysOwnManual) {
   NEED_PROGRAM();
-  const auto r = run_rpl("wait 1s\nkey F1\nwait 500ms\nsnapshot help.png\nkey Esc\nwait 300ms\nend\n", {});
+  const auto r =
+      run_rpl("wait 1s\nkey F1\nwait 500ms\nsnapshot help.png\nkey Esc\nwait 300ms\nend\n", {});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(box_shows(r.snapshot("help.png"), "帮助显示", "对不起，没有找到帮助文件 !"));
   EXPECT_EQ(tones(r, "500 100"), 0u);
@@ -540,12 +564,13 @@ TEST(GpsReplay, ASerialEditAfterTheSyncAsksForANewOne) {
   NEED_PROGRAM();
   // Synchronised, then the baud rate changed to 4800: the start is refused. With the key
   // start the serial fields cannot be edited at all.
-  const std::string script = open_record(0) + SET_CT_120 +
-                             "key Esc\nkey Right\nkey Right\nwait 300ms\nkey Enter\nkey Down 2\n"
-                             "key Enter\nwait 300ms\nkey Up 2\nkey Enter\nwait 300ms\n"
-                             "key Down 6\nkey Enter\nwait 2500ms\nsnapshot synced.png\nkey Up 4\nkey Enter\nwait 300ms\n"
-                             "key Down\nkey Enter\nwait 300ms\nkey F9\nwait 500ms\n"
-                             "move 600 470\nwait 200ms\nsnapshot refused.png\nend\n";
+  const std::string script =
+      open_record(0) + SET_CT_120 +
+      "key Esc\nkey Right\nkey Right\nwait 300ms\nkey Enter\nkey Down 2\n"
+      "key Enter\nwait 300ms\nkey Up 2\nkey Enter\nwait 300ms\n"
+      "key Down 6\nkey Enter\nwait 2500ms\nsnapshot synced.png\nkey Up 4\nkey Enter\nwait 300ms\n"
+      "key Down\nkey Enter\nwait 300ms\nkey F9\nwait 500ms\n"
+      "move 600 470\nwait 200ms\nsnapshot refused.png\nend\n";
   const auto r = run_rpl(script, fault_files());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(field_shows(r.snapshot("synced.png"), 105, 263, 290, 282, " 已经对时..."));

@@ -141,4 +141,4 @@ inline void write_file(const std::string& name, const std::string& content) {
   std::fclose(fp);
 }
 
-}  // namespace rpl_test
+}   // namespace rpl_test

@@ -19,13 +19,16 @@ namespace {
 constexpr int STORE_SEGMENT = 0x8000;
 
 uint16_t expected_word(double value, double ratio, double full_scale) {
-  return uint16_t(int32_t(std::trunc(float(value / ratio / 1.4142136) * 32767.0f / float(full_scale))) + 0x8000);
+  return uint16_t(
+      int32_t(std::trunc(float(value / ratio / 1.4142136) * 32767.0f / float(full_scale))) +
+      0x8000);
 }
 
 void store_frames(const std::vector<ReplayFrame>& frames) {
   for (size_t k = 0; k < frames.size(); ++k) {
     std::memcpy(pc::conventional_memory() + STORE_SEGMENT * 16, frames[k].data(), FRAME_BYTES);
-    ASSERT_TRUE(replay_ext_mem_write(STORE_SEGMENT, 0, long(FRAME_STORE_BASE + FRAME_BYTES * k), 16));
+    ASSERT_TRUE(
+        replay_ext_mem_write(STORE_SEGMENT, 0, long(FRAME_STORE_BASE + FRAME_BYTES * k), 16));
   }
   frame_count = uint32_t(frames.size());
 }
@@ -80,14 +83,17 @@ class Timer : public ::testing::Test {
     const double t = double(k) * 1000.0 / 3800.0;
     std::array<uint16_t, 8> w;
     w.fill(ZERO_WORD);
-    for (int c = 0; c < 3; ++c) w[size_t(CH_UA + c)] = expected_word(fault_value_at(c, t), 1100.0, 81.0);
-    for (int c = 0; c < 3; ++c) w[size_t(CH_IA + c)] = expected_word(fault_value_at(3 + c, t), 120.0, 30.0);
+    for (int c = 0; c < 3; ++c)
+      w[size_t(CH_UA + c)] = expected_word(fault_value_at(c, t), 1100.0, 81.0);
+    for (int c = 0; c < 3; ++c)
+      w[size_t(CH_IA + c)] = expected_word(fault_value_at(3 + c, t), 120.0, 30.0);
     return w;
   }
   static void expect_words_near(const std::array<uint16_t, 8>& got,
                                 const std::array<uint16_t, 8>& want, const char* what, uint32_t k) {
     for (int c = 0; c < 8; ++c)
-      EXPECT_NEAR(int(got[size_t(c)]), int(want[size_t(c)]), 1) << what << " frame " << k << " channel " << c;
+      EXPECT_NEAR(int(got[size_t(c)]), int(want[size_t(c)]), 1)
+          << what << " frame " << k << " channel " << c;
   }
   uint8_t lines = 0;
 };
@@ -147,8 +153,8 @@ TEST_F(Timer, GpsStartHoldsTheCurrentsAndFollowsThePulses) {
   tick();
   EXPECT_EQ(frame_index, 2u);   // the second delta came without a settled reading between
   // A minute pulse before arming starts nothing.
-  set_line(pc::MSR_RI, true);   // RI
-  set_line(pc::MSR_RI, false);  // its trailing edge
+  set_line(pc::MSR_RI, true);    // RI
+  set_line(pc::MSR_RI, false);   // its trailing edge
   tick();
   EXPECT_EQ(replay_state, REPLAY_FIRST_CYCLE);
   // Armed: the currents join, and the minute pulse starts the replay at frame 0.
@@ -198,12 +204,12 @@ TEST_F(Timer, HighCurrentSecondsCountTheCurrentOverTheSecond) {
   const double r2 = std::sqrt(2.0);
   const struct {
     const char* what;
-    double rms;       // of the sine, A
-    double dc;        // A
-    double phase;     // degrees at the frame read on each second's tick
-    int slot;         // of the frame: 4 Ia, 5 Ib, 6 Ic
+    double rms;     // of the sine, A
+    double dc;      // A
+    double phase;   // degrees at the frame read on each second's tick
+    int slot;       // of the frame: 4 Ia, 5 Ib, 6 Ic
     int16_t mode;
-    int seconds;      // high-current seconds after 3 s
+    int seconds;   // high-current seconds after 3 s
   } cases[] = {
       {"15 A crossing zero at the seconds' tick", 15.0, 0.0, 0.0, 4, START_BY_KEY, 3},
       {"15 A at its negative peak at the seconds' tick", 15.0, 0.0, 270.0, 4, START_BY_KEY, 3},
@@ -240,4 +246,4 @@ TEST_F(Timer, HighCurrentSecondsCountTheCurrentOverTheSecond) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -37,7 +37,7 @@ int two_digits(const char* p) {
 // Minutes of the day of a trigger time.
 int minute_of_day(TriggerTime t) { return t.hour * 60 + t.minute; }
 
-}  // namespace
+}   // namespace
 
 uint8_t serial_line_control(const SerialPortSettings& s) {
   return uint8_t(pick(baud_bits, s.baud) | pick(parity_bits, s.parity) |
@@ -151,12 +151,12 @@ constexpr int MINUTES_PER_DAY = 24 * 60;
 constexpr int AHEAD_WINDOW_MINUTES = 12 * 60;
 
 bool behind_earliest(TriggerTime t, TriggerTime e) {
-  const int lead = ((minute_of_day(t) - minute_of_day(e)) % MINUTES_PER_DAY + MINUTES_PER_DAY) %
-                   MINUTES_PER_DAY;
+  const int lead =
+      ((minute_of_day(t) - minute_of_day(e)) % MINUTES_PER_DAY + MINUTES_PER_DAY) % MINUTES_PER_DAY;
   return lead >= AHEAD_WINDOW_MINUTES;
 }
 
-}  // namespace
+}   // namespace
 
 bool keep_trigger_time() {
   const TriggerTime e = earliest_trigger_time_now();

@@ -16,7 +16,7 @@ constexpr int PANEL_CELL_Y0 = 68;
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-}  // namespace
+}   // namespace
 
 // ---- input enables ----------------------------------------------------------------------------
 
@@ -113,7 +113,7 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   draw_diagram_phasor(p, full_scale, colour, DIAGRAM_X, DIAGRAM_Y, DIAGRAM_R);
 }
 
-}  // namespace
+}   // namespace
 
 void draw_state_panel_of_six() {
   const bool was_shown = pointer_shown != 0;
@@ -129,7 +129,8 @@ void draw_state_panel_of_six() {
   else if (shown == 1)
     std::snprintf(title, sizeof title, " ⒉ 故障状态 --%s", fault_type_name(s.fault_type));
   else
-    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s", fault_type_name(s.conversion.fault_type));
+    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s",
+                  fault_type_name(s.conversion.fault_type));
   draw_titled_panel(PANEL_X1, PANEL_Y1, PANEL_X2, PANEL_Y2, 9, 11, title);
   fill_rect(312, 216, 628, 234, 3);
   draw_text(315, 221, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);
@@ -162,8 +163,8 @@ void draw_state_panel_of_six() {
     static const char* const loop_names[3] = {"Uab=", "Ubc=", "Uca="};
     const int a = (type - 4) % 3, b = (a + 1) % 3;
     Phasor d{};
-    phasor_sub(set.voltages[a].mag, set.voltages[a].ang, set.voltages[b].mag,
-               set.voltages[b].ang, &d.mag, &d.ang);
+    phasor_sub(set.voltages[a].mag, set.voltages[a].ang, set.voltages[b].mag, set.voltages[b].ang,
+               &d.mag, &d.ang);
     char text[32];
     std::snprintf(text, sizeof text, "%-.2f V", double(d.mag));
     draw_text(560, 176, 0, 0, "故障电压", TEXT_SMALL);

@@ -13,20 +13,26 @@ void set_clock(int h, int m, int s) { pc::set_time(pc::DosTime{h, m, s, 0}); }
 TEST(TriggerCheck, ComparesWithTheEarliestTriggerTime) {
   sat_test::start_pc();
   struct Case {
-    int h, m, s;        // the clock
-    int th, tm;         // the trigger time
+    int h, m, s;   // the clock
+    int th, tm;    // the trigger time
     bool valid;
   } cases[] = {
-      {14, 20, 35, 14, 23, true},  {14, 20, 35, 14, 22, false}, {14, 20, 29, 14, 22, true},
-      {14, 57, 0, 15, 0, true},    {14, 20, 35, 16, 5, true},   {14, 20, 35, 13, 59, false},
+      {14, 20, 35, 14, 23, true},
+      {14, 20, 35, 14, 22, false},
+      {14, 20, 29, 14, 22, true},
+      {14, 57, 0, 15, 0, true},
+      {14, 20, 35, 16, 5, true},
+      {14, 20, 35, 13, 59, false},
       // Across midnight: 00:01 is the earliest at 23:58:40; 23:59 is behind it.
-      {23, 58, 40, 0, 1, true},    {23, 58, 40, 23, 59, false}, {23, 50, 0, 0, 5, true},
+      {23, 58, 40, 0, 1, true},
+      {23, 58, 40, 23, 59, false},
+      {23, 50, 0, 0, 5, true},
   };
   for (const Case& c : cases) {
     set_clock(c.h, c.m, c.s);
     trigger_time = TriggerTime{int16_t(c.th), int16_t(c.tm)};
-    EXPECT_EQ(trigger_time_valid(), c.valid) << c.h << ":" << c.m << ":" << c.s << " trigger "
-                                             << c.th << ":" << c.tm;
+    EXPECT_EQ(trigger_time_valid(), c.valid)
+        << c.h << ":" << c.m << ":" << c.s << " trigger " << c.th << ":" << c.tm;
     // The keeper moves exactly the refused ones up to the earliest trigger time.
     const TriggerTime e = earliest_trigger_time(c.h, c.m, c.s);
     EXPECT_EQ(keep_trigger_time(), !c.valid);
@@ -57,9 +63,8 @@ TEST(MenuOfTen, HitTest) {
   struct Case {
     int x, y, hit;
   } cases[] = {
-      {5, 428, 1},   {55, 447, 1},  {56, 430, 0},  {60, 430, 1},  {440, 430, 1},
-      {445, 430, 0}, {510, 430, 1}, {572, 430, 0}, {600, 430, 1}, {635, 430, 1},
-      {600, 427, 0}, {600, 448, 0},
+      {5, 428, 1},   {55, 447, 1},  {56, 430, 0},  {60, 430, 1},  {440, 430, 1}, {445, 430, 0},
+      {510, 430, 1}, {572, 430, 0}, {600, 430, 1}, {635, 430, 1}, {600, 427, 0}, {600, 448, 0},
   };
   for (const Case& c : cases) {
     pointer_x = c.x;
@@ -77,8 +82,8 @@ TEST(MenuOfTen, HitTest) {
 TEST(PanelOfSix, CellsAndRows) {
   struct Case {
     int x, y, hit;
-  } cases[] = {{316, 68, 1}, {356, 87, 1}, {400, 188, 1}, {551, 207, 1},
-               {400, 212, 0}, {360, 70, 0}, {460, 70, 0}, {552, 70, 0}};
+  } cases[] = {{316, 68, 1},  {356, 87, 1}, {400, 188, 1}, {551, 207, 1},
+               {400, 212, 0}, {360, 70, 0}, {460, 70, 0},  {552, 70, 0}};
   for (const Case& c : cases) {
     pointer_x = c.x;
     pointer_y = c.y;
@@ -102,4 +107,4 @@ TEST(InputEnables, FollowTheContactModes) {
   enable_contacts = &scheme_settings.contacts;
 }
 
-}  // namespace
+}   // namespace

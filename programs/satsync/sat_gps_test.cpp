@@ -61,8 +61,8 @@ TEST(TriggerTime, EarliestTriggerTime) {
   struct Case {
     int h, m, s, eh, em;
   } cases[] = {
-      {10, 58, 35, 11, 1}, {23, 58, 40, 0, 1}, {10, 20, 29, 10, 22}, {10, 20, 30, 10, 23},
-      {14, 57, 29, 14, 59}, {14, 57, 30, 15, 0}, {23, 57, 0, 23, 59}, {0, 0, 0, 0, 2},
+      {10, 58, 35, 11, 1},  {23, 58, 40, 0, 1},  {10, 20, 29, 10, 22}, {10, 20, 30, 10, 23},
+      {14, 57, 29, 14, 59}, {14, 57, 30, 15, 0}, {23, 57, 0, 23, 59},  {0, 0, 0, 0, 2},
   };
   for (const Case& c : cases) {
     const TriggerTime e = earliest_trigger_time(c.h, c.m, c.s);
@@ -87,7 +87,9 @@ TEST(SerialPort, LineControlByte) {
     SerialPortSettings s;
     uint8_t byte;
   } cases[] = {
-      {{0, 0, 0, 0, 0}, 0xE3}, {{1, 7, 2, 1, 1}, 0x1E}, {{0, 3, 1, 0, 0}, 0x8B},
+      {{0, 0, 0, 0, 0}, 0xE3},
+      {{1, 7, 2, 1, 1}, 0x1E},
+      {{0, 3, 1, 0, 0}, 0x8B},
       // Out-of-table values count as the first entry.
       {{0, 9, -1, 5, 3}, 0xE3},
   };
@@ -97,4 +99,4 @@ TEST(SerialPort, LineControlByte) {
   EXPECT_EQ(gps_uart_of(1).line_status, 0x2FD);
 }
 
-}  // namespace
+}   // namespace

@@ -11,15 +11,14 @@ namespace {
 constexpr const char* PARAMETER_FILE = "qa-sat.crc";
 
 const char* const sat_picker_rows[REPORT_SLOTS] = {
-    " 同步对调专用报告 1", " 同步对调专用报告 2", " 同步对调专用报告 3",
-    " 同步对调专用报告 4", " 同步对调专用报告 5", " 公用报告 1",
-    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
-    " 公用报告 5",
+    " 同步对调专用报告 1", " 同步对调专用报告 2", " 同步对调专用报告 3", " 同步对调专用报告 4",
+    " 同步对调专用报告 5", " 公用报告 1",         " 公用报告 2",         " 公用报告 3",
+    " 公用报告 4",         " 公用报告 5",
 };
 
 const char* const menu_labels[10] = {
-    "设置①", "设置②", " 转 换", "开关量", " 模 型", "ＧＰＳ", " 结 果", " 报 告",
-    "试验 F9", "退出ESC",
+    "设置①",  "设置②",  " 转 换", "开关量",  " 模 型",
+    "ＧＰＳ", " 结 果", " 报 告", "试验 F9", "退出ESC",
 };
 
 // The parameter file, line by line: the fault settings without Ux and start mode, with
@@ -75,14 +74,23 @@ void sat_start_receiver() {
 }
 
 const StatePanelKeys keys = {
-    sat_draw_page,          place_menu_focus_of_ten, 6,
-    sat_draw_state_panel,   panel_row_move,          panel_column_move,
-    sat_activate_menu_item, sat_edit_field,          sat_start_test,
-    sat_end_test,           sat_ask_leave,           sat_write_report,
-    page_key,               sat_keep_trigger_time,
+    sat_draw_page,
+    place_menu_focus_of_ten,
+    6,
+    sat_draw_state_panel,
+    panel_row_move,
+    panel_column_move,
+    sat_activate_menu_item,
+    sat_edit_field,
+    sat_start_test,
+    sat_end_test,
+    sat_ask_leave,
+    sat_write_report,
+    page_key,
+    sat_keep_trigger_time,
 };
 
-}  // namespace
+}   // namespace
 
 const ReportNames sat_report_names = {
     "REPORT\\qa-sat-%1d.rpt", "REPORT\\qa-sat-%1d.dfg", sat_picker_rows, "同步对调", "plyr",

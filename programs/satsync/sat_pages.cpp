@@ -16,12 +16,16 @@ std::array<FaultPageRow, 10> contact_page() {
   const auto k = fault_contact_rows();
   const auto out = fault_output_rows(0);
   return {{
-      k[0], k[1], k[2], k[3],
+      k[0],
+      k[1],
+      k[2],
+      k[3],
       fault_name_row(" 开入接点ａ", 0),
       fault_name_row(" 开入接点ｂ", 1),
       fault_name_row(" 开入接点ｃ", 2),
       fault_name_row(" 开入接点ｒ", 3),
-      out[0], out[1],
+      out[0],
+      out[1],
   }};
 }
 
@@ -36,7 +40,11 @@ const FaultPages& pages() {
   static const std::array<FaultPageRow, 10> page4 = contact_page();
   static const std::array<FaultPageRow, 8> page5 = fault_model_rows("%8.3f ", FAULT_EFFECT_NONE);
   static const FaultPages p{
-      {{{}, fault_page1_rows(), page2, fault_page3_rows(), page4,
+      {{{},
+        fault_page1_rows(),
+        page2,
+        fault_page3_rows(),
+        page4,
         std::span<const FaultPageRow>(page5).first(6)}},
       sat_input_names.data(),
       field1_right_edge,
@@ -56,7 +64,7 @@ const char* const baud_names[BAUD_CHOICES] = {" ９６００", " ４８００", 
 const char* const parity_names[PARITY_CHOICES] = {" 无校验", " 奇校验", " 偶校验"};
 const char* const stop_names[2] = {" １", " ２"};
 const char* const data_names[2] = {" ８", " ７"};
-const char* const gps_labels[7] = {" 串口位置", " 波特率",    " 校验方式", " 停止位",
+const char* const gps_labels[7] = {" 串口位置", " 波特率",     " 校验方式", " 停止位",
                                    " 数据位",   " ＧＰＳ对时", " 故障触发"};
 
 const char* choice_name(const char* const* names, int count, int16_t v) {
@@ -129,14 +137,14 @@ void edit_gps_field(int16_t row, int16_t column) {
   switch (row) {
     case 1: g.port = g.port ? 0 : 1; break;
     case 2: {
-      const int v = pick_from_list(250, 50, 400, BAUD_CHOICES, baud_names, 0, g.baud,
-                                   "  波特率选择");
+      const int v =
+          pick_from_list(250, 50, 400, BAUD_CHOICES, baud_names, 0, g.baud, "  波特率选择");
       if (v >= 0 && v < BAUD_CHOICES) g.baud = int16_t(v);
       break;
     }
     case 3: {
-      const int v = pick_from_list(250, 50, 400, PARITY_CHOICES, parity_names, 0, g.parity,
-                                   "  校验方式选择");
+      const int v =
+          pick_from_list(250, 50, 400, PARITY_CHOICES, parity_names, 0, g.parity, "  校验方式选择");
       if (v >= 0 && v < PARITY_CHOICES) g.parity = int16_t(v);
       break;
     }
@@ -168,13 +176,13 @@ void edit_gps_field(int16_t row, int16_t column) {
 void draw_results_page() {
   const auto& r = trip_results.times;
   static const char* const labels[11] = {
-      " 跳  Ａ", " 跳  Ｂ", " 跳  Ｃ", " 重  合", " 永  跳", "   永跳Ａ", "   永跳Ｂ", "   永跳Ｃ",
-      "       ａ", "       ｂ", "       ｃ",
+      " 跳  Ａ",   " 跳  Ｂ",   " 跳  Ｃ",   " 重  合",   " 永  跳",   "   永跳Ａ",
+      "   永跳Ｂ", "   永跳Ｃ", "       ａ", "       ｂ", "       ｃ",
   };
   const float values[11] = {
-      r[RESULT_TRIP_A],   r[RESULT_TRIP_B],   r[RESULT_TRIP_C],   r[RESULT_RECLOSE],
+      r[RESULT_TRIP_A],    r[RESULT_TRIP_B],   r[RESULT_TRIP_C],   r[RESULT_RECLOSE],
       r[RESULT_PERMANENT], r[RESULT_SECOND_A], r[RESULT_SECOND_B], r[RESULT_SECOND_C],
-      r[RESULT_INPUT_A],  r[RESULT_INPUT_B],  r[RESULT_INPUT_C],
+      r[RESULT_INPUT_A],   r[RESULT_INPUT_B],  r[RESULT_INPUT_C],
   };
   draw_scheme_result_rows(labels, values, 11, 6, 8);
 }
@@ -186,7 +194,8 @@ int16_t page_columns(int16_t page, int16_t row) {
     case 3: return row == 2 || row == 7 ? 3 : 2;
     case 5: return row == 4 || row == 5 || row == 6 ? 3 : 2;
     case 6: return row == 7 ? 3 : 2;
-    case 2: case 4: return 2;
+    case 2:
+    case 4: return 2;
     default: return 1;
   }
 }
@@ -199,7 +208,7 @@ Rect field_rect(int16_t page, int16_t row, int16_t column) {
   return Rect{11, y1, 91, int16_t(y1 + 19)};
 }
 
-}  // namespace
+}   // namespace
 
 void sat_draw_trigger_fields() {
   char text[16];
@@ -302,8 +311,8 @@ void sat_edit_field() {
 
 void sat_activate_menu_item() {
   static const StatePanelMenu menu = {
-      6,             sat_place_field_focus, sat_draw_page, &sat_report_names, 420,
-      sat_start_test, sat_end_test,         sat_ask_leave,
+      6,   sat_place_field_focus, sat_draw_page, &sat_report_names,
+      420, sat_start_test,        sat_end_test,  sat_ask_leave,
   };
   activate_state_panel_menu_item(menu);
 }

@@ -53,7 +53,7 @@ ReportTarget choose_target() {
   return t;
 }
 
-}  // namespace
+}   // namespace
 
 void sat_write_report_record(FILE* fp) {
   const WholeSchemeSettings& s = scheme_settings;
@@ -91,7 +91,8 @@ void sat_write_report_record(FILE* fp) {
   }
 
   write_rule(fp);
-  std::fprintf(fp, "%s\n", "  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
+  std::fprintf(fp, "%s\n",
+               "  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
   write_rule(fp);
   char zl[32];
   std::snprintf(zl, sizeof zl, "  %-.3f \xEA", double(s.zl.mag));

@@ -44,8 +44,9 @@ TEST(ReportRecord, ConversionDcAndNoTrips) {
   EXPECT_EQ(l[6], "   **故障转换： 有， 重合闸后   0.20 s 故障转换为  ＢＣ相间 （正向故障）");
   EXPECT_EQ(l[7], "     转换阻抗： 1.500∠80.000 \xEA");
   EXPECT_EQ(l[8], "     计算模型： 电流恒定，短路电流：4.000 A ");
-  EXPECT_EQ(l[12], "  0.950 \xEA      Ａ相接地     --------  --------  --------  --------  --------");
+  EXPECT_EQ(l[12],
+            "  0.950 \xEA      Ａ相接地     --------  --------  --------  --------  --------");
   EXPECT_EQ(l[14], "");
 }
 
-}  // namespace
+}   // namespace

@@ -63,7 +63,7 @@ void take_next_trigger_time() {
   show_waiting_hint();
 }
 
-}  // namespace
+}   // namespace
 
 void sat_timer_isr() {
   timer_tick_begin();

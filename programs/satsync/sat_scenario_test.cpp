@@ -25,20 +25,19 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-sat"))       \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-sat")) \
   GTEST_FAIL() << "qa-sat is not in " << bench::bench_dir()
 
 std::vector<std::string> default_sat_lines() {
-  return {"1.000000",  "90.000000", "0.950000",  "0.950000", "90.000000", "1",
-          "0",         "5.000000",  "25.000000", "1",        "0",         "0",
-          "0.100000",  "0.000000",  "0.000000",  "30.000000", "5.000000", "0.000000",
-          "0.000000",  "0",         "1",         "0.100000", "0.950000",  "90.000000",
-          "1",         "0",         "5.000000",  "25.000000", "1",        "1",
-          "1",         "1",         "1",         "0.000000", "a",         "b",
-          "c",         "r",         "2",         "57.735001", "50.000000", "0.000000",
-          "0.000000",  "0.670000",  "0.000000",  "0.670000", "0.000000",  "0",
-          "0",         "0",         "0",         "0"};
+  return {"1.000000", "90.000000", "0.950000",  "0.950000", "90.000000", "1",         "0",
+          "5.000000", "25.000000", "1",         "0",        "0",         "0.100000",  "0.000000",
+          "0.000000", "30.000000", "5.000000",  "0.000000", "0.000000",  "0",         "1",
+          "0.100000", "0.950000",  "90.000000", "1",        "0",         "5.000000",  "25.000000",
+          "1",        "1",         "1",         "1",        "1",         "0.000000",  "a",
+          "b",        "c",         "r",         "2",        "57.735001", "50.000000", "0.000000",
+          "0.000000", "0.670000",  "0.000000",  "0.670000", "0.000000",  "0",         "0",
+          "0",        "0",         "0"};
 }
 
 std::string sat_crc(const std::map<int, std::string>& lines = {}) {
@@ -61,9 +60,9 @@ bench::ScenarioResult run_sat(const std::string& script, const std::string& sett
 // Menu item 6 opens the GPS page; Enter on its row 6 synchronises the clock.
 const char* const SYNC =
     "wait 1s\n"
-    "key Right 5\n"     // menu items 2..6: each opens its page, the last the GPS page
-    "key Enter\n"       // field focus, row 1
-    "key Down 5\n"      // row 6, " ＧＰＳ对时"
+    "key Right 5\n"   // menu items 2..6: each opens its page, the last the GPS page
+    "key Enter\n"     // field focus, row 1
+    "key Down 5\n"    // row 6, " ＧＰＳ对时"
     "key Enter\n"
     "wait 1500ms\n";
 
@@ -73,21 +72,22 @@ const char* const SYNC =
 std::string default_run_script(const std::string& after_sync = "", bool save = true,
                                const std::vector<std::string>& save_keys = {"Enter"}) {
   std::ostringstream s;
-  s << SYNC << "snapshot synced.png\n" << after_sync
+  s << SYNC << "snapshot synced.png\n"
+    << after_sync
     << "key Esc\n"
        "key F9\n"
        "wait 5s\n"
        "snapshot waiting.png\n"
-       "wait 60s\n"      // past 08:01:02, the arm time
+       "wait 60s\n"   // past 08:01:02, the arm time
        "snapshot armed.png\n"
        "wait 69s\n"
        "snapshot end-question.png\n"
-       "key Enter\n"     // 结束试验: yes
+       "key Enter\n"   // 结束试验: yes
        "wait 2s\n";
   if (save) {
     s << "key Enter\n"   // 结果存盘: yes
          "wait 1s\n"
-         "key Down\n"    // device number: to the confirm button
+         "key Down\n"   // device number: to the confirm button
          "key Enter\n"
          "wait 1s\n";
     for (const auto& k : save_keys) {   // the first program report by default
@@ -139,7 +139,8 @@ class DefaultRun : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!std::filesystem::exists(bench::bench_dir() / "qa-sat")) return;
     // The receiver is an hour ahead of the PC's clock until the synchronisation.
-    run_ = new bench::ScenarioResult(run_sat(default_run_script(), sat_crc(), {"--gps-offset=3600"}));
+    run_ =
+        new bench::ScenarioResult(run_sat(default_run_script(), sat_crc(), {"--gps-offset=3600"}));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -160,9 +161,8 @@ TEST_F(DefaultRun, TheReceiverSetsTheClock) {
   // The PC's clock started at 08:00:00; the receiver said 09:00:0x. The page shows the
   // synchronisation and a trigger time two minutes ahead of the receiver's time.
   const auto png = r.snapshot("synced.png");
-  EXPECT_TRUE(area_shows(png, 101, 183, 286, 202, 7, [] {
-    draw_value_field(101, 183, 286, 202, " 已经对时...", 0);
-  }));
+  EXPECT_TRUE(area_shows(png, 101, 183, 286, 202, 7,
+                         [] { draw_value_field(101, 183, 286, 202, " 已经对时...", 0); }));
   EXPECT_TRUE(trigger_shows(png, "     9", "     2"));
   EXPECT_TRUE(r.log_contains("gps", "COM1 set up 9600 baud, line control 03h")) << r.log_text;
   // The report is dated by the synchronised clock.
@@ -211,7 +211,8 @@ TEST_F(DefaultRun, TripAndRecloseAgreeWithTheBench) {
   EXPECT_EQ(t[2], -1000.0);
   expect_program_time(t[3], bench_time(r, "R closed"), "reclose");
   EXPECT_NEAR(t[3] - t[0], bench_time(r, "R closed") - bench_time(r, "A closed"), TICK_MS + 0.01);
-  for (int p = 0; p < 3; ++p) expect_program_time(t[size_t(8 + p)], bench_time(r, "A closed", 1), "second trip");
+  for (int p = 0; p < 3; ++p)
+    expect_program_time(t[size_t(8 + p)], bench_time(r, "A closed", 1), "second trip");
   EXPECT_EQ(t[7], std::max({t[8], t[9], t[10]}));
   // The end of the time limit: the long tone 5 s after the fault start, then the question.
   const auto tone = log_times(r, "tone", "500 10000");
@@ -233,8 +234,8 @@ TEST_F(DefaultRun, ResultsPageAndReportHoldTheTimes) {
     int row;
     double ms;
     int x, colour;
-  } rows[] = {{1, t[0], 121, 4}, {2, -1, 121, 4}, {4, t[3], 121, 4}, {5, t[7], 121, 4},
-              {6, t[8], 161, 0}};
+  } rows[] = {
+      {1, t[0], 121, 4}, {2, -1, 121, 4}, {4, t[3], 121, 4}, {5, t[7], 121, 4}, {6, t[8], 161, 0}};
   for (const Row& row : rows) {
     const int y = 73 + 24 * (row.row - 1);
     char text[32];
@@ -243,9 +244,10 @@ TEST_F(DefaultRun, ResultsPageAndReportHoldTheTimes) {
     else
       std::snprintf(text, sizeof text, "%10.3f ms", row.ms);
     long diff = 0;
-    EXPECT_TRUE(area_shows(png, 101, y - 9, 286, y + 6, 9, [&] {
-      draw_text(row.x, y, 0, row.colour, text, TEXT_SMALL);
-    }, &diff)) << "row " << row.row << " differs in " << diff;
+    EXPECT_TRUE(area_shows(
+        png, 101, y - 9, 286, y + 6, 9,
+        [&] { draw_text(row.x, y, 0, row.colour, text, TEXT_SMALL); }, &diff))
+        << "row " << row.row << " differs in " << diff;
   }
   // The report: DOS text, the program's title lines, the unit signs of the PC character
   // set, the rule of 38 and the result row with the times of the curve file.
@@ -277,15 +279,16 @@ TEST_F(DefaultRun, ResultsPageAndReportHoldTheTimes) {
 TEST(Reports, CommonSlotAppendsWithoutACurveFile) {
   NEED_PROGRAM();
   const std::string before = "\r\n earlier record\r\n";
-  auto r = run_sat(default_run_script("", true,
-                                      {"Down", "Down", "Down", "Down", "Down", "Down", "Down",
-                                       "Enter", "!wait 500ms", "!move 600 470",
-                                       "!snapshot overwrite.png", "Enter"}),
-                   sat_crc(), {}, "", {{"REPORT/comm3.rpt", before}});
+  auto r = run_sat(
+      default_run_script("", true,
+                         {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter",
+                          "!wait 500ms", "!move 600 470", "!snapshot overwrite.png", "Enter"}),
+      sat_crc(), {}, "", {{"REPORT/comm3.rpt", before}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto png = r.snapshot("overwrite.png");
   EXPECT_TRUE(box_shows(png, "报告保存", "此报告已经存在，是否覆盖？"));
-  EXPECT_TRUE(hint_shows(png, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！"));
+  EXPECT_TRUE(
+      hint_shows(png, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！"));
   const std::string text = r.read_file("REPORT/comm3.rpt");
   EXPECT_EQ(text.substr(0, before.size()), before);   // no: appended
   EXPECT_NE(text.find("  测试菜单：同步对调\r\n"), std::string::npos);
@@ -297,15 +300,16 @@ TEST(Reports, CommonSlotAppendsWithoutACurveFile) {
 
 TEST(Reports, FailedReportWriteIsReported) {
   NEED_PROGRAM();
-  auto r = run_sat(default_run_script("", true,
-                                      {"Enter", "!wait 500ms", "!move 600 470",
-                                       "!snapshot failed.png", "Enter"}),
-                   sat_crc(), {}, "", {{"REPORT/qa-sat-1.rpt/keep", "x"}});
+  auto r = run_sat(
+      default_run_script(
+          "", true, {"Enter", "!wait 500ms", "!move 600 470", "!snapshot failed.png", "Enter"}),
+      sat_crc(), {}, "", {{"REPORT/qa-sat-1.rpt/keep", "x"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(notice_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-sat-1.rpt 写入失败！"));
+  EXPECT_TRUE(
+      notice_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-sat-1.rpt 写入失败！"));
   EXPECT_FALSE(r.has_file("REPORT/qa-sat-1.dfg"));
-  EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
-                         "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("results.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
 }
 
 // ---- refusals and failures ---------------------------------------------------------------------
@@ -324,9 +328,8 @@ TEST(Refusals, NoReceiverFailsTheSyncAndTheStart) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto failed = r.snapshot("failed.png");
   EXPECT_TRUE(hint_shows(failed, "提示：未能接收到ＧＰＳ同步信号！"));
-  EXPECT_TRUE(area_shows(failed, 101, 183, 286, 202, 7, [] {
-    draw_value_field(101, 183, 286, 202, " 对时失败...", 4);
-  }));
+  EXPECT_TRUE(area_shows(failed, 101, 183, 286, 202, 7,
+                         [] { draw_value_field(101, 183, 286, 202, " 对时失败...", 4); }));
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "提示：试验前必须先进行ＧＰＳ对时！"));
   // One short tone for the failed sync, two for the refused start; nothing was output.
   EXPECT_EQ(log_times(r, "tone", "500 100").size(), 3u) << r.log_text;
@@ -343,7 +346,8 @@ TEST(Refusals, AllTripContactsOff) {
                              "end 0\n";
   auto r = run_sat(script, sat_crc({{29, "0"}, {30, "0"}, {31, "0"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("refused.png"), "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"));
   EXPECT_EQ(log_times(r, "tone", "500 100").size(), 1u);
   EXPECT_LE(frames_clocked(r), 1);
 }
@@ -361,8 +365,8 @@ TEST(Refusals, WrongPortSettingsGiveNoTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = run_sat(std::string(SYNC) + "wait 1500ms\nsnapshot failed.png\nend 0\n",
-                     sat_crc(c.lines));
+    auto r =
+        run_sat(std::string(SYNC) + "wait 1500ms\nsnapshot failed.png\nend 0\n", sat_crc(c.lines));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     if (*c.setup) {
       EXPECT_TRUE(r.log_contains("gps", c.setup)) << r.log_text;
@@ -380,9 +384,8 @@ TEST(Refusals, ThePortOfTheReceiverIsTheOneSetUp) {
                    {"--com1=none", "--com2=gps-sim"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.log_contains("gps", "COM2 set up 9600 baud")) << r.log_text;
-  EXPECT_TRUE(area_shows(r.snapshot("synced.png"), 101, 183, 286, 202, 7, [] {
-    draw_value_field(101, 183, 286, 202, " 已经对时...", 0);
-  }));
+  EXPECT_TRUE(area_shows(r.snapshot("synced.png"), 101, 183, 286, 202, 7,
+                         [] { draw_value_field(101, 183, 286, 202, " 已经对时...", 0); }));
 }
 
 TEST(Refusals, APortEditAfterTheSyncAsksForANewOne) {
@@ -390,7 +393,7 @@ TEST(Refusals, APortEditAfterTheSyncAsksForANewOne) {
   // Synchronised, then the stop bits changed (row 4): the start is refused.
   const std::string script = std::string(SYNC) +
                              "key Up 2\n"
-                             "key Enter\n"     // stop bits: two
+                             "key Enter\n"   // stop bits: two
                              "wait 300ms\n"
                              "snapshot edited.png\n"
                              "key Esc\n"
@@ -402,9 +405,8 @@ TEST(Refusals, APortEditAfterTheSyncAsksForANewOne) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "提示：试验前必须先进行ＧＰＳ对时！"));
   // Page 6 says so as soon as the setting changed.
-  EXPECT_TRUE(area_shows(r.snapshot("edited.png"), 101, 183, 286, 202, 7, [] {
-    draw_value_field(101, 183, 286, 202, " 未经对时 !", 4);
-  }));
+  EXPECT_TRUE(area_shows(r.snapshot("edited.png"), 101, 183, 286, 202, 7,
+                         [] { draw_value_field(101, 183, 286, 202, " 未经对时 !", 4); }));
   EXPECT_EQ(log_times(r, "tone", "500 100").size(), 2u);
   EXPECT_LE(frames_clocked(r), 1);
 }
@@ -415,7 +417,7 @@ TEST(TriggerTime, EntryNeedsTheSyncFirst) {
       "wait 1s\n"
       "key Right 5\n"
       "key Enter\n"
-      "key Down 6\n"    // row 7, " 故障触发"
+      "key Down 6\n"   // row 7, " 故障触发"
       "key Enter\n"
       "wait 300ms\n"
       "snapshot refused.png\n"
@@ -441,7 +443,7 @@ TEST(TriggerTime, KeeperMovesATimeThatFellBehind) {
                              "key Enter\n"
                              "wait 300ms\n"
                              "snapshot replaced.png\n"
-                             "key Left\n"      // the hour (column 2)
+                             "key Left\n"   // the hour (column 2)
                              "key Enter\n"
                              "type 9\n"
                              "key Enter\n"
@@ -451,7 +453,7 @@ TEST(TriggerTime, KeeperMovesATimeThatFellBehind) {
                              "snapshot later-hour.png\n"
                              "key Esc\n"
                              "wait 300ms\n"
-                             "key Enter\n"     // 结束试验
+                             "key Enter\n"   // 结束试验
                              "wait 2s\n"
                              "end 0\n";
   auto r = run_sat(script);
@@ -485,9 +487,11 @@ TEST(TriggerTime, ATypedTimeIsTakenOrRefusedWithAWord) {
   for (const Case& c : cases) {
     const std::string script = std::string(SYNC) +
                                "key Down\n"
-                               "key Right\n"     // the hour (column 2)
+                               "key Right\n"   // the hour (column 2)
                                "key Enter\n"
-                               "type " + c.hour + "\n"
+                               "type " +
+                               c.hour +
+                               "\n"
                                "key Enter\n"
                                "wait 300ms\n"
                                "snapshot typed.png\n"
@@ -499,14 +503,14 @@ TEST(TriggerTime, ATypedTimeIsTakenOrRefusedWithAWord) {
                                "snapshot waiting.png\n"
                                "key Esc\n"
                                "wait 300ms\n"
-                               "key Enter\n"     // 结束试验
+                               "key Enter\n"   // 结束试验
                                "wait 2s\n"
                                "end 0\n";
     auto r = run_sat(script);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const bool refusal = hint_shows(
-        r.snapshot("typed.png"),
-        "提示：故障触发时刻设置有误，应大于当前时间至少２～３分钟，且在１２小时以内！");
+    const bool refusal =
+        hint_shows(r.snapshot("typed.png"),
+                   "提示：故障触发时刻设置有误，应大于当前时间至少２～３分钟，且在１２小时以内！");
     EXPECT_EQ(refusal, c.refused) << c.hour;
     EXPECT_EQ(log_times(r, "tone", "500 100").size(), c.refused ? 1u : 0u) << c.hour;
     // Whatever the field shows stays: the keeper does not replace it.
@@ -527,24 +531,26 @@ TEST(TriggerTime, APassedTriggerIsToldAndTheNextOneOffered) {
                          "key Esc\n"
                          "key F9\n"
                          "wait 50s\n"
-                         "click 560 315\n"    // the running lamp: 结束试验?
-                         "wait 75s\n"         // to 08:02:08, past the trigger minute
+                         "click 560 315\n"   // the running lamp: 结束试验?
+                         "wait 75s\n"        // to 08:02:08, past the trigger minute
                          "key n\n"
                          "wait 1s\n"
                          "snapshot passed.png\n";
     if (next) {
-      script += "key n\n"                     // wait for the next trigger time: 08:04
-                "wait 2s\n"
-                "snapshot next.png\n"
-                "wait 125s\n"                 // the fault at 08:04, its 5 s and the end tone
-                "key Enter\n"                 // 结束试验: yes
-                "wait 2s\n"
-                "key n\n"                     // no save
-                "wait 1s\n";
+      script +=
+          "key n\n"   // wait for the next trigger time: 08:04
+          "wait 2s\n"
+          "snapshot next.png\n"
+          "wait 125s\n"   // the fault at 08:04, its 5 s and the end tone
+          "key Enter\n"   // 结束试验: yes
+          "wait 2s\n"
+          "key n\n"   // no save
+          "wait 1s\n";
     } else {
-      script += "key Enter\n"                 // end the test
-                "wait 2s\n"
-                "snapshot ended.png\n";
+      script +=
+          "key Enter\n"   // end the test
+          "wait 2s\n"
+          "snapshot ended.png\n";
     }
     script += "end 0\n";
     auto r = run_sat(script);
@@ -575,8 +581,8 @@ TEST(Panel, ALoadEditIsCarriedIntoTheFaultState) {
   NEED_PROGRAM();
   const std::string edit =
       "key Tab\n"
-      "key PgUp\n"       // the load state
-      "key Down 4\n"     // Ib
+      "key PgUp\n"     // the load state
+      "key Down 4\n"   // Ib
       "key Enter\n"
       "wait 300ms\n"
       "type 3\n"
@@ -626,8 +632,9 @@ TEST(StopRequest, StopWhileWaitingOffersNoSave) {
 TEST(Pages, PgDnStopsAtTheGpsPage) {
   NEED_PROGRAM();
   // Menu item 5 (the model page), PgDn: menu item 6 and the GPS page; PgDn again: nothing.
-  auto r = run_sat("wait 1s\nkey Right 4\nkey PgDn\nwait 300ms\nsnapshot p6.png\n"
-                   "key PgDn\nwait 300ms\nsnapshot again.png\nend 0\n");
+  auto r = run_sat(
+      "wait 1s\nkey Right 4\nkey PgDn\nwait 300ms\nsnapshot p6.png\n"
+      "key PgDn\nwait 300ms\nsnapshot again.png\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto p6 = r.snapshot("p6.png");
   EXPECT_TRUE(area_shows(p6, 5, 33, 295, 58, 7, [] {
@@ -675,8 +682,8 @@ TEST(Help, ManualIsGb2312WithDosLineEnds) {
 
 TEST(ParameterFile, FirstStartWritesTheDefaults) {
   NEED_PROGRAM();
-  auto r = run_sat("wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 1s\nend 0\n",
-                   "");
+  auto r = run_sat(
+      "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 1s\nend 0\n", "");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   bool crlf = false;
   const auto lines = lines_of(r.read_file("qa-sat.crc"), &crlf);
@@ -689,8 +696,8 @@ TEST(ParameterFile, SerialSettingsAndNamesSurviveDamageAndASave) {
   // COM2, 2400 baud, odd parity, names of a and r; a damaged data-bits line and a bad
   // stop-bits value fall back to their defaults; the file is saved after the edit of the
   // stop bits (row 4 of page 6).
-  auto lines = sat_crc({{35, "trip_a"}, {38, "close_r"}, {48, "1"}, {49, "2"}, {50, "1"},
-                        {51, "7"}, {52, "x"}});
+  auto lines = sat_crc(
+      {{35, "trip_a"}, {38, "close_r"}, {48, "1"}, {49, "2"}, {50, "1"}, {51, "7"}, {52, "x"}});
   const std::string script =
       "wait 1s\n"
       "key Right 5\n"
@@ -698,13 +705,13 @@ TEST(ParameterFile, SerialSettingsAndNamesSurviveDamageAndASave) {
       "snapshot page6.png\n"
       "key Enter\n"
       "key Down 3\n"
-      "key Enter\n"      // stop bits: two
+      "key Enter\n"   // stop bits: two
       "key Esc\n"
       "key Esc\n"
       "wait 300ms\n"
-      "key Enter\n"      // 退出程序
+      "key Enter\n"   // 退出程序
       "wait 300ms\n"
-      "key Enter\n"      // 参数保存
+      "key Enter\n"   // 参数保存
       "wait 1s\n"
       "end 0\n";
   auto r = run_sat(script, lines);
@@ -713,9 +720,9 @@ TEST(ParameterFile, SerialSettingsAndNamesSurviveDamageAndASave) {
   const char* const shown[5] = {" ＣＯＭ２", " ２４００", " 奇校验", " １", " ８"};
   for (int row = 1; row <= 5; ++row) {
     const int y = 63 + 24 * (row - 1);
-    EXPECT_TRUE(area_shows(png, 101, y, 286, y + 19, 7, [&] {
-      draw_value_field(101, y, 286, y + 19, shown[row - 1], 0);
-    })) << "row " << row;
+    EXPECT_TRUE(area_shows(png, 101, y, 286, y + 19, 7,
+                           [&] { draw_value_field(101, y, 286, y + 19, shown[row - 1], 0); }))
+        << "row " << row;
   }
   const auto saved = lines_of(r.read_file("qa-sat.crc"));
   ASSERT_EQ(saved.size(), 52u);
@@ -725,4 +732,4 @@ TEST(ParameterFile, SerialSettingsAndNamesSurviveDamageAndASave) {
             (std::vector<std::string>{"1", "2", "1", "1", "0"}));
 }
 
-}  // namespace
+}   // namespace

@@ -19,4 +19,4 @@ inline void start_pc() {
   (void)started;
 }
 
-}  // namespace sat_test
+}   // namespace sat_test

@@ -76,7 +76,7 @@ TEST_F(SatTimer, HeldCurrentsDoNotCountAsHigh) {
 }
 
 TEST_F(SatTimer, SecondPulseRealignsThePhaseOncePerEdge) {
-  tick();                      // a reading without a delta: settled
+  tick();   // a reading without a delta: settled
   EXPECT_EQ(cts_settled, 1);
   set_line(pc::MSR_CTS, true);
   tick();
@@ -106,7 +106,7 @@ TEST_F(SatTimer, MinutePulseStartsTheFaultOnlyWhenArmed) {
   set_line(pc::MSR_RI, true);
   tick();
   set_line(pc::MSR_RI, false);
-  output_ticks = 0;              // Ua at the closing angle 0 on the next tick
+  output_ticks = 0;   // Ua at the closing angle 0 on the next tick
   output_seconds = 0;
   tick();
   EXPECT_EQ(run_state, STATE_FAULT);
@@ -117,12 +117,12 @@ TEST_F(SatTimer, MinutePulseStartsTheFaultOnlyWhenArmed) {
 TEST_F(SatTimer, FaultWaitsForTheAngleWindowAndIgnoresSecondPulses) {
   scheme_settings.closing_angle = 90.0f;
   gps_armed = 1;
-  tick();                        // settled
+  tick();   // settled
   output_ticks = 0;
   output_seconds = 0;
   set_line(pc::MSR_RI, true);
   set_line(pc::MSR_RI, false);
-  tick();                        // the request; Ua is near 0 degrees, not 90
+  tick();   // the request; Ua is near 0 degrees, not 90
   EXPECT_EQ(fault_requested, 1);
   EXPECT_EQ(run_state, STATE_LOAD);
   // A second pulse edge while the start is pending is not read.
@@ -140,4 +140,4 @@ TEST_F(SatTimer, FaultWaitsForTheAngleWindowAndIgnoresSecondPulses) {
   EXPECT_NEAR(phase, 90.0, 360.0 / 76.0 + 1e-3);
 }
 
-}  // namespace
+}   // namespace

@@ -10,21 +10,24 @@
 #include <string>
 
 #include "pc/pc.h"
-#include "satsync.h"  // hit_panel_cell_of_six
-#include "scheme.h"   // ModelSettings, InputChange, the parameter-file reader, report helpers
+#include "satsync.h"   // hit_panel_cell_of_six
+#include "scheme.h"    // ModelSettings, InputChange, the parameter-file reader, report helpers
 
 // ---- sequence model -----------------------------------------------------------------------
 
 constexpr int SEQ_STATE_COUNT = 7;
 constexpr int SEQ_INITIAL = 0, SEQ_END = 6;
-constexpr int SEQ_TYPE_COUNT = 12;        // 0 arbitrary, 1 no-load, 2..11 fault types
+constexpr int SEQ_TYPE_COUNT = 12;   // 0 arbitrary, 1 no-load, 2..11 fault types
 constexpr int SEQ_NAME_COUNT = 12;
 constexpr int SEQ_OUTPUT_COUNT = 4;
 constexpr float SEQ_VOLTAGE_LIMIT = 75.0f;
 constexpr float SEQ_CURRENT_LIMIT = 30.0f;
 
 enum SeqStateType : int16_t {
-  SEQ_TYPE_ARBITRARY = 0, SEQ_TYPE_NO_LOAD = 1, SEQ_TYPE_AE = 2, SEQ_TYPE_ABC = 11,
+  SEQ_TYPE_ARBITRARY = 0,
+  SEQ_TYPE_NO_LOAD = 1,
+  SEQ_TYPE_AE = 2,
+  SEQ_TYPE_ABC = 11,
 };
 enum ControlMode : int16_t { CONTROL_BY_KEY = 0, CONTROL_BY_TIME = 1 };
 
@@ -82,7 +85,7 @@ bool seq_save_parameters();
 
 // ---- timer routine and binary I/O ----------------------------------------------------------
 
-constexpr int SEQ_TRACK_ENTRIES = 121;    // entry 0 the state at the start, 1..120 changes
+constexpr int SEQ_TRACK_ENTRIES = 121;   // entry 0 the state at the start, 1..120 changes
 using SeqInputTrack = std::array<InputChange, SEQ_TRACK_ENTRIES>;
 
 extern Shared<int16_t> playing_state;

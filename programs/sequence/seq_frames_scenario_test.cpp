@@ -27,7 +27,8 @@ TEST(SeqFrames, TheBuiltInSequenceStateByStateWordByWord) {
   // 90 degrees, KL = 0.67, 5 A): Ia = 5 A lagging Ea by 90, Ua = 5 x 0.95 x 1.67 V.
   // qa-seq plays no Ux.
   const double e = 57.735;
-  const cplx ea = std::polar(e, 0.0), eb = std::polar(e, -2 * PI / 3), ec = std::polar(e, 2 * PI / 3);
+  const cplx ea = std::polar(e, 0.0), eb = std::polar(e, -2 * PI / 3),
+             ec = std::polar(e, 2 * PI / 3);
   const std::array<cplx, 7> no_load = {ea, eb, ec, 0, 0, 0, 0};
   const std::array<cplx, 7> a_e = {5 * 0.95 * 1.67, eb, ec, std::polar(5.0, -PI / 2), 0, 0, 0};
   const double ticks_per_s = 1193180.0 / 314.0;
@@ -65,4 +66,4 @@ TEST(SeqFrames, TheBuiltInSequenceStateByStateWordByWord) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -13,11 +13,11 @@ namespace {
 
 struct GuardedWait {
   const char* name;
-  int state;          // the state that outputs 3 x 25 A (6: the end state)
-  bool by_time;       // control by time (state 1 lasts 0.1 s), else by key
+  int state;      // the state that outputs 3 x 25 A (6: the end state)
+  bool by_time;   // control by time (state 1 lasts 0.1 s), else by key
 };
 
-}  // namespace
+}   // namespace
 
 TEST(HighCurrentGuard, HoldsThroughTheWaitsOfEveryState) {
   const GuardedWait waits[] = {

@@ -7,8 +7,8 @@
 namespace {
 
 const char* const menu_labels[12] = {
-    "起始态", "状态①", "状态②", "状态③", "状态④", "状态⑤",
-    "结束态", " 模型",  " 预览",  " 报告",  "试验 F9", "退出ESC",
+    "起始态", "状态①", "状态②", "状态③", "状态④",   "状态⑤",
+    "结束态", " 模型", " 预览", " 报告", "试验 F9", "退出ESC",
 };
 
 constexpr float VERSION = 5.7f;
@@ -112,33 +112,46 @@ void handle_key(int key) {
         seq_save_results();
       break;
     case KEY_UP:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
-      else if (mode == FOCUS_PANEL) panel_row_move(-1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_UP);
+      else if (mode == FOCUS_PANEL)
+        panel_row_move(-1);
       break;
     case KEY_DOWN:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
-      else if (mode == FOCUS_PANEL) panel_row_move(1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_DOWN);
+      else if (mode == FOCUS_PANEL)
+        panel_row_move(1);
       break;
     case KEY_LEFT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
-      else if (mode == FOCUS_MENU) menu_column_move(-1);
-      else panel_column_move(-1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_LEFT);
+      else if (mode == FOCUS_MENU)
+        menu_column_move(-1);
+      else
+        panel_column_move(-1);
       break;
     case KEY_RIGHT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
-      else if (mode == FOCUS_MENU) menu_column_move(1);
-      else panel_column_move(1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_RIGHT);
+      else if (mode == FOCUS_MENU)
+        menu_column_move(1);
+      else
+        panel_column_move(1);
       break;
     case KEY_PGUP:
-      if (mode == FOCUS_PANEL) panel_page_step(-1);
-      else previous_page();
+      if (mode == FOCUS_PANEL)
+        panel_page_step(-1);
+      else
+        previous_page();
       break;
     case KEY_PGDN:
-      if (mode == FOCUS_PANEL) panel_page_step(1);
-      else seq_next_page();
+      if (mode == FOCUS_PANEL)
+        panel_page_step(1);
+      else
+        seq_next_page();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -158,7 +171,7 @@ void main_loop_pass() {
   while (!quit_requested && key_waiting()) handle_key(read_key_code());
 }
 
-}  // namespace
+}   // namespace
 
 void seq_enter_panel_focus() {
   hide_focus();
@@ -182,8 +195,10 @@ void seq_ask_leave() {
 void seq_preview_choice() {
   static const char* const rows[2] = {" 状态预览", " 图形预览"};
   const int c = pick_from_list(430, 330, 550, 2, rows, 0, 0, " 预览选项");
-  if (c == 0) seq_preview_window();
-  else if (c == 1) seq_graphic_preview();
+  if (c == 0)
+    seq_preview_window();
+  else if (c == 1)
+    seq_graphic_preview();
 }
 
 void seq_place_menu_focus() {
@@ -212,8 +227,10 @@ void seq_activate_menu_item() {
     if (!test_running) {
       static const char* const rows[2] = {" 文本方式", " 图形方式"};
       const int c = pick_from_list(415, 330, 565, 2, rows, 0, 0, " 报告显示方式");
-      if (c == 1) seq_view_waveform();
-      else if (c == 0) seq_view_report();
+      if (c == 1)
+        seq_view_waveform();
+      else if (c == 0)
+        seq_view_report();
     }
   } else if (item == 11) {
     if (!test_running) seq_start_test();
@@ -267,9 +284,12 @@ int16_t seq_hit_page_field(int16_t act) {
     const int16_t row = int16_t(i + 1);
     const bool wide = (page == 1 || page == 7) && (i <= 2 || i == 6);
     int16_t column = 0;
-    if (pointer_x >= 11 && pointer_x <= 91) column = 1;
-    else if (pointer_x >= 101 && pointer_x <= (wide ? 286 : 186)) column = 2;
-    else if (pointer_x >= 201 && pointer_x <= 286 && seq_has_column3(page, row)) column = 3;
+    if (pointer_x >= 11 && pointer_x <= 91)
+      column = 1;
+    else if (pointer_x >= 101 && pointer_x <= (wide ? 286 : 186))
+      column = 2;
+    else if (pointer_x >= 201 && pointer_x <= 286 && seq_has_column3(page, row))
+      column = 3;
     if (column == 0) return 0;
     if (act) {
       focus_row = row;

@@ -10,8 +10,8 @@ using namespace seq_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                            \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq"))    \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq")) \
   GTEST_FAIL() << "qa-seq is not in " << bench::bench_dir()
 
 struct Refusal {
@@ -26,12 +26,14 @@ TEST(Refusals, AStateOverTheLimitsIsNotOutput) {
       {{{LINE_FAULT_MODEL, "0"}, {LINE_ZS_MAG, "0.100000"}, {state_line(1, ZD_MAG), "0.100000"}},
        "提示：状态 1 计算出的短路电流太大, 请增大电源阻抗Zs, 或增大短路阻抗Zl!"},
       // Constant voltage: a fault voltage above the rated voltage.
-      {{{LINE_FAULT_MODEL, "1"}, {state_line(3, USC), "70.000000"},
+      {{{LINE_FAULT_MODEL, "1"},
+        {state_line(3, USC), "70.000000"},
         {state_line(3, ZD_MAG), "5.000000"}},
        "提示：状态 3 短路电压太大, 请减小短路电压!"},
       // Constant current: 30 A itself is within the limit, the fault voltage it drives
       // through 1.9 ohm is not.
-      {{{LINE_RATED, "75.000000"}, {state_line(1, ISC), "30.000000"},
+      {{{LINE_RATED, "75.000000"},
+        {state_line(1, ISC), "30.000000"},
         {state_line(1, ZD_MAG), "2.000000"}},
        "提示：状态 1 计算出的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!"},
   };
@@ -50,7 +52,8 @@ TEST(Refusals, AStateOverTheLimitsIsNotOutput) {
 TEST(Refusals, TheRatedVoltageIsAllowedWithConstantVoltage) {
   NEED_PROGRAM();
   auto r = run_seq("wait 1s\nkey F9\nwait 4s\nsnapshot first.png\nkey n\nwait 2s\nend 0\n",
-                   crc({{LINE_FAULT_MODEL, "1"}, {state_line(1, USC), "57.735001"},
+                   crc({{LINE_FAULT_MODEL, "1"},
+                        {state_line(1, USC), "57.735001"},
                         {state_line(1, ZD_MAG), "5.000000"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("first.png"), "开始试验", "确认是否开始试验？"));
@@ -64,7 +67,8 @@ TEST(Ending, NoAtTheFirstQuestionAfterACompleteRunOffersNoReport) {
                         "snapshot after-no.png\nkey F10\nwait 1s\nsnapshot f10.png\nend 0\n";
   auto r = run_seq(s);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
   EXPECT_TRUE(hint_shows(r.snapshot("zero.png"),
                          "提示: 当前输出为 0 状态，确认后进入起始状态，否则退出试验..."));
   EXPECT_FALSE(box_shows(r.snapshot("after-no.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
@@ -100,18 +104,24 @@ TEST(Ending, TheEndStateQuestionRepeatsUntilYes) {
                         end_and_save(false) + "end 0\n";
   auto r = run_seq(s);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("again.png"), "结束试验", "试验已经进入结束状态, 是否结束试验？"));
-  EXPECT_TRUE(box_shows(r.snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("again.png"), "结束试验", "试验已经进入结束状态, 是否结束试验？"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
 }
 
 TEST(Ending, HighCurrentGuardEndsTheRun) {
   NEED_PROGRAM();
   // 30 A in state 1 for 60 s: the guard allows 10 s.
-  std::map<int, std::string> l{{state_line(1, ISC), "30.000000"}, {state_line(1, DURATION), "60.000000"}};
-  auto r = run_seq(start_script() + "wait 12s\nsnapshot guard.png\nkey Enter\nwait 1s\n"
-                   "snapshot after.png\nend 0\n", crc(l));
+  std::map<int, std::string> l{{state_line(1, ISC), "30.000000"},
+                               {state_line(1, DURATION), "60.000000"}};
+  auto r = run_seq(start_script() +
+                       "wait 12s\nsnapshot guard.png\nkey Enter\nwait 1s\n"
+                       "snapshot after.png\nend 0\n",
+                   crc(l));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("guard.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("guard.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
   EXPECT_FALSE(box_shows(r.snapshot("after.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
   // The guard acts 10 s into state 1; 1 s of zero output, then the short tone.
   const auto ch = output_changes(r);
@@ -125,8 +135,9 @@ TEST(Ending, HighCurrentGuardEndsTheRun) {
 
 TEST(Starting, AClickOnTheRunningLampStartsATest) {
   NEED_PROGRAM();
-  auto r = run_seq("wait 1s\nclick 565 297\nwait 4s\nmove 600 470\nwait 100ms\n"
-                   "snapshot first.png\nkey n\nwait 2s\nend 0\n");
+  auto r = run_seq(
+      "wait 1s\nclick 565 297\nwait 4s\nmove 600 470\nwait 100ms\n"
+      "snapshot first.png\nkey n\nwait 2s\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("first.png"), "开始试验", "确认是否开始试验？"));
   // 3 s of zero output: the timer ran with every channel at 8000h.
@@ -138,11 +149,13 @@ TEST(Help, F1ShowsTheManual) {
   NEED_PROGRAM();
   if (!std::filesystem::exists(bench::bench_dir() / "HELP" / "qa-seq.hlp"))
     GTEST_FAIL() << "no HELP/qa-seq.hlp in " << bench::bench_dir();
-  auto r = run_seq("wait 1s\nkey F1\nwait 500ms\nmove 300 200\nwait 100ms\nsnapshot help.png\n"
-                   "key Esc\nwait 500ms\nend 0\n");
+  auto r = run_seq(
+      "wait 1s\nkey F1\nwait 500ms\nmove 300 200\nwait 100ms\nsnapshot help.png\n"
+      "key Esc\nwait 500ms\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(hint_shows(r.snapshot("help.png"),
-                         "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
+  EXPECT_TRUE(hint_shows(
+      r.snapshot("help.png"),
+      "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
 }
 
-}  // namespace
+}   // namespace

@@ -10,15 +10,16 @@
 StateSequence state_sequence{};
 
 const char* const seq_state_names[SEQ_NAME_COUNT] = {
-    " 起始态", " 故障",   " 转换故障", " 跳闸",   " 重合",   " 再跳闸",
-    " 结束态", " 状态①", " 状态②",   " 状态③", " 状态④", " 状态⑤",
+    " 起始态", " 故障",  " 转换故障", " 跳闸",  " 重合",  " 再跳闸",
+    " 结束态", " 状态①", " 状态②",    " 状态③", " 状态④", " 状态⑤",
 };
 
 const char* const seq_type_names[SEQ_TYPE_COUNT + 5] = {
-    " 任意状态", " 空载状态", " Ａ相接地", " Ｂ相接地", " Ｃ相接地", " ＡＢ相间",
-    " ＢＣ相间", " ＣＡ相间", " ＡＢ接地", " ＢＣ接地", " ＣＡ接地", " 三相短路",
-    " 状态试验专用报告 1", " 状态试验专用报告 2", " 状态试验专用报告 3",
-    " 状态试验专用报告 4", " 状态试验专用报告 5",
+    " 任意状态",           " 空载状态",           " Ａ相接地",           " Ｂ相接地",
+    " Ｃ相接地",           " ＡＢ相间",           " ＢＣ相间",           " ＣＡ相间",
+    " ＡＢ接地",           " ＢＣ接地",           " ＣＡ接地",           " 三相短路",
+    " 状态试验专用报告 1", " 状态试验专用报告 2", " 状态试验专用报告 3", " 状态试验专用报告 4",
+    " 状态试验专用报告 5",
 };
 
 namespace {
@@ -138,15 +139,15 @@ std::vector<ParamField> parameter_fields(StateSequence& q, const StateSequence& 
   return f;
 }
 
-}  // namespace
+}   // namespace
 
 void seq_default_sequence() {
   StateSequence& q = state_sequence;
   q.state_count = 7;
   q.control_mode = CONTROL_BY_TIME;
   q.loop_count = 1;
-  q.model = ModelSettings{FAULT_MODEL_CURRENT, 57.735f, 50.0f, {1.0f, 90.0f}, {0.67f, 0.0f},
-                          {0.67f, 0.0f}};
+  q.model = ModelSettings{FAULT_MODEL_CURRENT, 57.735f,       50.0f,
+                          {1.0f, 90.0f},       {0.67f, 0.0f}, {0.67f, 0.0f}};
   for (int i = 0; i < SEQ_STATE_COUNT; ++i) {
     SeqState& s = q.states[size_t(i)];
     const DefaultState& d = default_states[i];
@@ -183,8 +184,7 @@ void seq_compute_all_states() {
   for (int i = 0; i < SEQ_STATE_COUNT; ++i) seq_compute_state(i);
 }
 
-void seq_limit_message(int16_t fault_model, int kind, const char* label, char* out,
-                       size_t size) {
+void seq_limit_message(int16_t fault_model, int kind, const char* label, char* out, size_t size) {
   static const char* const messages[3][2] = {
       {"提示：%s 计算出的短路电压越限, 请减小减小电源阻抗Zs!",
        "提示：%s 计算出的短路电流太大, 请增大电源阻抗Zs, 或增大短路阻抗Zl!"},

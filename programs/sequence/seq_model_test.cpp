@@ -38,8 +38,8 @@ TEST_F(Model, NoLoadIsTheRatedVoltageWithoutCurrent) {
 struct HandSet {
   std::complex<double> u[3], i[3];
 };
-HandSet constant_current_set(int type, int direction, double e, double isc,
-                             std::complex<double> zl, std::complex<double> kl) {
+HandSet constant_current_set(int type, int direction, double e, double isc, std::complex<double> zl,
+                             std::complex<double> kl) {
   using C = std::complex<double>;
   const double rad = 3.14159265358979323846 / 180.0;
   const C emf[3] = {std::polar(e, 0.0), std::polar(e, -120 * rad), std::polar(e, 120 * rad)};
@@ -99,14 +99,15 @@ TEST_F(Model, EveryFaultMatchesTheFaultModelWithinOneTurn) {
             const Phasor* got[2] = {&s.voltages[p], &s.currents[p]};
             const std::complex<double> want[2] = {h.u[p], h.i[p]};
             for (int k = 0; k < 2; ++k) {
-              SCOPED_TRACE(testing::Message() << "type " << type << " direction " << direction
-                                              << " Zd angle " << zd_angle << " phase " << p
-                                              << (k ? " current" : " voltage"));
+              SCOPED_TRACE(testing::Message()
+                           << "type " << type << " direction " << direction << " Zd angle "
+                           << zd_angle << " phase " << p << (k ? " current" : " voltage"));
               EXPECT_NEAR(got[k]->mag, std::abs(want[k]), 1e-3);
               if (std::abs(want[k]) > 1e-3) {
-                EXPECT_NEAR(std::remainder(got[k]->ang - std::arg(want[k]) * 180 / 3.14159265358979323846,
-                                           360.0),
-                            0.0, 1e-2);
+                EXPECT_NEAR(
+                    std::remainder(got[k]->ang - std::arg(want[k]) * 180 / 3.14159265358979323846,
+                                   360.0),
+                    0.0, 1e-2);
               }
             }
           }
@@ -139,14 +140,14 @@ struct LimitCase {
 
 TEST_F(Model, TheCheckNamesTheFirstStateAndTheLimit) {
   const LimitCase cases[] = {
-      {2, 1, SEQ_TYPE_ARBITRARY, 80.0f, 0.0f, 1, 1},    // 80 V typed in
-      {2, 3, SEQ_TYPE_ARBITRARY, 80.0f, 35.0f, 3, 2},   // both over: the current
-      {2, 5, SEQ_TYPE_ARBITRARY, 0.0f, 30.5f, 5, 2},    // a state that time control skips
-      {2, 1, SEQ_TYPE_ARBITRARY, 75.0f, 30.0f, -1, 0},  // at the limits
-      {1, 1, SEQ_TYPE_ARBITRARY, 70.0f, 0.0f, -1, 0},   // typed in: 75 V with any model
-      {1, 1, SEQ_TYPE_AE, 70.0f, 0.0f, 1, 1},           // a fault: the rated voltage
-      {0, 1, SEQ_TYPE_AE, 70.0f, 0.0f, -1, 0},          // constant Zs: 75 V
-      {2, 6, SEQ_TYPE_ARBITRARY, NAN, 0.0f, 6, 1},      // not a number is never within
+      {2, 1, SEQ_TYPE_ARBITRARY, 80.0f, 0.0f, 1, 1},     // 80 V typed in
+      {2, 3, SEQ_TYPE_ARBITRARY, 80.0f, 35.0f, 3, 2},    // both over: the current
+      {2, 5, SEQ_TYPE_ARBITRARY, 0.0f, 30.5f, 5, 2},     // a state that time control skips
+      {2, 1, SEQ_TYPE_ARBITRARY, 75.0f, 30.0f, -1, 0},   // at the limits
+      {1, 1, SEQ_TYPE_ARBITRARY, 70.0f, 0.0f, -1, 0},    // typed in: 75 V with any model
+      {1, 1, SEQ_TYPE_AE, 70.0f, 0.0f, 1, 1},            // a fault: the rated voltage
+      {0, 1, SEQ_TYPE_AE, 70.0f, 0.0f, -1, 0},           // constant Zs: 75 V
+      {2, 6, SEQ_TYPE_ARBITRARY, NAN, 0.0f, 6, 1},       // not a number is never within
   };
   for (const LimitCase& c : cases) {
     seq_default_sequence();
@@ -192,4 +193,4 @@ TEST_F(Model, PreviewDurationsInKeyControl) {
   EXPECT_FLOAT_EQ(run[6], 0.0f);
 }
 
-}  // namespace
+}   // namespace

@@ -54,7 +54,8 @@ void draw_state_rows(int16_t page) {
   char text[48];
   const bool middle = i >= 1 && i <= 5;
   row_label(1, " 状态名称", true);
-  field(page, 1, 2, s.name_index >= 0 && s.name_index < SEQ_NAME_COUNT ? seq_state_names[s.name_index] : "",
+  field(page, 1, 2,
+        s.name_index >= 0 && s.name_index < SEQ_NAME_COUNT ? seq_state_names[s.name_index] : "",
         true);
   row_label(2, " 状态类型", true);
   field(page, 2, 2, s.type >= 0 && s.type < SEQ_TYPE_COUNT ? seq_type_names[s.type] : "", true);
@@ -113,7 +114,8 @@ void draw_model_rows() {
   char text[48];
   const int16_t page = 8;
   row_label(1, " 计算模型", true);
-  field(page, 1, 2, model_names[m.fault_model >= 0 && m.fault_model <= 2 ? m.fault_model : 2], true);
+  field(page, 1, 2, model_names[m.fault_model >= 0 && m.fault_model <= 2 ? m.fault_model : 2],
+        true);
   row_label(2, " 额定电压", true);
   number_text(text, sizeof text, VOLT, m.rated_voltage);
   field(page, 2, 2, text, true);
@@ -260,7 +262,10 @@ void edit_state_field(int16_t page, int16_t row, int16_t column) {
       s.isc = edit_in(row, 2, s.isc, 30.0f, 0.0f);
       recompute = true;
       break;
-    case 8: case 9: case 10: case 11: {
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
       OutputSwitch& o = s.outputs[size_t(row - 8)];
       if (column == 1 || column == 2) o.state = o.state ? 0 : 1;
       if (column == 1 || column == 3) o.time = edit_in(row, 3, o.time, s.duration, 0.0f);
@@ -273,8 +278,7 @@ void edit_state_field(int16_t page, int16_t row, int16_t column) {
       for (auto& o : s.outputs)
         if (o.time > s.duration) o.time = s.duration;
       break;
-    default:
-      return;
+    default: return;
   }
   if (recompute) {
     seq_compute_state(i);
@@ -307,14 +311,13 @@ void edit_model_field(int16_t row, int16_t column) {
       if (column == 1 || column == 2) m.kl.re = edit_in(row, 2, m.kl.re, 10.0f, -10.0f);
       if (column == 1 || column == 3) m.kl.im = edit_in(row, 3, m.kl.im, 10.0f, -10.0f);
       break;
-    default:
-      return;
+    default: return;
   }
   seq_compute_all_states();
   redraw_after_edit();
 }
 
-}  // namespace
+}   // namespace
 
 bool seq_has_column3(int16_t page, int16_t row) {
   if (page >= 2 && page <= 6) return row == 4 || (row >= 8 && row <= 11);
@@ -331,9 +334,7 @@ int16_t seq_page_row_count() {
   }
 }
 
-int16_t seq_page_column_count() {
-  return seq_has_column3(current_page, focus_row) ? 3 : 2;
-}
+int16_t seq_page_column_count() { return seq_has_column3(current_page, focus_row) ? 3 : 2; }
 
 void seq_place_field_focus(int16_t row, int16_t column, int16_t page) {
   const int y1 = page_row_y(row);
@@ -391,7 +392,8 @@ void seq_draw_page() {
   if (page == 1)
     show_hint("");
   else if (page <= 6)
-    show_hint("提示：开出量(断开/闭合)时间为进入本状态后的相对时间！ 按 Ｆ８(Aux2) 可进行状态预览...");
+    show_hint(
+        "提示：开出量(断开/闭合)时间为进入本状态后的相对时间！ 按 Ｆ８(Aux2) 可进行状态预览...");
   else if (page == 7)
     show_hint("提示：按 Ｆ８(Aux2) 可进行状态预览...");
   else
@@ -469,7 +471,8 @@ void seq_edit_phasor() {
   const float limit = row <= 3 ? SEQ_VOLTAGE_LIMIT : SEQ_CURRENT_LIMIT;
   if (column == 1 || column == 2) p.mag = edit_number(366, y, 451, y + 19, 8, p.mag, limit, 0.0f);
   if (column == 1 || column == 3)
-    p.ang = clamp_value(edit_number(466, y, 551, y + 19, 8, p.ang, 360.0f, -360.0f), 360.0f, -360.0f);
+    p.ang =
+        clamp_value(edit_number(466, y, 551, y + 19, 8, p.ang, 360.0f, -360.0f), 360.0f, -360.0f);
   if (column == 1) unhighlight_rect(&focus_rect);
   seq_draw_phasor_panel();
   if (column == 1) highlight_rect(&focus_rect);

@@ -11,8 +11,8 @@ using namespace seq_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                            \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq"))    \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq")) \
   GTEST_FAIL() << "qa-seq is not in " << bench::bench_dir()
 
 // Leave the program by its menu button, saving the parameters.
@@ -31,8 +31,8 @@ TEST(Parameters, FirstStartWritesTheBuiltInSequence) {
   EXPECT_EQ(at(1), "7");
   EXPECT_EQ(at(LINE_CONTROL_MODE), "1");
   const char* types[7] = {"1", "2", "1", "2", "1", "1", "1"};
-  const char* durations[7] = {"0.000000", "0.065000", "0.670000", "0.080000", "0.500000",
-                              "0.000000", "0.000000"};
+  const char* durations[7] = {"0.000000", "0.065000", "0.670000", "0.080000",
+                              "0.500000", "0.000000", "0.000000"};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(at(state_line(i, TYPE)), types[i]) << i;
     EXPECT_EQ(at(state_line(i, DIRECTION)), "0") << i;
@@ -56,8 +56,8 @@ TEST(Parameters, FirstStartWritesTheBuiltInSequence) {
   EXPECT_EQ(at(state_line(0, IA_MAG)), "0.000000");
   EXPECT_NEAR(std::atof(at(state_line(1, UA_MAG)).c_str()), 5 * 0.95 * 1.67, 1e-4);
   EXPECT_EQ(at(state_line(1, IA_MAG)), "5.000000");
-  const char* model[9] = {"2", "57.735001", "50.000000", "1.000000", "90.000000",
-                          "0.670000", "0.000000", "0.670000", "0.000000"};
+  const char* model[9] = {"2",        "57.735001", "50.000000", "1.000000", "90.000000",
+                          "0.670000", "0.000000",  "0.670000",  "0.000000"};
   for (int k = 0; k < 9; ++k) EXPECT_EQ(at(LINE_FAULT_MODEL + k), model[k]) << k;
   const char* names[7] = {"0", "1", "3", "4", "5", "11", "6"};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(at(LINE_NAME0 + k), names[k]) << k;
@@ -67,14 +67,14 @@ TEST(Parameters, FirstStartWritesTheBuiltInSequence) {
 TEST(Parameters, BadValuesFallBackFieldByField) {
   NEED_PROGRAM();
   const std::map<int, std::string> bad = {
-      {state_line(1, DURATION), "abc"},     // not a number
-      {state_line(2, TYPE), "42"},          // no such type
-      {state_line(4, ZD_ANG), "nan"},       // not finite
+      {state_line(1, DURATION), "abc"},        // not a number
+      {state_line(2, TYPE), "42"},             // no such type
+      {state_line(4, ZD_ANG), "nan"},          // not finite
       {state_line(3, DURATION), "0.123000"},   // valid: kept
-      {LINE_NAME0 + 2, "-3"},               // no such name
-      {LINE_NAME0, "5"},                    // the initial state is always named 0
-      {LINE_LOOPS, "99"},                   // above 30
-      {LINE_FREQUENCY, "60.000000"},        // valid: kept
+      {LINE_NAME0 + 2, "-3"},                  // no such name
+      {LINE_NAME0, "5"},                       // the initial state is always named 0
+      {LINE_LOOPS, "99"},                      // above 30
+      {LINE_FREQUENCY, "60.000000"},           // valid: kept
   };
   auto r = run_seq(std::string("wait 1s\n") + kLeaveAndSave, crc(bad));
   const auto l = lines_of(r.read_file("qa-seq.crc"));
@@ -108,23 +108,24 @@ TEST(Parameters, ValuesSurviveASaveAndARestart) {
   // Changed settings of every kind, in a complete file; the program is made to save by
   // toggling the control mode twice on page 1.
   const std::map<int, std::string> changed = {
-      {LINE_CONTROL_MODE, "0"}, {state_line(2, DURATION), "1.250000"},
+      {LINE_CONTROL_MODE, "0"},       {state_line(2, DURATION), "1.250000"},
       {output_state_line(4, 1), "1"}, {output_time_line(4, 1), "0.400000"},
-      {state_line(5, TYPE), "11"}, {state_line(5, DIRECTION), "1"}, {LINE_NAME0 + 5, "2"},
-      {LINE_LOOPS, "7"}, {LINE_FREQUENCY, "55.500000"}, {state_line(6, TYPE), "0"},
+      {state_line(5, TYPE), "11"},    {state_line(5, DIRECTION), "1"},
+      {LINE_NAME0 + 5, "2"},          {LINE_LOOPS, "7"},
+      {LINE_FREQUENCY, "55.500000"},  {state_line(6, TYPE), "0"},
   };
   // First a run that writes the computed phasors of state 5 (three-phase, reverse).
-  auto first = run_seq(
-      "wait 1s\nkey Enter\nwait 300ms\nkey Down 6\nkey Enter\nkey Enter\nwait 300ms\n" +
-          std::string(kLeaveAndSave),
-      crc(changed));
+  auto first =
+      run_seq("wait 1s\nkey Enter\nwait 300ms\nkey Down 6\nkey Enter\nkey Enter\nwait 300ms\n" +
+                  std::string(kLeaveAndSave),
+              crc(changed));
   const std::string written = first.read_file("qa-seq.crc");
   ASSERT_EQ(lines_of(written).size(), 215u) << first.log_text;
   // The same file read again and saved again is unchanged.
-  auto second = run_seq(
-      "wait 1s\nkey Enter\nwait 300ms\nkey Down 6\nkey Enter\nkey Enter\nwait 300ms\n" +
-          std::string(kLeaveAndSave),
-      written);
+  auto second =
+      run_seq("wait 1s\nkey Enter\nwait 300ms\nkey Down 6\nkey Enter\nkey Enter\nwait 300ms\n" +
+                  std::string(kLeaveAndSave),
+              written);
   EXPECT_EQ(second.read_file("qa-seq.crc"), written);
   const auto l = lines_of(written);
   for (const auto& [line, value] : changed) EXPECT_EQ(l.at(size_t(line - 1)), value) << line;
@@ -133,9 +134,10 @@ TEST(Parameters, ValuesSurviveASaveAndARestart) {
 TEST(Parameters, AFailedSaveIsReportedAndTheProgramStays) {
   NEED_PROGRAM();
   // qa-seq.crc is a directory: nothing can be written there.
-  auto r = run_seq("wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
-                   "snapshot failed.png\nkey Enter\nwait 500ms\nsnapshot still.png\nend 4\n",
-                   "", "", {{"qa-seq.crc/keep", "x"}});
+  auto r = run_seq(
+      "wait 1s\nkey Esc\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
+      "snapshot failed.png\nkey Enter\nwait 500ms\nsnapshot still.png\nend 4\n",
+      "", "", {{"qa-seq.crc/keep", "x"}});
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "参数保存", "文件 qa-seq.crc 写入失败！"));
 }
@@ -213,15 +215,17 @@ TEST(Editing, AChangedSettingGivesUpTheUnsavedResults) {
   // A complete run, no at the save question; then the loop count is changed (page 1,
   // row 8): F10 has nothing to save any more. A field that does not change anything
   // (the state name of the initial state) keeps them.
-  const std::string s = start_script() + "wait 14s\nmove 600 470\nkey Enter\nwait 2s\nkey n\n"
-                        "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"   // row 1: no editor
-                        "key F10\nwait 500ms\nsnapshot kept.png\nkey n\nwait 300ms\n"
-                        "key Up\nkey Enter\nwait 200ms\ntype 3\nkey Enter\nwait 300ms\n"   // row 8
-                        "key F10\nwait 500ms\nsnapshot gone.png\nend 0\n";
+  const std::string s =
+      start_script() +
+      "wait 14s\nmove 600 470\nkey Enter\nwait 2s\nkey n\n"
+      "wait 1s\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"   // row 1: no editor
+      "key F10\nwait 500ms\nsnapshot kept.png\nkey n\nwait 300ms\n"
+      "key Up\nkey Enter\nwait 200ms\ntype 3\nkey Enter\nwait 300ms\n"   // row 8
+      "key F10\nwait 500ms\nsnapshot gone.png\nend 0\n";
   auto r = run_seq(s);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("kept.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
   EXPECT_FALSE(box_shows(r.snapshot("gone.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
 }
 
-}  // namespace
+}   // namespace

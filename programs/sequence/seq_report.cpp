@@ -56,11 +56,12 @@ void run_viewer(const char* argument) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 std::array<float, SEQ_STATE_COUNT> seq_file_durations(bool for_preview) {
   std::array<float, SEQ_STATE_COUNT> d{};
-  for (int i = 0; i < SEQ_STATE_COUNT; ++i) d[size_t(i)] = state_sequence.states[size_t(i)].duration;
+  for (int i = 0; i < SEQ_STATE_COUNT; ++i)
+    d[size_t(i)] = state_sequence.states[size_t(i)].duration;
   if (state_sequence.control_mode == CONTROL_BY_TIME) return d;
   for (int i = 1; i <= 5; ++i) {
     if (!for_preview) {
@@ -68,7 +69,8 @@ std::array<float, SEQ_STATE_COUNT> seq_file_durations(bool for_preview) {
       continue;
     }
     float latest = 0.0f;
-    for (const auto& o : state_sequence.states[size_t(i)].outputs) latest = std::max(latest, o.time);
+    for (const auto& o : state_sequence.states[size_t(i)].outputs)
+      latest = std::max(latest, o.time);
     d[size_t(i)] = latest > 0.1f ? latest + 0.1f : 0.1f;
   }
   return d;
@@ -123,7 +125,8 @@ bool seq_write_report(const char* dos_path, const pc::DosDate& d, const pc::DosT
   std::fputs("\n\n\n", fp);
   std::fprintf(fp, "  设备编号：%s \n", device_number);
   std::fputs("  测试菜单：状态序列\n", fp);
-  std::fprintf(fp, "  测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour, t.minute);
+  std::fprintf(fp, "  测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour,
+               t.minute);
   if (q.control_mode == CONTROL_BY_TIME)
     std::fprintf(fp, "  试验方式：时间控制（循环次数：%d 次）", int(q.loop_count));
   else
@@ -132,8 +135,9 @@ bool seq_write_report(const char* dos_path, const pc::DosDate& d, const pc::DosT
 
   auto outputs_at_once = [fp](const SeqState& s) {
     for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
-      std::fprintf(fp, s.outputs[size_t(k)].state ? "           开出量 %d：闭合\n"
-                                                  : "           开出量 %d：断开\n",
+      std::fprintf(fp,
+                   s.outputs[size_t(k)].state ? "           开出量 %d：闭合\n"
+                                              : "           开出量 %d：断开\n",
                    k + 1);
   };
   const SeqState& first = q.states[SEQ_INITIAL];
@@ -151,8 +155,9 @@ bool seq_write_report(const char* dos_path, const pc::DosDate& d, const pc::DosT
     std::fprintf(fp, "%s\n", type_of(s));
     std::fprintf(fp, "           %.3f 秒\n", double(durations[size_t(i)]));
     for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
-      std::fprintf(fp, s.outputs[size_t(k)].state ? "           开出量 %d：%.3f 秒 闭合\n"
-                                                  : "           开出量 %d：%.3f 秒 断开\n",
+      std::fprintf(fp,
+                   s.outputs[size_t(k)].state ? "           开出量 %d：%.3f 秒 闭合\n"
+                                              : "           开出量 %d：%.3f 秒 断开\n",
                    k + 1, double(s.outputs[size_t(k)].time));
   }
   const SeqState& last = q.states[SEQ_END];
@@ -262,13 +267,15 @@ void seq_draw_preview_table(int x1, int y1, int x2, int y2, int half) {
   for (int c = 1; c <= 4; ++c) line(x1 + w * c, y1, x1 + w * c, y2);
   set_line_style(SOLID_LINE);
   static const char* const labels[13] = {
-      "状态名称", "状态类型", "故障方向", "整定阻抗Ｚ", "        θ", "     倍数", "短路电压",
-      "短路电流", "时 间 (s)", "开出量 1", "开出量 2", "开出量 3", "开出量 4",
+      "状态名称", "状态类型",  "故障方向", "整定阻抗Ｚ", "        θ", "     倍数", "短路电压",
+      "短路电流", "时 间 (s)", "开出量 1", "开出量 2",   "开出量 3",  "开出量 4",
   };
   // Texts are drawn about their middle line: each sits in the middle of its row.
   const int mid = h / 2 + 1;
-  for (int i = 0; i < 13; ++i) draw_text(x1 + 4, y1 + h * (i + 1) + mid, 0, 15, labels[i], TEXT_SMALL);
-  static const char* const heads[7] = {"起始态", "状态①", "状态②", "状态③", "状态④", "状态⑤", "结束态"};
+  for (int i = 0; i < 13; ++i)
+    draw_text(x1 + 4, y1 + h * (i + 1) + mid, 0, 15, labels[i], TEXT_SMALL);
+  static const char* const heads[7] = {"起始态", "状态①", "状态②", "状态③",
+                                       "状态④",  "状态⑤", "结束态"};
   const int first = half == 0 ? 0 : 4, last = half == 0 ? 3 : 6;
   for (int i = first; i <= last; ++i) {
     const int x = x1 + w * (i - first + 1) + 4;
@@ -354,9 +361,12 @@ void seq_preview_window() {
     while (key_waiting()) {
       const int k = read_key_code();
       int wanted = half;
-      if (k == KEY_ESC) done = true;
-      else if (k == KEY_UP || k == KEY_PGUP || k == KEY_LEFT) wanted = 0;
-      else if (k == KEY_DOWN || k == KEY_PGDN || k == KEY_RIGHT) wanted = 1;
+      if (k == KEY_ESC)
+        done = true;
+      else if (k == KEY_UP || k == KEY_PGUP || k == KEY_LEFT)
+        wanted = 0;
+      else if (k == KEY_DOWN || k == KEY_PGDN || k == KEY_RIGHT)
+        wanted = 1;
       if (!done && wanted != half) {
         half = wanted;
         hide_pointer();

@@ -12,28 +12,31 @@ using namespace seq_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                            \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq"))    \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq")) \
   GTEST_FAIL() << "qa-seq is not in " << bench::bench_dir()
 
-const char* kTitle = " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
-const std::map<std::string, std::string> kOldReport = {
-    {"REPORT/plyr-t-2.rpt", "old report\r\n"}, {"REPORT/plyr-t-2.dfg", "old waveform\r\n"}};
+const char* kTitle =
+    " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
+const std::map<std::string, std::string> kOldReport = {{"REPORT/plyr-t-2.rpt", "old report\r\n"},
+                                                       {"REPORT/plyr-t-2.dfg", "old waveform\r\n"}};
 
 TEST(Reports, NoAtTheOverwriteQuestionAbandonsTheSave) {
   NEED_PROGRAM();
-  auto r = run_seq(start_script() + "wait 14s\n" + end_and_save(true, 1, "n") +
-                       "snapshot after.png\nend 0\n",
-                   crc(), "", kOldReport);
+  auto r = run_seq(
+      start_script() + "wait 14s\n" + end_and_save(true, 1, "n") + "snapshot after.png\nend 0\n",
+      crc(), "", kOldReport);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("overwrite.png"), "报告保存", "此报告已经存在，是否覆盖？"));
   long diff = 0;
   EXPECT_TRUE(hint_shows(r.snapshot("overwrite.png"),
-                         "提示：是，则覆盖（删除以前的报告）；否，则放弃保存！", &diff)) << diff;
+                         "提示：是，则覆盖（删除以前的报告）；否，则放弃保存！", &diff))
+      << diff;
   EXPECT_EQ(r.read_file("REPORT/plyr-t-2.rpt"), "old report\r\n");
   EXPECT_EQ(r.read_file("REPORT/plyr-t-2.dfg"), "old waveform\r\n");
   // Nothing saved: F10 still offers the results.
-  EXPECT_TRUE(hint_shows(r.snapshot("after.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("after.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
 }
 
 TEST(Reports, YesOverwritesBothFilesAndNeverAppends) {
@@ -76,7 +79,8 @@ TEST(Reports, AFailedWriteIsReportedAndF10StillSaves) {
                        "key F10\nwait 500ms\nsnapshot f10.png\nend 0\n",
                    crc(), "", {{"REPORT/plyr-t-1.rpt/keep", "x"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\plyr-t-1.rpt 写入失败！"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\plyr-t-1.rpt 写入失败！"));
   EXPECT_TRUE(box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
   EXPECT_FALSE(r.has_file("REPORT/plyr-t-1.dfg"));
 }
@@ -84,8 +88,9 @@ TEST(Reports, AFailedWriteIsReportedAndF10StillSaves) {
 TEST(Preview, TextPreviewWithoutMemoryIsRefused) {
   NEED_PROGRAM();
   // The picker's buffer is the last one that can be had.
-  auto r = run_seq("wait 1s\nalloc-fail 1\nkey F8\nwait 300ms\nkey Enter\nwait 1s\n"
-                   "snapshot refused.png\nend 0\n");
+  auto r = run_seq(
+      "wait 1s\nalloc-fail 1\nkey F8\nwait 300ms\nkey Enter\nwait 1s\n"
+      "snapshot refused.png\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), "警告： 内存不足，无法预览！"));
   EXPECT_TRUE(r.log_contains("tone", "500 100"));
@@ -151,13 +156,16 @@ TEST(ReportViews, MissingFilesAreSaid) {
   NEED_PROGRAM();
   // Menu item 10 (报告): text view, then the graphic view, of report 1.
   const std::string to_reports = "wait 1s\nkey Right 9\nkey Enter\nwait 300ms\n";
-  auto r = run_seq(to_reports + "key Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
-                   "move 600 470\nwait 100ms\nsnapshot no-report.png\nkey Enter\nwait 300ms\n"
-                   "key Enter\nwait 300ms\nkey Down\nkey Enter\nwait 300ms\nkey Enter\n"
-                   "wait 500ms\nmove 600 470\nwait 100ms\nsnapshot no-waveform.png\nkey Enter\nend 0\n");
+  auto r =
+      run_seq(to_reports +
+              "key Enter\nwait 300ms\nkey Enter\nwait 500ms\n"
+              "move 600 470\nwait 100ms\nsnapshot no-report.png\nkey Enter\nwait 300ms\n"
+              "key Enter\nwait 300ms\nkey Down\nkey Enter\nwait 300ms\nkey Enter\n"
+              "wait 500ms\nmove 600 470\nwait 100ms\nsnapshot no-waveform.png\nkey Enter\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("no-report.png"), "报告显示", "对不起，没有找到该试验报告 !"));
-  EXPECT_TRUE(box_shows(r.snapshot("no-waveform.png"), "波形显示", "对不起，没有找到该报告的波形文件 !"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("no-waveform.png"), "波形显示", "对不起，没有找到该报告的波形文件 !"));
 }
 
 TEST(ReportViews, WaveformViewWithoutPlyrTRedrawsTheScreen) {
@@ -180,8 +188,9 @@ TEST(ReportViews, TextViewShowsTheReport) {
       "move 300 200\nwait 100ms\nsnapshot viewer.png\nkey Esc\nwait 500ms\nend 0\n";
   auto r = run_seq(s, crc(), "", {{"REPORT/plyr-t-1.rpt", "report line\r\n"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(hint_shows(r.snapshot("viewer.png"),
-                         "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
+  EXPECT_TRUE(hint_shows(
+      r.snapshot("viewer.png"),
+      "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
 }
 
-}  // namespace
+}   // namespace

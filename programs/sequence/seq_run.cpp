@@ -103,7 +103,7 @@ void key_step() {
   show_hint("");
 }
 
-}  // namespace
+}   // namespace
 
 double seq_output_time_s() { return double(read_output_tick_count()) * tick_period_ms / 1000.0; }
 
@@ -205,8 +205,8 @@ void seq_run_sequence() {
   sequence_ticks = 0;
   state_ticks = 0;
   playing_state = first;
-  const double start_s = double(uint32_t(output_seconds) * TICKS_PER_SECOND + output_ticks) *
-                         tick_period_ms / 1000.0;
+  const double start_s =
+      double(uint32_t(output_seconds) * TICKS_PER_SECOND + output_ticks) * tick_period_ms / 1000.0;
   pc::enable();
   sequence_start_ms = float(start_s * 1000.0);
   state_entry_times[1] = float(start_s);
@@ -252,8 +252,10 @@ void seq_run_sequence() {
                       pointer_y >= 285 && pointer_y <= 310;
     if (over != hand) {
       hand = over;
-      if (over) set_hand_pointer();
-      else set_arrow_pointer();
+      if (over)
+        set_hand_pointer();
+      else
+        set_arrow_pointer();
     }
     if (left_button || right_button) {
       if (over && left_button && click_armed) {

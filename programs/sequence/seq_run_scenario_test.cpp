@@ -19,8 +19,8 @@ using namespace seq_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                            \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq"))    \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-seq")) \
   GTEST_FAIL() << "qa-seq is not in " << bench::bench_dir()
 
 // Report lines of the track of one input ("      A： " head), as {closed, seconds}.
@@ -102,8 +102,8 @@ TEST_F(DefaultByTime, OutputsSwitchAtTheirTimesInEachState) {
     int outputs;
   };
   const Expected expected[] = {
-      {40.0, 0x1}, {65.0 + 30.0, 0x0}, {65.0 + 645.0, 0x8}, {735.0 + 25.0, 0x0},
-      {735.0 + 55.0, 0x7}, {815.0 + 30.0, 0x0},
+      {40.0, 0x1},         {65.0 + 30.0, 0x0},  {65.0 + 645.0, 0x8},
+      {735.0 + 25.0, 0x0}, {735.0 + 55.0, 0x7}, {815.0 + 30.0, 0x0},
   };
   ASSERT_EQ(changes_.size(), std::size(expected)) << run_->log_text;
   for (size_t i = 0; i < changes_.size(); ++i) {
@@ -129,8 +129,8 @@ TEST_F(DefaultByTime, FaultStatesReachTheRelay) {
   EXPECT_TRUE(run_->log_contains("tone", "500 10000"));
   EXPECT_TRUE(box_shows(run_->snapshot("end-question.png"), "结束试验",
                         "试验已经进入结束状态, 是否结束试验？"));
-  EXPECT_TRUE(box_shows(run_->snapshot("save-question.png"), "结果存盘",
-                        "试验已经结束, 结果是否存盘 ?"));
+  EXPECT_TRUE(
+      box_shows(run_->snapshot("save-question.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
 }
 
 TEST_F(DefaultByTime, ReportHoldsTheStatesAndTheLoggedInputs) {
@@ -138,7 +138,8 @@ TEST_F(DefaultByTime, ReportHoldsTheStatesAndTheLoggedInputs) {
   const auto report = lines_of(run_->read_file("REPORT/plyr-t-1.rpt"), &crlf);
   ASSERT_FALSE(report.empty()) << run_->log_text;
   EXPECT_TRUE(crlf);
-  EXPECT_EQ(report[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
+  EXPECT_EQ(report[1],
+            " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
   EXPECT_EQ(report[6], "  测试菜单：状态序列");
   EXPECT_EQ(report[7], "  测试时间：2025年 1月 1日 8时 0分");
   EXPECT_EQ(report[8], "  试验方式：时间控制（循环次数：1 次）");
@@ -182,7 +183,7 @@ TEST_F(DefaultByTime, WaveformFileHoldsStatesAndTracks) {
   EXPECT_NEAR(num(s1 + 10), 0.0, 1e-4);
   EXPECT_EQ(dfg[size_t(s1 + 14 - 1)], "1");   // output 1 closed
   EXPECT_NEAR(num(s1 + 15), 0.04, 1e-6);
-  EXPECT_NEAR(num(159), 50.0, 1e-6);          // frequency
+  EXPECT_NEAR(num(159), 50.0, 1e-6);   // frequency
   // The start of state 1 on the program's output clock, in ms.
   EXPECT_GT(num(160), 1000.0);
   // Track A from line 161: entry 0 open, then the changes in ms.
@@ -246,14 +247,16 @@ TEST(ByTime, LoopsPlayOnlyTheStatesThatLast) {
 TEST(ByKey, EachStateBeginsAtItsKeyAndTheReportHasTheTimesSpent) {
   NEED_PROGRAM();
   // Key control: 1 s, 2 s, 1.5 s, 1 s and 0.5 s in states 1..5, then the end state.
-  std::string s = start_script() + "wait 1s\nsnapshot key-question.png\nkey Enter\n"
+  std::string s = start_script() +
+                  "wait 1s\nsnapshot key-question.png\nkey Enter\n"
                   "wait 2s\nkey Enter\nwait 1500ms\nkey Enter\nwait 1s\nkey Enter\n"
-                  "wait 500ms\nkey Enter\nwait 12s\n" + end_and_save(true) + "end 0\n";
+                  "wait 500ms\nkey Enter\nwait 12s\n" +
+                  end_and_save(true) + "end 0\n";
   auto r = run_seq(s, crc({{LINE_CONTROL_MODE, "0"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("key-question.png"), "按键控制", "按确认键进入下一状态!"));
-  EXPECT_TRUE(hint_shows(r.snapshot("key-question.png"),
-                         "试验进入状态  1，按确认键，进入下一状态..."));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("key-question.png"), "试验进入状态  1，按确认键，进入下一状态..."));
   const auto ch = output_changes(r);
   const auto keys = log_times(r, "script", "key Enter");
   ASSERT_EQ(ch.size(), 6u) << r.log_text;
@@ -294,11 +297,17 @@ TEST(InputLog, DebouncedChangesWithTheirTimes) {
   // closes for 20 ms, R closes at 0.5 s and opens at 1.0 s, a closes (lower group, not
   // logged). A flips 130 times at 20 ms: only 120 changes are kept.
   const std::string relay = script_relay({
-      "event = 0.100 B close", "event = 0.110 B open", "event = 0.200 C close",
-      "event = 0.220 C open", "event = 0.500 R close", "event = 1.000 R open",
-      "event = 0.050 A close", "event = 0.300 a close", "bounce = 0",
+      "event = 0.100 B close",
+      "event = 0.110 B open",
+      "event = 0.200 C close",
+      "event = 0.220 C open",
+      "event = 0.500 R close",
+      "event = 1.000 R open",
+      "event = 0.050 A close",
+      "event = 0.300 a close",
+      "bounce = 0",
   });
- std::map<int, std::string> l{{state_line(1, DURATION), "3.000000"}};
+  std::map<int, std::string> l{{state_line(1, DURATION), "3.000000"}};
   for (int i = 2; i <= 4; ++i) l[state_line(i, DURATION)] = "0.000000";
   auto r = run_seq(start_script() + "wait 16s\n" + end_and_save(true) + "end 0\n", crc(l), relay);
   ASSERT_EQ(r.exit_code, 0) << r.err << r.log_text;
@@ -351,4 +360,4 @@ TEST(InputLog, AfterOneHundredTwentyChangesAnInputIsDropped) {
   EXPECT_GE(std::atof(dfg.at(160 + 2 * 120 + 1).c_str()), 0.0);
 }
 
-}  // namespace
+}   // namespace

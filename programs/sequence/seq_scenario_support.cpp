@@ -38,30 +38,32 @@ std::string script_relay(const std::vector<std::string>& lines) {
 std::string start_script(const std::string& before) {
   return before +
          "key F9\n"
-         "wait 4s\n"       // 3 s of zero output, then the first question
-         "key Enter\n"     // 开始试验
-         "wait 2s\n"       // the initial state for 1 s, then the second question
-         "key Enter\n";    // 进入状态①
+         "wait 4s\n"      // 3 s of zero output, then the first question
+         "key Enter\n"    // 开始试验
+         "wait 2s\n"      // the initial state for 1 s, then the second question
+         "key Enter\n";   // 进入状态①
 }
 
 std::string end_and_save(bool save, int slot, const std::string& overwrite_answer) {
   std::ostringstream s;
   // The pointer is kept off the boxes and the hint line for the snapshots.
   s << "move 600 470\nwait 100ms\nsnapshot end-question.png\n"
-       "key Enter\n"      // 试验已经进入结束状态, 是否结束试验？ yes
+       "key Enter\n"   // 试验已经进入结束状态, 是否结束试验？ yes
        "wait 2s\n"
        "snapshot save-question.png\n";
   if (!save) {
     s << "key n\nwait 1s\n";
     return s.str();
   }
-  s << "key Enter\n"      // 结果存盘 yes
+  s << "key Enter\n"   // 结果存盘 yes
        "wait 1s\n"
        "key Down\nkey Enter\n"   // device number: confirm
        "wait 1s\n";
   for (int i = 0; i < slot; ++i) s << "key Down\n";
   s << "key Enter\nwait 1s\n";
-  if (!overwrite_answer.empty()) s << "move 600 470\nwait 100ms\nsnapshot overwrite.png\nkey " << overwrite_answer << "\nwait 1s\n";
+  if (!overwrite_answer.empty())
+    s << "move 600 470\nwait 100ms\nsnapshot overwrite.png\nkey " << overwrite_answer
+      << "\nwait 1s\n";
   return s.str();
 }
 
@@ -96,4 +98,4 @@ std::vector<ContactChange> contact_changes(const bench::ScenarioResult& r) {
   return out;
 }
 
-}  // namespace seq_test
+}   // namespace seq_test

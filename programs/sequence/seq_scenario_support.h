@@ -17,9 +17,19 @@ using ws_test::TICK_MS;
 // Lines of qa-seq.crc (1-based): the first line of state i's block and offsets in it.
 constexpr int state_line(int state, int offset) { return 3 + 28 * state + offset; }
 enum StateOffset {
-  TYPE = 0, DIRECTION = 1, ZD_MAG = 2, ZD_ANG = 3, MULTIPLE = 4, USC = 5, ISC = 6,
-  OUT1_STATE = 7, OUT1_TIME = 8,   // output k: 7 + 2k, 8 + 2k
-  DURATION = 15, UA_MAG = 16, UA_ANG = 17, IA_MAG = 22,
+  TYPE = 0,
+  DIRECTION = 1,
+  ZD_MAG = 2,
+  ZD_ANG = 3,
+  MULTIPLE = 4,
+  USC = 5,
+  ISC = 6,
+  OUT1_STATE = 7,
+  OUT1_TIME = 8,   // output k: 7 + 2k, 8 + 2k
+  DURATION = 15,
+  UA_MAG = 16,
+  UA_ANG = 17,
+  IA_MAG = 22,
 };
 constexpr int LINE_CONTROL_MODE = 2;
 constexpr int LINE_FAULT_MODEL = 199, LINE_RATED = 200, LINE_FREQUENCY = 201, LINE_ZS_MAG = 202;
@@ -66,4 +76,4 @@ using ws_test::lines_of;
 using ws_test::log_times;
 using ws_test::same_area;
 
-}  // namespace seq_test
+}   // namespace seq_test

@@ -86,7 +86,7 @@ void play_state_tick() {
   playing_state = int16_t(next);
 }
 
-}  // namespace
+}   // namespace
 
 uint8_t seq_latch_byte(int group) {
   uint8_t byte = 0;
@@ -138,8 +138,10 @@ void seq_timer_isr() {
   if (output_enabled) {
     const double theta = sample_phase(state_sequence.model.frequency);
     for (int p = 0; p < 3; ++p) {
-      sample_frame[size_t(CH_UA + p)] = channel_word(s.voltages[p].mag, s.voltages[p].ang, theta, true);
-      sample_frame[size_t(CH_IA + p)] = channel_word(s.currents[p].mag, s.currents[p].ang, theta, false);
+      sample_frame[size_t(CH_UA + p)] =
+          channel_word(s.voltages[p].mag, s.voltages[p].ang, theta, true);
+      sample_frame[size_t(CH_IA + p)] =
+          channel_word(s.currents[p].mag, s.currents[p].ang, theta, false);
     }
   }
   clock_out_frame();
@@ -156,7 +158,8 @@ void seq_timer_isr() {
     if (current >= 1 && current <= 5) play_state_tick();
   }
   const int16_t now_playing = playing_state;
-  const SeqState& played = state_sequence.states[size_t(now_playing >= 0 && now_playing < 7 ? now_playing : 0)];
+  const SeqState& played =
+      state_sequence.states[size_t(now_playing >= 0 && now_playing < 7 ? now_playing : 0)];
   advance_output_counters(played.currents[0].mag, played.currents[1].mag, played.currents[2].mag);
   timer_tick_end();
 }

@@ -26,16 +26,15 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                                 \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-swg"))         \
+#define NEED_PROGRAM()                                         \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-swg")) \
   GTEST_FAIL() << "qa-swg is not in " << bench::bench_dir()
 
 std::vector<std::string> default_lines() {
-  return {"2.000000", "90.000000", "1.000000", "90.000000", "1.000000", "90.000000",
-          "57.735001", "1.000000", "0", "0.000000", "360.000000", "0.200000",
-          "50.000000", "0", "3.000000", "0", "0.500000", "90.000000",
-          "0.670000", "0.000000", "10.000000", "0.000000", "0.000000", "1",
-          "1", "1", "1", "1"};
+  return {"2.000000", "90.000000", "1.000000", "90.000000",  "1.000000", "90.000000", "57.735001",
+          "1.000000", "0",         "0.000000", "360.000000", "0.200000", "50.000000", "0",
+          "3.000000", "0",         "0.500000", "90.000000",  "0.670000", "0.000000",  "10.000000",
+          "0.000000", "0.000000",  "1",        "1",          "1",        "1",         "1"};
 }
 
 std::string swg_crc(const std::map<int, std::string>& lines) {
@@ -73,16 +72,17 @@ bench::ScenarioResult run_swg(const std::string& script, const std::string& sett
 // answer no to the save question).
 std::string run_script(bool save, const std::string& before = "") {
   std::ostringstream s;
-  s << "wait 1s\n" << before
+  s << "wait 1s\n"
+    << before
     << "key F9\n"
        "wait 4s\n"
        "snapshot preswing.png\n"
-       "key Enter\n"        // 振荡前状态: start
+       "key Enter\n"   // 振荡前状态: start
        "wait 2500ms\n"
        "snapshot swinging.png\n"
-       "wait 13s\n"         // the time limit and the 10 s end tone
+       "wait 13s\n"   // the time limit and the 10 s end tone
        "snapshot end-question.png\n"
-       "key Enter\n"        // 结束试验: yes
+       "key Enter\n"   // 结束试验: yes
        "wait 2s\n";
   if (save)
     s << "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n";
@@ -107,9 +107,8 @@ std::string result_text(double ms) {
 bool results_row_shows(const std::filesystem::path& png, int row, double ms) {
   const int y = 63 + 24 * (row - 1);
   const std::string text = result_text(ms);
-  return area_shows(png, 95, y, 280, y + 19, 9, [&] {
-    draw_value_field(95, y, 280, y + 19, text.c_str(), row >= 6 ? 0 : 4);
-  });
+  return area_shows(png, 95, y, 280, y + 19, 9,
+                    [&] { draw_value_field(95, y, 280, y + 19, text.c_str(), row >= 6 ? 0 : 4); });
 }
 
 // Program times as the results page and the report show them, read from the report row.
@@ -164,7 +163,8 @@ class FaultDuringSwing : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!std::filesystem::exists(bench::bench_dir() / "qa-swg")) return;
-    run_ = new bench::ScenarioResult(run_swg(run_script(true), swg_crc(with_fault()), swing_relay()));
+    run_ =
+        new bench::ScenarioResult(run_swg(run_script(true), swg_crc(with_fault()), swing_relay()));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -332,9 +332,9 @@ TEST(Display, ImpedanceLocusAndOnePhaseWaveforms) {
       "snapshot abc.png\n"
       "key Tab\nwait 300ms\nkey Down 4\nkey Enter\nwait 500ms\n"   // 振荡阻抗
       "snapshot locus.png\n"
-      "key Tab\nwait 300ms\nkey Up 2\nkey Enter\nwait 500ms\n"     // B相波形
+      "key Tab\nwait 300ms\nkey Up 2\nkey Enter\nwait 500ms\n"   // B相波形
       "snapshot phase-b.png\n"
-      "click 600 250\nwait 300ms\n"                                // inside the display: nothing
+      "click 600 250\nwait 300ms\n"   // inside the display: nothing
       "snapshot clicked.png\n"
       "end 0\n";
   const auto r = run_swg(script, swg_crc(test_system()));
@@ -356,8 +356,8 @@ TEST(Display, ImpedanceLocusAndOnePhaseWaveforms) {
   EXPECT_GT(count_colour(locus, 476, 31, 490, 50, 0), 5) << "X label";
   long differing = 0;
   EXPECT_TRUE(same_area(r.snapshot("abc.png"), locus, 310, 0, 630, 29, &differing)) << differing;
-  EXPECT_TRUE(same_area(r.snapshot("abc.png"), r.snapshot("phase-b.png"), 310, 0, 630, 29,
-                        &differing))
+  EXPECT_TRUE(
+      same_area(r.snapshot("abc.png"), r.snapshot("phase-b.png"), 310, 0, 630, 29, &differing))
       << differing;
   // Phase B only: green, and neither yellow nor red in the plots.
   const auto b = r.snapshot("phase-b.png");
@@ -391,8 +391,8 @@ TEST(Refusals, SettingsThatCannotRunAreRefusedWithTheirHint) {
       {test_system({{14, "1"}, {15, "6.5"}}), "提示：故障时刻应小于总试验限时，否则故障不会发生！"},
   };
   for (const Case& c : cases) {
-    const auto r = run_swg("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
-                           swg_crc(c.lines));
+    const auto r =
+        run_swg("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n", swg_crc(c.lines));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), c.hint)) << c.hint;
     bool short_tone = false;
@@ -416,7 +416,8 @@ TEST(Refusals, ARefusedConfirmationOffersNoSave) {
 TEST(ParameterFile, FirstStartOffersTheDefaultsAndEditsAreClampedAndKept) {
   NEED_PROGRAM();
   // No file: leaving offers to save the defaults.
-  auto r = run_swg("wait 1s\nkey Esc\nwait 500ms\nsnapshot leave.png\nkey Enter\nwait 500ms\nend 1\n", "");
+  auto r = run_swg(
+      "wait 1s\nkey Esc\nwait 500ms\nsnapshot leave.png\nkey Enter\nwait 500ms\nend 1\n", "");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("leave.png"), "退出程序", "是否保存当前参数设置？"));
   auto crc = lines_of(r.read_file("qa-swg.crc"));
@@ -424,7 +425,7 @@ TEST(ParameterFile, FirstStartOffersTheDefaultsAndEditsAreClampedAndKept) {
 
   // Edits on page 1: Zm 600 at 400 degrees keeps 500 at 40; rho 0.05 keeps 0.1.
   const std::string edit =
-      "wait 1s\nkey Enter\nwait 300ms\n"              // page 1, field focus on row 1
+      "wait 1s\nkey Enter\nwait 300ms\n"   // page 1, field focus on row 1
       "key Right\nkey Enter\nwait 300ms\ntype 600\nkey Enter\nwait 300ms\n"
       "key Right\nkey Enter\nwait 300ms\ntype 400\nkey Enter\nwait 300ms\n"
       "key Left\nkey Down 5\nkey Enter\nwait 300ms\ntype 0.05\nkey Enter\nwait 300ms\n"
@@ -465,9 +466,9 @@ TEST(ParameterFile, DamagedValuesFallBackFieldByField) {
 TEST(SwingStart, TheWaveformGoesOnWithoutAStep) {
   NEED_PROGRAM();
   for (const char* start_angle : {"90.000000", "150.000000"}) {
-    const auto r = bench::run_scenario("qa-swg", run_script(false), swing_relay(),
-                                       {"--frame-log=frames.log"},
-                                       {{"qa-swg.crc", swg_crc(test_system({{10, start_angle}}))}});
+    const auto r =
+        bench::run_scenario("qa-swg", run_script(false), swing_relay(), {"--frame-log=frames.log"},
+                            {{"qa-swg.crc", swg_crc(test_system({{10, start_angle}}))}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     double confirm = -1;
     for (const auto& l : r.log_of("script"))
@@ -504,7 +505,7 @@ TEST(SwingStart, TheWaveformGoesOnWithoutAStep) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -517,10 +518,13 @@ namespace {
 TEST(SwingingMode, TheAngleTurnsAtBothEndsOfItsRangeTickByTick) {
   NEED_PROGRAM();
   const double lower = 30.0, upper = 150.0, ts = 0.5;
-  const auto r = bench::run_scenario(
-      "qa-swg", run_script(false), swing_relay(), {"--frame-log=frames.log"},
-      {{"qa-swg.crc", swg_crc({{9, "1"}, {10, "30.000000"}, {11, "150.000000"},
-                               {12, "0.500000"}, {21, "4.000000"}})}});
+  const auto r =
+      bench::run_scenario("qa-swg", run_script(false), swing_relay(), {"--frame-log=frames.log"},
+                          {{"qa-swg.crc", swg_crc({{9, "1"},
+                                                   {10, "30.000000"},
+                                                   {11, "150.000000"},
+                                                   {12, "0.500000"},
+                                                   {21, "4.000000"}})}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto f = r.frames();
   const double en = 57.735, zsum = 4.0;
@@ -573,7 +577,7 @@ TEST(SwingingMode, TheAngleTurnsAtBothEndsOfItsRangeTickByTick) {
   EXPECT_NEAR(double(f[last].ns - f[first].ns) / 1e9, 4.0, 0.01);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -604,8 +608,13 @@ TEST(SwingFrames, PreSwingAndFaultStatesWordByWord) {
   const std::array<cplx, 7> preswing = {uk0, uk0 * a, uk0 * a2, ik0, ik0 * a, ik0 * a2, 0};
   const cplx ia = en / ((zm + zkf) * (1.0 + k));
   const cplx turn = ph(1, 150);
-  const std::array<cplx, 7> fault = {ia * zkf * (1.0 + k) * turn, (ph(en, -120) - k * zm * ia) * turn,
-                                     (ph(en, 120) - k * zm * ia) * turn, ia * turn, 0, 0, 0};
+  const std::array<cplx, 7> fault = {ia * zkf * (1.0 + k) * turn,
+                                     (ph(en, -120) - k * zm * ia) * turn,
+                                     (ph(en, 120) - k * zm * ia) * turn,
+                                     ia * turn,
+                                     0,
+                                     0,
+                                     0};
 
   const auto r = bench::run_scenario(
       "qa-swg", run_script(false), swing_relay(), {"--frame-log=frames.log"},
@@ -628,7 +637,7 @@ TEST(SwingFrames, PreSwingAndFaultStatesWordByWord) {
   EXPECT_GT(best, 38u) << "fault state: " << miss;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- a fault after a reclose of the swing -------------------------------------------------------
 
@@ -643,8 +652,9 @@ TEST(FaultAfterReclose, IsTrippedAndItsPhasesOpen) {
   const std::string script =
       "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 7s\nlog run over\nwait 12s\nkey Enter\nwait 2s\n"
       "key n\nwait 1s\nend 0\n";
-  const auto r = bench::run_scenario("qa-swg", script, relay({{"recloser.three_pole", "on"}, {"recloser.sotf_time", "0.0"}}),
-                                     {"--frame-log=frames.log"}, files);
+  const auto r = bench::run_scenario(
+      "qa-swg", script, relay({{"recloser.three_pole", "on"}, {"recloser.sotf_time", "0.0"}}),
+      {"--frame-log=frames.log"}, files);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(r.log_contains("relay", "reclose shot=1")) << r.log_text;
   const double trip = first_time(r, "relay", "trip ABC zone=1 loop=AE");

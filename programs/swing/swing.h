@@ -9,7 +9,7 @@
 
 #include "faultcalc.h"
 #include "frame.h"
-#include "scheme.h"     // TripResults, ContactMode, the report and parameter-file routines
+#include "scheme.h"   // TripResults, ContactMode, the report and parameter-file routines
 #include "swing_lib.h"
 #include "toolkit.h"
 
@@ -19,26 +19,26 @@ enum SwingMode : int16_t { SWING_ROTATING = 0, SWING_SWINGING = 1 };
 constexpr int SWING_FAULT_TYPES = 10;
 
 struct SwingSettings {
-  Impedance zm;              // source M
-  Impedance zl;              // line
-  Impedance zn;              // source N
-  float en;                  // V, EMF of source N at 0 degrees
-  float rho;                 // Em / En
-  int16_t swing_mode;        // SwingMode
-  float start_angle;         // deg
-  float end_angle;           // deg, turning angle of the swinging mode
-  float ts;                  // s, swing period
-  float frequency;           // Hz
+  Impedance zm;         // source M
+  Impedance zl;         // line
+  Impedance zn;         // source N
+  float en;             // V, EMF of source N at 0 degrees
+  float rho;            // Em / En
+  int16_t swing_mode;   // SwingMode
+  float start_angle;    // deg
+  float end_angle;      // deg, turning angle of the swinging mode
+  float ts;             // s, swing period
+  float frequency;      // Hz
   int16_t fault_on;
-  float fault_time;          // s from the swing start
-  int16_t fault_type;        // 0..9
-  Impedance zkf;             // K to the fault point
-  Complex k;                 // zero-sequence compensation
-  float time_limit;          // s from the swing start
-  float trip_delay;          // s
-  float close_delay;         // s
+  float fault_time;                      // s from the swing start
+  int16_t fault_type;                    // 0..9
+  Impedance zkf;                         // K to the fault point
+  Complex k;                             // zero-sequence compensation
+  float time_limit;                      // s from the swing start
+  float trip_delay;                      // s
+  float close_delay;                     // s
   std::array<int16_t, 4> contact_mode;   // A, B, C: ContactMode; R: 0 off, 1 reclose
-  int16_t output_mode;       // 0 outputs open at the fault, 1 they close
+  int16_t output_mode;                   // 0 outputs open at the fault, 1 they close
 };
 extern SwingSettings swing_settings;
 
@@ -48,7 +48,7 @@ struct SwingSets {
   PhaseSet currents;
   PhaseSet voltages;
 };
-extern SwingSets live_sets;      // written by the timer routine during a run
+extern SwingSets live_sets;   // written by the timer routine during a run
 extern SwingSets fault_sets;
 extern SwingSets k_point_sets;
 extern SwingSets preswing_sets;
@@ -72,8 +72,12 @@ Complex swing_impedance_at(double delta);
 // ---- timer routine and run ------------------------------------------------------------------
 
 enum SwingRunState : int16_t {
-  SWING_PRESWING = 0, SWING_SWINGING_STATE = 1, SWING_FAULT = 2, SWING_RECLOSED = 3,
-  SWING_RECLOSED_FAULT = 4, SWING_END = 5,
+  SWING_PRESWING = 0,
+  SWING_SWINGING_STATE = 1,
+  SWING_FAULT = 2,
+  SWING_RECLOSED = 3,
+  SWING_RECLOSED_FAULT = 4,
+  SWING_END = 5,
 };
 extern Shared<int16_t> swing_state;
 extern double power_angle, angle_lower, angle_upper, angle_step;
@@ -92,7 +96,7 @@ void swing_update_input_enables();
 
 // ---- screen, pages, menu --------------------------------------------------------------------
 
-extern int16_t display_mode;     // 0 ABC, 1-3 one phase, 4 impedance locus
+extern int16_t display_mode;   // 0 ABC, 1-3 one phase, 4 impedance locus
 extern const char* const swing_fault_names[SWING_FAULT_TYPES];
 extern const char* const display_mode_names[5];
 

@@ -11,7 +11,7 @@ bool inside(int x, int y, int x1, int y1, int x2, int y2) {
   return x >= x1 && x <= x2 && y >= y1 && y <= y2;
 }
 
-}  // namespace
+}   // namespace
 
 void next_page_of_four() {
   int16_t page = int16_t(current_page + 1);

@@ -30,10 +30,12 @@ class SwingLibTest : public ::testing::Test {
 };
 
 TEST_F(SwingLibTest, PageDownStopsAtPageFourAndComesBackFromTheResults) {
-  struct Case { int16_t from, mode, to; int draws, menus, fields; };
+  struct Case {
+    int16_t from, mode, to;
+    int draws, menus, fields;
+  };
   const Case cases[] = {
-      {1, FOCUS_MENU, 2, 1, 1, 0},
-      {3, FOCUS_MENU, 4, 1, 1, 0},
+      {1, FOCUS_MENU, 2, 1, 1, 0},  {3, FOCUS_MENU, 4, 1, 1, 0},
       {4, FOCUS_MENU, 4, 0, 0, 0},    // the last page: nothing happens
       {5, FOCUS_MENU, 4, 1, 1, 0},    // results page back to page 4
       {2, FOCUS_FIELD, 3, 1, 0, 1},   // field focus: the page is opened at row 1
@@ -49,13 +51,19 @@ TEST_F(SwingLibTest, PageDownStopsAtPageFourAndComesBackFromTheResults) {
     EXPECT_EQ(pages_drawn, c.draws) << "from " << c.from;
     EXPECT_EQ(menu_placed, c.menus) << "from " << c.from;
     EXPECT_EQ(fields_placed, c.fields) << "from " << c.from;
-    if (c.mode == FOCUS_MENU && c.to != c.from) { EXPECT_EQ(focus_column, c.to); }
-    if (c.mode == FOCUS_FIELD) { EXPECT_EQ(focus_row, 1); }
+    if (c.mode == FOCUS_MENU && c.to != c.from) {
+      EXPECT_EQ(focus_column, c.to);
+    }
+    if (c.mode == FOCUS_FIELD) {
+      EXPECT_EQ(focus_row, 1);
+    }
   }
 }
 
 TEST_F(SwingLibTest, OutputLampsToggleAllOutputsAndOnlyInsideTheLamps) {
-  struct Case { int x, y, over; };
+  struct Case {
+    int x, y, over;
+  };
   const Case cases[] = {
       {345, 365, 1}, {370, 385, 1}, {380, 375, 1}, {475, 375, 1},   // lamps 0, 0, 1, 3
       {371, 375, 0}, {345, 386, 0}, {500, 375, 0}, {400, 300, 0},   // gaps and outside
@@ -92,4 +100,4 @@ TEST_F(SwingLibTest, RunningLampStartsATestAndLampsFollowTheLayout) {
   EXPECT_EQ(hit_output_and_run_lamps(0), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -9,10 +9,9 @@ namespace {
 constexpr const char* PARAMETER_FILE = "qa-swg.crc";
 
 const char* const picker_rows[REPORT_SLOTS] = {
-    " 功率振荡专用报告 1", " 功率振荡专用报告 2", " 功率振荡专用报告 3",
-    " 功率振荡专用报告 4", " 功率振荡专用报告 5", " 公用报告 1",
-    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
-    " 公用报告 5",
+    " 功率振荡专用报告 1", " 功率振荡专用报告 2", " 功率振荡专用报告 3", " 功率振荡专用报告 4",
+    " 功率振荡专用报告 5", " 公用报告 1",         " 公用报告 2",         " 公用报告 3",
+    " 公用报告 4",         " 公用报告 5",
 };
 
 // The parameter file, line by line: each value with the range of its field's editor.
@@ -68,9 +67,7 @@ void menu_column_move(int delta) {
 void handle_key(int key) {
   const bool menu = focus_mode == FOCUS_MENU;
   switch (key) {
-    case KEY_TAB:
-      swing_pick_display_mode();
-      break;
+    case KEY_TAB: swing_pick_display_mode(); break;
     case KEY_ENTER:
       if (menu) {
         swing_activate_menu_item();
@@ -108,21 +105,18 @@ void handle_key(int key) {
       break;
     case KEY_LEFT:
     case KEY_RIGHT:
-      if (menu) menu_column_move(key == KEY_LEFT ? -1 : 1);
-      else move_field_focus(key == KEY_LEFT ? MOVE_LEFT : MOVE_RIGHT);
+      if (menu)
+        menu_column_move(key == KEY_LEFT ? -1 : 1);
+      else
+        move_field_focus(key == KEY_LEFT ? MOVE_LEFT : MOVE_RIGHT);
       break;
     case KEY_UP:
     case KEY_DOWN:
       if (!menu) move_field_focus(key == KEY_UP ? MOVE_UP : MOVE_DOWN);
       break;
-    case KEY_PGUP:
-      previous_page();
-      break;
-    case KEY_PGDN:
-      next_page_of_four();
-      break;
-    default:
-      break;
+    case KEY_PGUP: previous_page(); break;
+    case KEY_PGDN: next_page_of_four(); break;
+    default: break;
   }
 }
 
@@ -140,13 +134,12 @@ void write_rule(FILE* fp) {
   std::fputs(" \n", fp);
 }
 
-
 const char* fault_name() {
   const int16_t t = swing_settings.fault_type;
   return t >= 0 && t < SWING_FAULT_TYPES ? swing_fault_names[t] : "";
 }
 
-}  // namespace
+}   // namespace
 
 const ReportNames swing_report_names = {
     "REPORT\\qa-swg-%1d.rpt", "REPORT\\qa-swg-%1d.dfg", picker_rows, "功率振荡", "plyr",
@@ -160,8 +153,10 @@ bool swing_load_parameters() {
   int three = -1;
   for (int p = 0; p < 3; ++p) {
     if (s.contact_mode[size_t(p)] != CONTACT_THREE_PHASE) continue;
-    if (three < 0) three = p;
-    else s.contact_mode[size_t(p)] = CONTACT_OFF;
+    if (three < 0)
+      three = p;
+    else
+      s.contact_mode[size_t(p)] = CONTACT_OFF;
   }
   if (three >= 0)
     for (int p = 0; p < 3; ++p)
@@ -193,9 +188,12 @@ void swing_ask_leave() {
 void swing_write_report_record(FILE* fp) {
   const SwingSettings& s = swing_settings;
   const auto& r = trip_results.times;
-  std::fprintf(fp, "     系统模型：电源阻抗 Zm = %8.3f∠%-7.2f 欧 \n", double(s.zm.mag), double(s.zm.ang));
-  std::fprintf(fp, "               线路阻抗 Zl = %8.3f∠%-7.2f 欧 \n", double(s.zl.mag), double(s.zl.ang));
-  std::fprintf(fp, "               电源阻抗 Zn = %8.3f∠%-7.2f 欧 \n", double(s.zn.mag), double(s.zn.ang));
+  std::fprintf(fp, "     系统模型：电源阻抗 Zm = %8.3f∠%-7.2f 欧 \n", double(s.zm.mag),
+               double(s.zm.ang));
+  std::fprintf(fp, "               线路阻抗 Zl = %8.3f∠%-7.2f 欧 \n", double(s.zl.mag),
+               double(s.zl.ang));
+  std::fprintf(fp, "               电源阻抗 Zn = %8.3f∠%-7.2f 欧 \n", double(s.zn.mag),
+               double(s.zn.ang));
   std::fprintf(fp, "               电源电压 Em = %8.3f * En \n", double(s.rho));
   std::fprintf(fp, "                        En = %8.3f∠0 V \n", double(s.en));
   if (!s.fault_on) {
@@ -203,7 +201,8 @@ void swing_write_report_record(FILE* fp) {
   } else {
     std::fputs("     振荡中发生故障； \n", fp);
     std::fprintf(fp, "        故障类型：%s \n", fault_name());
-    std::fprintf(fp, "        短路阻抗 Zkf = %8.3f∠%-7.2f 欧 \n", double(s.zkf.mag), double(s.zkf.ang));
+    std::fprintf(fp, "        短路阻抗 Zkf = %8.3f∠%-7.2f 欧 \n", double(s.zkf.mag),
+                 double(s.zkf.ang));
     std::fputs("        短路方向：Em -> 短路点 \n", fp);
   }
   write_rule(fp);

@@ -4,8 +4,26 @@
 #include "swing.h"
 
 SwingSettings swing_settings = {
-    {2.0f, 90.0f}, {1.0f, 90.0f}, {1.0f, 90.0f}, 57.735f, 1.0f, SWING_ROTATING, 0.0f, 360.0f,
-    0.2f, 50.0f, 0, 3.0f, 0, {0.5f, 90.0f}, {0.67f, 0.0f}, 10.0f, 0.0f, 0.0f, {1, 1, 1, 1}, 1,
+    {2.0f, 90.0f},
+    {1.0f, 90.0f},
+    {1.0f, 90.0f},
+    57.735f,
+    1.0f,
+    SWING_ROTATING,
+    0.0f,
+    360.0f,
+    0.2f,
+    50.0f,
+    0,
+    3.0f,
+    0,
+    {0.5f, 90.0f},
+    {0.67f, 0.0f},
+    10.0f,
+    0.0f,
+    0.0f,
+    {1, 1, 1, 1},
+    1,
 };
 
 SwingSets live_sets = {};
@@ -24,7 +42,7 @@ void set_three(PhaseSet& set, float mag, float ang, float second, float third) {
   set[2] = Phasor{mag, ang + third};
 }
 
-}  // namespace
+}   // namespace
 
 void swing_angle_range(double* lower, double* upper, double* degrees_per_period) {
   const SwingSettings& s = swing_settings;
@@ -135,8 +153,8 @@ void swing_compute_fault() {
     fault_two_phase_earth_zs(int16_t(type - 6), FAULT_FORWARD, e, s.zm.mag, s.zm.ang, s.k.re,
                              s.k.im, s.zkf.mag, s.zkf.ang, s.k.re, s.k.im, v, c);
   else if (type == 9)
-    fault_three_phase_zs(FAULT_FORWARD, e, s.zm.mag, s.zm.ang, s.k.re, s.k.im, s.zkf.mag,
-                         s.zkf.ang, s.k.re, s.k.im, v, c);
+    fault_three_phase_zs(FAULT_FORWARD, e, s.zm.mag, s.zm.ang, s.k.re, s.k.im, s.zkf.mag, s.zkf.ang,
+                         s.k.re, s.k.im, v, c);
   else
     return;
   const float delta_f = float(swing_fault_angle());

@@ -55,7 +55,11 @@ TEST_F(SwingModelTest, PreSwingStateAndExtremesOverTheRange) {
 }
 
 TEST_F(SwingModelTest, SwingingRangeAndTheAngleAtTheFault) {
-  struct Case { int16_t mode; float start, end, ts, fault_time; double angle; };
+  struct Case {
+    int16_t mode;
+    float start, end, ts, fault_time;
+    double angle;
+  };
   const Case cases[] = {
       {SWING_ROTATING, 0, 360, 0.2f, 0.4f, 0.0},       // an exact multiple of Ts
       {SWING_ROTATING, 30, 360, 0.2f, 0.25f, 120.0},   // a quarter period on
@@ -69,7 +73,8 @@ TEST_F(SwingModelTest, SwingingRangeAndTheAngleAtTheFault) {
     swing_settings.end_angle = c.end;
     swing_settings.ts = c.ts;
     swing_settings.fault_time = c.fault_time;
-    EXPECT_NEAR(swing_fault_angle(), c.angle, 0.01) << c.start << " " << c.end << " " << c.fault_time;
+    EXPECT_NEAR(swing_fault_angle(), c.angle, 0.01)
+        << c.start << " " << c.end << " " << c.fault_time;
   }
   double lower = 0, upper = 0, per = 0;
   swing_angle_range(&lower, &upper, &per);
@@ -107,4 +112,4 @@ TEST_F(SwingModelTest, TheImpedanceAtKLiesOnTheBisectorForEqualSources) {
   }
 }
 
-}  // namespace
+}   // namespace

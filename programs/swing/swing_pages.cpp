@@ -37,7 +37,7 @@ struct Field {
   int16_t* choice;
   const char* const* names;
   int count;
-  int px, py, px2;           // picker position
+  int px, py, px2;   // picker position
   const char* title;
 };
 
@@ -67,32 +67,44 @@ int page_rows(int page, Row* rows) {
       rows[5] = {"      ρ =", {number(&S.rho, 0.1f, 20, "%8.3f"), none()}};
       return 6;
     case 2:
-      rows[0] = {" 振荡方式", {pick(&S.swing_mode, mode_names, 2, 250, 100, 450, "     振荡方式"), none()}};
+      rows[0] = {" 振荡方式",
+                 {pick(&S.swing_mode, mode_names, 2, 250, 100, 450, "     振荡方式"), none()}};
       rows[1] = {" 振荡起始角", {number(&S.start_angle, 0, 360, DEG), none()}};
       rows[2] = {" 振荡终止角", {number(&S.end_angle, 0, 360, DEG), none()}};
       rows[3] = {" 振荡周期Ts", {number(&S.ts, 0.1f, 20, "%8.3f s"), none()}};
       rows[4] = {" 振荡频率", {number(&S.frequency, 25, 75, "%7.2f Hz"), none()}};
       return 5;
     case 3:
-      rows[0] = {" 是否故障?", {pick(&S.fault_on, fault_on_names, 2, 250, 100, 450, "   是否发生故障"), none()}};
+      rows[0] = {" 是否故障?",
+                 {pick(&S.fault_on, fault_on_names, 2, 250, 100, 450, "   是否发生故障"), none()}};
       rows[1] = {" 故障时刻", {number(&S.fault_time, 0, 100, "%8.3f s"), none()}};
-      rows[2] = {" 故障类型", {pick(&S.fault_type, swing_fault_names, 10, 250, 50, 400, "   故障类型"), none()}};
-      rows[3] = {" 短路阻抗", {number(&S.zkf.mag, 0, 500, OHM), number(&S.zkf.ang, -360, 360, DEG)}};
-      rows[4] = {" 补偿系数", {number(&S.k.re, -10, 10, "%8.3f "), number(&S.k.im, -10, 10, "＋j %-8.3f")}};
+      rows[2] = {" 故障类型",
+                 {pick(&S.fault_type, swing_fault_names, 10, 250, 50, 400, "   故障类型"), none()}};
+      rows[3] = {" 短路阻抗",
+                 {number(&S.zkf.mag, 0, 500, OHM), number(&S.zkf.ang, -360, 360, DEG)}};
+      rows[4] = {" 补偿系数",
+                 {number(&S.k.re, -10, 10, "%8.3f "), number(&S.k.im, -10, 10, "＋j %-8.3f")}};
       return 5;
     case 4:
       for (int p = 0; p < 3; ++p) {
         static const char* const labels[3] = {" 开入接点Ａ", " 开入接点Ｂ", " 开入接点Ｃ"};
-        rows[p] = {labels[p], {pick(&S.contact_mode[size_t(p)], contact_names[p], 3, 250, 50, 400, contact_titles[p]), none()}};
+        rows[p] = {
+            labels[p],
+            {pick(&S.contact_mode[size_t(p)], contact_names[p], 3, 250, 50, 400, contact_titles[p]),
+             none()}};
       }
-      rows[3] = {" 开入接点Ｒ", {Field{TOGGLE, nullptr, 0, 0, nullptr, &S.contact_mode[3], reclose_names, 2, 0, 0, 0, nullptr}, none()}};
-      rows[4] = {" 开出量控制", {pick(&S.output_mode, output_names, 2, 250, 100, 400, "  开出量变化设置"), none()}};
+      rows[3] = {" 开入接点Ｒ",
+                 {Field{TOGGLE, nullptr, 0, 0, nullptr, &S.contact_mode[3], reclose_names, 2, 0, 0,
+                        0, nullptr},
+                  none()}};
+      rows[4] = {
+          " 开出量控制",
+          {pick(&S.output_mode, output_names, 2, 250, 100, 400, "  开出量变化设置"), none()}};
       rows[5] = {" 总试验限时", {number(&S.time_limit, 0.1f, 100, "%8.3f s"), none()}};
       rows[6] = {" 跳闸延时", {number(&S.trip_delay, 0, 20, "%8.3f s"), none()}};
       rows[7] = {" 合闸延时", {number(&S.close_delay, 0, 20, "%8.3f s"), none()}};
       return 8;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -192,11 +204,10 @@ void draw_fault_box() {
 void draw_results_page() {
   fill_rect(5, 33, 295, 315, 7);   // the taller parameter page under it
   draw_titled_panel(5, 33, 295, 257, 9, 11, "         功 率 振 荡 -- 试 验 结 果");
-  static const char* const labels[8] = {" 跳  Ａ", " 跳  Ｂ", " 跳  Ｃ", " 重  合",
+  static const char* const labels[8] = {" 跳  Ａ", " 跳  Ｂ",   " 跳  Ｃ",   " 重  合",
                                         " 永  跳", "   永跳Ａ", "   永跳Ｂ", "   永跳Ｃ"};
-  static const int index[8] = {RESULT_TRIP_A, RESULT_TRIP_B, RESULT_TRIP_C, RESULT_RECLOSE,
-                               RESULT_PERMANENT, RESULT_SECOND_A, RESULT_SECOND_B,
-                               RESULT_SECOND_C};
+  static const int index[8] = {RESULT_TRIP_A,    RESULT_TRIP_B,   RESULT_TRIP_C,   RESULT_RECLOSE,
+                               RESULT_PERMANENT, RESULT_SECOND_A, RESULT_SECOND_B, RESULT_SECOND_C};
   for (int r = 0; r < 8; ++r) {
     const int y = 63 + 24 * r;
     draw_button(11, y, 91, y + 19, 11, labels[r], 1);
@@ -264,17 +275,21 @@ bool pick_value(Field& f) {
 }
 
 void redraw_after(bool from_label) {
-  if (from_label) redraw_page();
-  else swing_draw_page();
+  if (from_label)
+    redraw_page();
+  else
+    swing_draw_page();
 }
 
-}  // namespace
+}   // namespace
 
 // ---- pages ------------------------------------------------------------------------------------
 
 void swing_draw_page() {
-  if (current_page >= 1 && current_page <= 4) draw_parameter_page(current_page);
-  else if (current_page == 5) draw_results_page();
+  if (current_page >= 1 && current_page <= 4)
+    draw_parameter_page(current_page);
+  else if (current_page == 5)
+    draw_results_page();
 }
 
 void swing_edit_field() {
@@ -364,15 +379,14 @@ Rect swing_field_rect(int16_t page, int16_t row, int16_t column) {
 int16_t swing_page_row_count() {
   switch (current_page) {
     case 1: return focus_column > 2 ? 3 : 6;
-    case 2: case 3: return 5;
+    case 2:
+    case 3: return 5;
     case 4: return 8;
     default: return 1;
   }
 }
 
-int16_t swing_page_column_count() {
-  return has_third_column(current_page, focus_row) ? 3 : 2;
-}
+int16_t swing_page_column_count() { return has_third_column(current_page, focus_row) ? 3 : 2; }
 
 void swing_adjust_field_move(int16_t direction) {
   const int page = current_page;

@@ -37,7 +37,7 @@ int16_t refuse(const char* hint, int16_t code) {
   return code;
 }
 
-}  // namespace
+}   // namespace
 
 void swing_update_input_enables() {
   // The distance test's enable rule over this program's contact modes.

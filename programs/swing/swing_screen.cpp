@@ -160,8 +160,8 @@ void draw_impedance_locus() {
       cre = -zm_rect.re - r2 * zsum.re / (1.0 - r2);
       cim = -zm_rect.im - r2 * zsum.im / (1.0 - r2);
     }
-    const double radius =
-        std::sqrt(double(zsum.re) * zsum.re + double(zsum.im) * zsum.im) * rho / std::fabs(r2 - 1.0);
+    const double radius = std::sqrt(double(zsum.re) * zsum.re + double(zsum.im) * zsum.im) * rho /
+                          std::fabs(r2 - 1.0);
     double mag = 0, ang = 0;
     polar_of(cre, cim, &mag, &ang);
     std::snprintf(text, sizeof text, "Zo =%-.1f\xEA,%-.0f\xF8", mag, ang);
@@ -203,7 +203,7 @@ void draw_impedance_locus() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void swing_draw_system_diagram(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   DrawScope scope;
@@ -311,8 +311,10 @@ void swing_draw_waveform_panel(int16_t which) {
       for (int p = 0; p < 3; ++p) {
         if (display_mode != 0 && display_mode != p + 1) continue;
         const Phasor& v = (*values)[p];
-        const double y = y0 - half * (v.mag * std::sin(t * s.frequency * 2.0 * 3.1415926 / 1000.0 +
-                                                      v.ang * 3.1415926 / 180.0)) / peak;
+        const double y = y0 - half *
+                                  (v.mag * std::sin(t * s.frequency * 2.0 * 3.1415926 / 1000.0 +
+                                                    v.ang * 3.1415926 / 180.0)) /
+                                  peak;
         const int iy = int(std::lround(y));
         if (!first) {
           set_color(phase_colours[p]);

@@ -55,8 +55,10 @@ void swing_step(double t) {
   live_sets = k_point_sets;
   apply_open_phases(second);
   const bool swinging = s.swing_mode == SWING_SWINGING;
-  if (swinging && angle_direction == 1 && power_angle >= angle_upper) angle_direction = -1;
-  else if (swinging && angle_direction == -1 && power_angle <= angle_lower) angle_direction = 1;
+  if (swinging && angle_direction == 1 && power_angle >= angle_upper)
+    angle_direction = -1;
+  else if (swinging && angle_direction == -1 && power_angle <= angle_lower)
+    angle_direction = 1;
   power_angle += angle_step * angle_direction;
   power_angle -= 720.0 * double(int32_t(power_angle / 720.0));
 }
@@ -66,7 +68,8 @@ void swing_step(double t) {
 void detect_trip(int i, double t_ms, bool second) {
   const SwingSettings& s = swing_settings;
   float& stamp = second ? second_trip_time(i) : trip_time(i);
-  if (stamp >= 0.0f || input_enables[size_t(i)] != 1 || input_states[i] == input_snapshot[size_t(i)])
+  if (stamp >= 0.0f || input_enables[size_t(i)] != 1 ||
+      input_states[i] == input_snapshot[size_t(i)])
     return;
   if (s.contact_mode[size_t(i)] == CONTACT_THREE_PHASE) {
     for (int p = 0; p < 3; ++p) {
@@ -128,7 +131,7 @@ void second_trips(double t_ms) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void swing_open_phase(int phase) {
   const SwingSettings& s = swing_settings;
@@ -170,8 +173,10 @@ void swing_timer_isr() {
     const int16_t state = swing_state;
     if (state == SWING_SWINGING_STATE || state == SWING_RECLOSED) swing_step(t);
     const int16_t now = swing_state;
-    if (now == SWING_SWINGING_STATE || now == SWING_FAULT) first_trips_and_reclose(t_ms);
-    else if (now == SWING_RECLOSED || now == SWING_RECLOSED_FAULT) second_trips(t_ms);
+    if (now == SWING_SWINGING_STATE || now == SWING_FAULT)
+      first_trips_and_reclose(t_ms);
+    else if (now == SWING_RECLOSED || now == SWING_RECLOSED_FAULT)
+      second_trips(t_ms);
     advance_output_counters(live_sets.currents[0].mag, live_sets.currents[1].mag,
                             live_sets.currents[2].mag);
   }

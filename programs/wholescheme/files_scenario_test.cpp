@@ -47,10 +47,16 @@ TEST_P(ParameterFile, LineWithNulIsOneDamagedFieldAndIsSaid) {
   const size_t end = good.find("\r\n");
   ASSERT_NE(end, std::string::npos) << p.file << " was not written";
   // The first line with a NUL and a digit after its value: "1.000000\0" "9".
-  std::string damaged = good.substr(0, end) + std::string("\0" "9", 2) + good.substr(end);
+  std::string damaged = good.substr(0, end) +
+                        std::string(
+                            "\0"
+                            "9",
+                            2) +
+                        good.substr(end);
   auto r = bench::run_scenario(p.program, START_AND_LEAVE, "", {}, {{p.file, damaged}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string hint = std::string("提示：参数文件 ") + p.file + " 中有 1 项参数无效，已取默认值！";
+  const std::string hint =
+      std::string("提示：参数文件 ") + p.file + " 中有 1 项参数无效，已取默认值！";
   EXPECT_TRUE(hint_shows(r.snapshot("started.png"), hint.c_str()));
   // Every other field was read from its own line: saved again, the file is as before.
   EXPECT_EQ(r.read_file(p.file), good);
@@ -109,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(Programs, LeavingWithResults, ::testing::ValuesIn(UNSAV
                            return n;
                          });
 
-}  // namespace
+}   // namespace

@@ -22,7 +22,7 @@ struct EditAfterRun {
   const char* edit;           // edits from the menu, back on the menu
   std::map<std::string, std::string> files;
   const char* report;
-  const char* curve;          // "" when the program keeps none
+  const char* curve;   // "" when the program keeps none
 };
 
 const char* const SAVE_KEYS =
@@ -32,7 +32,7 @@ std::string ws_run() {
   RunScript s;
   std::string script = run_script(s);
   // Up to the save question: cut after the end question's answer and its wait.
-  return script.substr(0, script.find("key Enter\nwait 1s\nkey Down")) ;
+  return script.substr(0, script.find("key Enter\nwait 1s\nkey Down"));
 }
 
 // Whole lines of a text, the record's date and time lines and the curve file's stamp left
@@ -49,18 +49,21 @@ std::vector<std::string> without_times(const std::string& text) {
 // qa-ds.crc: the defaults but only 0.70 x Z1 with A-E, 1 s before the fault, 3 s of fault.
 std::string ds_crc() {
   std::vector<std::string> l = {
-      "1.000000", "90.000000", "3.000000", "90.000000", "11.000000", "90.000000", "11.000000",
-      "90.000000", "1.000000", "90.000000", "3.000000", "90.000000", "11.000000", "90.000000",
-      "11.000000", "90.000000", "0.700000", "1", "0.950000", "1", "1.100000", "0", "1.050000",
-      "1", "0.700000", "0", "0.950000", "1", "1.100000", "0", "1.050000", "1", "0.700000", "0",
-      "0.950000", "1", "1.100000", "0", "1.050000", "1", "0.700000", "0", "0.950000", "0",
-      "1.100000", "0", "1.050000", "0", "0", "1", "0", "0", "0", "0", "0", "1", "0", "0", "0",
-      "0", "0", "1", "0", "1", "0", "0.000000", "20.000000", "5.000000", "0.000000",
-      "0.000000", "1", "1", "1", "1", "1", "0.000000", "2", "57.735001", "50.000000",
-      "0.000000", "0.000000", "0.670000", "0.000000", "0.670000", "0.000000", "10.000000",
-      "10.000000", "15.000000", "5.000000", "22.000000", "2.000000", "22.000000", "2.000000",
-      "0", "0.000000", "0.000000", "0.000000", "0.800000", "1.500000", "10.000000",
-      "0.000000", "0.800000", "1.500000", "10.000000"};
+      "1.000000",  "90.000000", "3.000000",  "90.000000", "11.000000", "90.000000", "11.000000",
+      "90.000000", "1.000000",  "90.000000", "3.000000",  "90.000000", "11.000000", "90.000000",
+      "11.000000", "90.000000", "0.700000",  "1",         "0.950000",  "1",         "1.100000",
+      "0",         "1.050000",  "1",         "0.700000",  "0",         "0.950000",  "1",
+      "1.100000",  "0",         "1.050000",  "1",         "0.700000",  "0",         "0.950000",
+      "1",         "1.100000",  "0",         "1.050000",  "1",         "0.700000",  "0",
+      "0.950000",  "0",         "1.100000",  "0",         "1.050000",  "0",         "0",
+      "1",         "0",         "0",         "0",         "0",         "0",         "1",
+      "0",         "0",         "0",         "0",         "0",         "1",         "0",
+      "1",         "0",         "0.000000",  "20.000000", "5.000000",  "0.000000",  "0.000000",
+      "1",         "1",         "1",         "1",         "1",         "0.000000",  "2",
+      "57.735001", "50.000000", "0.000000",  "0.000000",  "0.670000",  "0.000000",  "0.670000",
+      "0.000000",  "10.000000", "10.000000", "15.000000", "5.000000",  "22.000000", "2.000000",
+      "22.000000", "2.000000",  "0",         "0.000000",  "0.000000",  "0.000000",  "0.800000",
+      "1.500000",  "10.000000", "0.000000",  "0.800000",  "1.500000",  "10.000000"};
   for (int k = 0; k < 16; ++k) l[size_t(17 + 2 * k)] = "0";
   l[17] = "1";
   for (int t = 0; t < 7; ++t) l[size_t(49 + 2 * t)] = "0";
@@ -79,24 +82,39 @@ std::string ds_run() { return "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 18s\n";
 
 const EditAfterRun CASES[] = {
     // Page 1, field 1 typed 7; the fault current of the state that played is reported.
-    {"WholeScheme", "qa-ws", ws_run, "",
+    {"WholeScheme",
+     "qa-ws",
+     ws_run,
+     "",
      "key Left 5\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"
      "type 7\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n",
-     {{"qa-ws.crc", crc()}}, "REPORT/qa-ws-1.rpt", "REPORT/qa-ws-1.dfg"},
+     {{"qa-ws.crc", crc()}},
+     "REPORT/qa-ws-1.rpt",
+     "REPORT/qa-ws-1.dfg"},
     // Out of the results list; page 1, field 1 (the Z1 reach) typed 2; page 3, field 1
     // (the multiple of the point that ran) typed 0.5: no dashes, the old names and reach.
-    {"Distance", "qa-ds", ds_run, "key Esc\nwait 1s\n",
+    {"Distance",
+     "qa-ds",
+     ds_run,
+     "key Esc\nwait 1s\n",
      "key Left 7\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"
      "type 2\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n"
      "key Right 2\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"
      "type 0.5\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n",
-     {{"qa-ds.crc", ds_crc()}}, "REPORT/qa-ds-1.rpt", ""},
+     {{"qa-ds.crc", ds_crc()}},
+     "REPORT/qa-ds-1.rpt",
+     ""},
     // Out of the results list; page 1, the Z1 angle typed 2: the report keeps the zones
     // of the run, and the curve file is the one of a save at the end.
-    {"ZtStep", "qa-st", st_run, "key Esc\nwait 1s\n",
+    {"ZtStep",
+     "qa-st",
+     st_run,
+     "key Esc\nwait 1s\n",
      "key Left 7\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Enter\nwait 300ms\n"
      "type 2\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n",
-     {}, "REPORT/qa-st-1.rpt", "REPORT/qa-st-1.dfg"},
+     {},
+     "REPORT/qa-st-1.rpt",
+     "REPORT/qa-st-1.dfg"},
 };
 
 class ResultsBelongToTheirRun : public ::testing::TestWithParam<EditAfterRun> {};
@@ -130,4 +148,4 @@ TEST_P(ResultsBelongToTheirRun, SavedAfterEditsTheReportDescribesTheRun) {
 INSTANTIATE_TEST_SUITE_P(Programs, ResultsBelongToTheirRun, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}   // namespace

@@ -35,13 +35,13 @@ enum FaultStartMode : int16_t { START_MANUAL = 0, START_R_OPENS = 1, START_R_CLO
 
 struct ConversionSettings {
   int16_t conversion_on;
-  int16_t reference;         // 0 from inception, 1 from the reclose
-  float conversion_time;     // s
+  int16_t reference;       // 0 from inception, 1 from the reclose
+  float conversion_time;   // s
   Impedance zl;
   int16_t fault_type;
   int16_t direction;
-  float fault_current;       // A
-  float fault_voltage;       // V
+  float fault_current;   // A
+  float fault_voltage;   // V
 };
 
 struct ContactSettings {
@@ -52,9 +52,9 @@ struct ContactSettings {
 };
 
 struct ModelSettings {
-  int16_t fault_model;       // FaultModel
-  float rated_voltage;       // V, phase-to-earth
-  float frequency;           // Hz
+  int16_t fault_model;   // FaultModel
+  float rated_voltage;   // V, phase-to-earth
+  float frequency;       // Hz
   Impedance zs;
   Complex ks;
   Complex kl;
@@ -70,16 +70,16 @@ struct WholeSchemeSettings {
   int16_t direction;
   float fault_current;
   float fault_voltage;
-  int16_t permanent;         // 1 permanent, 0 transient
-  int16_t pt_position;       // 0 bus side, 1 line side
+  int16_t permanent;     // 1 permanent, 0 transient
+  int16_t pt_position;   // 0 bus side, 1 line side
   int16_t dc_offset_on;
-  float tau;                 // s
+  float tau;   // s
   float closing_angle;
   float load_current;
   float load_angle;
-  float time_limit;          // s after inception
-  float trip_delay;          // s
-  float close_delay;         // s
+  float time_limit;    // s after inception
+  float trip_delay;    // s
+  float close_delay;   // s
   int16_t ux_source;
   Phasor sync_voltage;
   ConversionSettings conversion;
@@ -93,8 +93,13 @@ extern WholeSchemeSettings scheme_settings;
 // ---- run states and results ------------------------------------------------------------
 
 enum RunState : int16_t {
-  STATE_LOAD = 0, STATE_FAULT = 1, STATE_CONVERTED = 2, STATE_RECLOSED = 3,
-  STATE_RECLOSED_CONVERTED = 4, STATE_CONVERSION_AFTER_RECLOSE = 5, STATE_END = 6,
+  STATE_LOAD = 0,
+  STATE_FAULT = 1,
+  STATE_CONVERTED = 2,
+  STATE_RECLOSED = 3,
+  STATE_RECLOSED_CONVERTED = 4,
+  STATE_CONVERSION_AFTER_RECLOSE = 5,
+  STATE_END = 6,
 };
 constexpr int RUN_STATE_COUNT = 7;
 using StateTable = std::array<OutputSet, RUN_STATE_COUNT>;
@@ -102,9 +107,17 @@ using StateTable = std::array<OutputSet, RUN_STATE_COUNT>;
 // Trip timing of one run, ms from inception; -1000 = not seen.
 constexpr float NOT_MEASURED = -1000.0f;
 enum TripResult : int {
-  RESULT_TRIP_A = 0, RESULT_TRIP_B = 1, RESULT_TRIP_C = 2, RESULT_RECLOSE = 3,
-  RESULT_INPUT_A = 4, RESULT_INPUT_B = 5, RESULT_INPUT_C = 6, RESULT_PERMANENT = 7,
-  RESULT_SECOND_A = 8, RESULT_SECOND_B = 9, RESULT_SECOND_C = 10,
+  RESULT_TRIP_A = 0,
+  RESULT_TRIP_B = 1,
+  RESULT_TRIP_C = 2,
+  RESULT_RECLOSE = 3,
+  RESULT_INPUT_A = 4,
+  RESULT_INPUT_B = 5,
+  RESULT_INPUT_C = 6,
+  RESULT_PERMANENT = 7,
+  RESULT_SECOND_A = 8,
+  RESULT_SECOND_B = 9,
+  RESULT_SECOND_C = 10,
 };
 struct TripResults {
   std::array<float, 11> times;
@@ -118,26 +131,26 @@ constexpr int TRACK_ENTRIES = 11;   // entry 0: the state at the start, 1..10 th
 using InputTrack = std::array<InputChange, TRACK_ENTRIES>;
 
 extern StateTable state_table;
-extern TripResults trip_results;             // written by the timer routine during a run
+extern TripResults trip_results;   // written by the timer routine during a run
 extern std::array<InputTrack, 4> input_tracks;
-extern float test_duration;                  // s
+extern float test_duration;   // s
 extern int16_t params_changed;
 extern int16_t results_unsaved;
 extern int16_t quit_requested;
-extern int16_t panel_state;                  // 0..2, the state shown in the state panel
+extern int16_t panel_state;   // 0..2, the state shown in the state panel
 
 // ---- live data of a run (timer routine and foreground) ----------------------------------
 
-extern OutputSet live_set;                   // written by the timer routine; read it with read_live_set
+extern OutputSet live_set;   // written by the timer routine; read it with read_live_set
 extern Shared<int16_t> run_state;
 extern Shared<int16_t> state_machine_enabled;
 extern Shared<int16_t> fault_requested;
-extern float inception_ref_angle;            // set before the timer starts
+extern float inception_ref_angle;   // set before the timer starts
 extern Shared<uint32_t> inception_ticks;
 extern float inception_time_ms;
 extern std::array<float, 3> dc_offsets;
-extern int16_t watch_stage;                  // 0 trips, 1 reclose watched, 2 second trips
-extern float breaker_event_time;             // ms
+extern int16_t watch_stage;        // 0 trips, 1 reclose watched, 2 second trips
+extern float breaker_event_time;   // ms
 extern InputStates input_snapshot;
 extern std::array<Shared<uint32_t>, 3> trip_delay_ticks;
 extern Shared<uint32_t> close_delay_ticks;
@@ -149,10 +162,10 @@ OutputSet read_live_set();
 // ---- run-state model ---------------------------------------------------------------------
 
 void compute_run_state(int state);
-void compute_all_run_states();               // states 0..6 in order
-void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude,
-                       float zl_angle, float fault_voltage, float fault_current,
-                       PhaseSet* voltages, PhaseSet* currents);
+void compute_all_run_states();   // states 0..6 in order
+void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude, float zl_angle,
+                       float fault_voltage, float fault_current, PhaseSet* voltages,
+                       PhaseSet* currents);
 void compute_state_ux(int state);
 // Ux of a voltage set by a source 0-3 or 7-9 (sources 4-6: that phase as it is).
 Phasor ux_of_voltages(const PhaseSet& voltages, int16_t source);
@@ -233,8 +246,7 @@ extern const char* const fault_model_names[3];
 void draw_screen_with_state_panel();
 // One phasor of a diagram of radius `radius` around (cx, cy): a line from the centre and a
 // dot at its tip; a phasor beyond `full_scale` ends just outside the circle.
-void draw_diagram_phasor(const Phasor& p, float full_scale, int colour, int cx, int cy,
-                         int radius);
+void draw_diagram_phasor(const Phasor& p, float full_scale, int colour, int cx, int cy, int radius);
 // The main screen's title bar (title, " V5.70"), work area, hint, menu and status bands
 // with the output limits.
 void draw_screen_background(const char* title, double version);
@@ -265,15 +277,26 @@ void draw_row_field(int row, int x1, int x2, const char* text, int colour);
 // A row of a fault page: numbers, a two-way toggle, a picker, a picker with a number
 // (the conversion time), a derived value shown only, an input name shown only.
 enum FaultRowKind {
-  FAULT_ROW_NUMBERS, FAULT_ROW_TOGGLE, FAULT_ROW_PICK, FAULT_ROW_PICK_NUMBER, FAULT_ROW_DERIVED,
+  FAULT_ROW_NUMBERS,
+  FAULT_ROW_TOGGLE,
+  FAULT_ROW_PICK,
+  FAULT_ROW_PICK_NUMBER,
+  FAULT_ROW_DERIVED,
   FAULT_ROW_NAME,
 };
 
 // What an edit of a row does besides storing the value.
 enum FaultRowEffect {
-  FAULT_EFFECT_NONE, FAULT_EFFECT_COPY_ZL, FAULT_EFFECT_COPY_TYPE, FAULT_EFFECT_COPY_DIRECTION,
-  FAULT_EFFECT_COPY_QUANTITIES, FAULT_EFFECT_REDRAW, FAULT_EFFECT_CONVERSION,
-  FAULT_EFFECT_REFERENCE, FAULT_EFFECT_CONTACT, FAULT_EFFECT_START_MODE,
+  FAULT_EFFECT_NONE,
+  FAULT_EFFECT_COPY_ZL,
+  FAULT_EFFECT_COPY_TYPE,
+  FAULT_EFFECT_COPY_DIRECTION,
+  FAULT_EFFECT_COPY_QUANTITIES,
+  FAULT_EFFECT_REDRAW,
+  FAULT_EFFECT_CONVERSION,
+  FAULT_EFFECT_REFERENCE,
+  FAULT_EFFECT_CONTACT,
+  FAULT_EFFECT_START_MODE,
   FAULT_EFFECT_SYNC_REDRAW,
 };
 
@@ -287,13 +310,13 @@ constexpr FaultNumber NO_FAULT_NUMBER{nullptr, 0, 0, nullptr};
 struct FaultPageRow {
   const char* label;
   FaultRowKind kind;
-  FaultNumber n1, n2;         // numbers (n2.value null: one value)
-  int16_t* choice;            // toggles and pickers
+  FaultNumber n1, n2;   // numbers (n2.value null: one value)
+  int16_t* choice;      // toggles and pickers
   const char* const* names;
-  int16_t count;              // choices; the input of a name row
+  int16_t count;   // choices; the input of a name row
   const char* title;
   int16_t picker_x2;
-  bool blue_second;           // a two-way value is blue in its second state
+  bool blue_second;   // a two-way value is blue in its second state
   bool (*live)();
   FaultRowEffect effect;
 };
@@ -302,9 +325,8 @@ FaultPageRow fault_numbers(const char* label, FaultNumber a, FaultNumber b, bool
                            FaultRowEffect e);
 FaultPageRow fault_toggle(const char* label, int16_t* v, const char* const* names, bool blue,
                           bool (*live)(), FaultRowEffect e);
-FaultPageRow fault_picker(const char* label, int16_t* v, const char* const* names,
-                          int16_t count, const char* title, int16_t x2, bool (*live)(),
-                          FaultRowEffect e);
+FaultPageRow fault_picker(const char* label, int16_t* v, const char* const* names, int16_t count,
+                          const char* title, int16_t x2, bool (*live)(), FaultRowEffect e);
 // A row that shows the name of input `input` (0 a, 1 b, 2 c, 3 r).
 FaultPageRow fault_name_row(const char* label, int16_t input);
 
@@ -327,13 +349,13 @@ std::array<FaultPageRow, 8> fault_model_rows(const char* real_format,
 
 // A program's five fault pages and what differs in their handling.
 struct FaultPages {
-  std::array<std::span<const FaultPageRow>, 6> pages;          // 1..5
-  const std::array<char, INPUT_NAME_LENGTH + 1>* input_names;  // of the name rows
-  int (*right_edge)(int16_t page, int16_t row);                // field 1
-  bool delay_follows_start;  // the output delay is negative only with a start by hand
+  std::array<std::span<const FaultPageRow>, 6> pages;           // 1..5
+  const std::array<char, INPUT_NAME_LENGTH + 1>* input_names;   // of the name rows
+  int (*right_edge)(int16_t page, int16_t row);                 // field 1
+  bool delay_follows_start;   // the output delay is negative only with a start by hand
   void (*update_input_enables)();
-  void (*draw_page)();                                         // the redraw after an edit
-  void (*recompute_states)();                                  // and of the state panel
+  void (*draw_page)();          // the redraw after an edit
+  void (*recompute_states)();   // and of the state panel
 };
 
 const FaultPageRow* fault_page_row(const FaultPages& pages, int16_t page, int16_t row);
@@ -352,7 +374,7 @@ void edit_typed_state_cell();
 // The results rows: a label, an etched line and the time (ms or " ------") per row; the
 // rows from `indented_first` to `indented_last` set in and black, the others red.
 void draw_scheme_result_rows(const char* const* labels, const float* values, int count,
-                      int indented_first, int indented_last);
+                             int indented_first, int indented_last);
 
 // ---- menu bar and hit tests ---------------------------------------------------------------------
 
@@ -377,7 +399,7 @@ struct StatePanelMenu {
   void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
   void (*draw_page)();
   const ReportNames* report_names;
-  int16_t report_mode_x;       // left of the text/curve choice (0: text reports only)
+  int16_t report_mode_x;   // left of the text/curve choice (0: text reports only)
   void (*start_test)();
   void (*end_test)();
   void (*ask_leave)();
@@ -391,7 +413,7 @@ void activate_state_panel_menu_item(const StatePanelMenu& menu);
 struct StatePanelKeys {
   void (*draw_page)();
   void (*place_menu_focus)();
-  int16_t menu_pages;                  // Left/Right in the menu bar open pages 1..menu_pages
+  int16_t menu_pages;   // Left/Right in the menu bar open pages 1..menu_pages
   void (*draw_state_panel)();
   void (*panel_row_move)(int delta);   // Up/Down in panel mode
   void (*panel_column_move)(int delta);
@@ -400,9 +422,9 @@ struct StatePanelKeys {
   void (*start_test)();
   void (*end_test)();
   void (*ask_leave)();
-  void (*save_results)();              // F10 with unsaved results
-  void (*page_key)(int delta);         // PgUp (-1) and PgDn (+1) outside panel mode
-  void (*each_pass)();                 // after the clock in every pass (null: nothing)
+  void (*save_results)();        // F10 with unsaved results
+  void (*page_key)(int delta);   // PgUp (-1) and PgDn (+1) outside panel mode
+  void (*each_pass)();           // after the clock in every pass (null: nothing)
 };
 
 // Where the main loop last saw the pointer.
@@ -431,8 +453,8 @@ void clear_trip_results_and_tracks();
 
 // What a state-panel program gives for its start-up.
 struct StatePanelStart {
-  bool (*load_parameters)();        // true when the file held every line
-  void (*after_run_states)();       // the program's own start-up after the run states (null: none)
+  bool (*load_parameters)();    // true when the file held every line
+  void (*after_run_states)();   // the program's own start-up after the run states (null: none)
   void (*clear_results)();
   void (*update_input_enables)();
   const StatePanelKeys* keys;
@@ -450,12 +472,12 @@ enum ParamKind : int16_t { PARAM_FLOAT, PARAM_INT, PARAM_WORD };
 // field with `default_from` takes the value of that (earlier) field as its default.
 struct ParamField {
   ParamKind kind;
-  void* value;               // float*, int16_t* or char[max_length + 1]
-  double lower, upper;       // range of a number (an int: also the index range)
+  void* value;           // float*, int16_t* or char[max_length + 1]
+  double lower, upper;   // range of a number (an int: also the index range)
   double default_number;
   const char* default_word;
-  const void* default_from;  // float* or int16_t* of the same kind, or nullptr
-  int max_length;            // words
+  const void* default_from;   // float* or int16_t* of the same kind, or nullptr
+  int max_length;             // words
 };
 inline ParamField param_float(float* v, double lower, double upper, double def) {
   return {PARAM_FLOAT, v, lower, upper, def, nullptr, nullptr, 0};
@@ -545,16 +567,16 @@ class RunSettingsInUse {
 
 // ---- reports ------------------------------------------------------------------------------------------
 
-constexpr int REPORT_SLOTS = 10;           // 0..4 the program's reports, 5..9 the common ones
+constexpr int REPORT_SLOTS = 10;   // 0..4 the program's reports, 5..9 the common ones
 constexpr int PROGRAM_REPORT_SLOTS = 5;
 constexpr int DEVICE_NUMBER_LENGTH = 15;
 
 struct ReportNames {
-  const char* program_report;              // "REPORT\\qa-ws-%1d.rpt"
-  const char* waveform;                    // "REPORT\\qa-ws-%1d.dfg"
-  const char* const* picker_rows;          // REPORT_SLOTS rows: the program's, then the common
-  const char* test_name;                   // "整组试验", after "测试菜单："
-  const char* viewer_program;              // "plyr"
+  const char* program_report;       // "REPORT\\qa-ws-%1d.rpt"
+  const char* waveform;             // "REPORT\\qa-ws-%1d.dfg"
+  const char* const* picker_rows;   // REPORT_SLOTS rows: the program's, then the common
+  const char* test_name;            // "整组试验", after "测试菜单："
+  const char* viewer_program;       // "plyr"
 };
 
 extern int16_t report_slot;
@@ -569,7 +591,7 @@ void ensure_report_directory();
 
 // The choice before a report is written: device number, slot, overwrite or append.
 struct ReportTarget {
-  bool chosen;     // false: the operator cancelled at the device number
+  bool chosen;   // false: the operator cancelled at the device number
   int slot;
   bool append;
   char path[64];
@@ -590,8 +612,7 @@ bool save_pending_waveform(bool (*write_waveform)(const char*));
 // `title_line_break`: the title line ends with a line break of its own before the empty
 // line that follows it (the distance report has three empty lines after its title, the
 // other reports two).
-FILE* open_report(const ReportTarget& target, const char* test_name,
-                  bool title_line_break = false);
+FILE* open_report(const ReportTarget& target, const char* test_name, bool title_line_break = false);
 // Closes a report or curve file; false when anything written was lost.
 bool close_checked(FILE* f);
 // The curve file of a whole-scheme run for the waveform display (settings, the output
@@ -618,5 +639,5 @@ void write_report_time_cell(FILE* fp, float ms);
 void write_fault_settings_lines(FILE* fp);
 
 // Formatting of times in the reports and on the results page.
-float reclose_delay_ms();          // NOT_MEASURED without a reclose
-float post_acceleration_ms();      // NOT_MEASURED without a permanent trip
+float reclose_delay_ms();       // NOT_MEASURED without a reclose
+float post_acceleration_ms();   // NOT_MEASURED without a permanent trip

@@ -45,8 +45,8 @@ bool parse_field(const ParamField& f, const char* line) {
       while (*line == ' ' || *line == '\t') ++line;
       int n = 0;
       char* out = static_cast<char*>(f.value);
-      while (n < f.max_length && line[n] && line[n] != ' ' && line[n] != '\t' &&
-             line[n] != '\r' && line[n] != '\n') {
+      while (n < f.max_length && line[n] && line[n] != ' ' && line[n] != '\t' && line[n] != '\r' &&
+             line[n] != '\n') {
         out[n] = line[n];
         ++n;
       }
@@ -57,7 +57,7 @@ bool parse_field(const ParamField& f, const char* line) {
   return false;
 }
 
-}  // namespace
+}   // namespace
 
 void apply_param_default(const ParamField& f) {
   switch (f.kind) {
@@ -66,9 +66,8 @@ void apply_param_default(const ParamField& f) {
           f.default_from ? *static_cast<const float*>(f.default_from) : float(f.default_number);
       break;
     case PARAM_INT:
-      *static_cast<int16_t*>(f.value) = f.default_from
-                                            ? *static_cast<const int16_t*>(f.default_from)
-                                            : int16_t(f.default_number);
+      *static_cast<int16_t*>(f.value) =
+          f.default_from ? *static_cast<const int16_t*>(f.default_from) : int16_t(f.default_number);
       break;
     case PARAM_WORD: {
       char* out = static_cast<char*>(f.value);
@@ -181,7 +180,7 @@ void swap_kept_blocks() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void keep_block_with_run(void* block, size_t size) {
   for (const KeptBlock& b : kept_blocks)
@@ -291,7 +290,8 @@ FILE* open_report(const ReportTarget& target, const char* test_name, bool title_
   if (!fp) return nullptr;
   if (!target.append) {
     std::fputs("\n", fp);
-    std::fputs(" ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************", fp);
+    std::fputs(" ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************",
+               fp);
     if (title_line_break) std::fputs("\n", fp);
     std::fputs("\n", fp);
   }
@@ -316,7 +316,7 @@ void redraw_after_view(bool was_shown) {
   if (was_shown) show_pointer();
 }
 
-}  // namespace
+}   // namespace
 
 void view_text_report(const ReportNames& names) {
   const int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, names.picker_rows, 0, report_slot,
@@ -386,7 +386,8 @@ bool write_scheme_waveform_file(const char* dos_path) {
   auto i = [fp](int v) { std::fprintf(fp, "%d\n", v); };
   std::fputs("plyr\n", fp);
   std::fprintf(fp, "设备编号：%s \n", device_number);
-  std::fprintf(fp, "测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour, t.minute);
+  std::fprintf(fp, "测试时间：%d年 %d月 %d日 %d时 %d分\n", d.year, d.month, d.day, t.hour,
+               t.minute);
   f(test_duration);
   f(s.trip_delay);
   f(s.close_delay);
@@ -493,7 +494,8 @@ void write_model_line(FILE* fp, float voltage, float current) {
   std::fprintf(fp, "     计算模型：%s，", fault_model_names[model]);
   char text[96];
   if (model == FAULT_MODEL_ZS)
-    std::snprintf(text, sizeof text, "系统阻抗：%-.3f∠%-.3f 欧", double(m.zs.mag), double(m.zs.ang));
+    std::snprintf(text, sizeof text, "系统阻抗：%-.3f∠%-.3f 欧", double(m.zs.mag),
+                  double(m.zs.ang));
   else if (model == FAULT_MODEL_VOLTAGE)
     std::snprintf(text, sizeof text, "短路电压：%-.3f V", double(voltage));
   else
@@ -501,7 +503,7 @@ void write_model_line(FILE* fp, float voltage, float current) {
   std::fprintf(fp, "%s \n", text);
 }
 
-}  // namespace
+}   // namespace
 
 void write_fault_settings_lines(FILE* fp) {
   const WholeSchemeSettings& s = scheme_settings;

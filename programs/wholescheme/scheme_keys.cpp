@@ -25,7 +25,7 @@ void panel_step_redraw(const StatePanelKeys& keys, int delta) {
   show_focus();
 }
 
-}  // namespace
+}   // namespace
 
 void move_panel_row_of_seven(int delta) {
   hide_focus();
@@ -90,35 +90,50 @@ void handle_state_panel_key(const StatePanelKeys& keys, int key) {
         keys.save_results();
       break;
     case KEY_UP:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_UP);
-      else if (mode == FOCUS_MENU) panel_step_redraw(keys, -1);
-      else keys.panel_row_move(-1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_UP);
+      else if (mode == FOCUS_MENU)
+        panel_step_redraw(keys, -1);
+      else
+        keys.panel_row_move(-1);
       break;
     case KEY_DOWN:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_DOWN);
-      else if (mode == FOCUS_MENU) panel_step_redraw(keys, 1);
-      else keys.panel_row_move(1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_DOWN);
+      else if (mode == FOCUS_MENU)
+        panel_step_redraw(keys, 1);
+      else
+        keys.panel_row_move(1);
       break;
     case KEY_LEFT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_LEFT);
-      else if (mode == FOCUS_MENU) menu_column_move(keys, -1);
-      else keys.panel_column_move(-1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_LEFT);
+      else if (mode == FOCUS_MENU)
+        menu_column_move(keys, -1);
+      else
+        keys.panel_column_move(-1);
       break;
     case KEY_RIGHT:
-      if (mode == FOCUS_FIELD) move_field_focus(MOVE_RIGHT);
-      else if (mode == FOCUS_MENU) menu_column_move(keys, 1);
-      else keys.panel_column_move(1);
+      if (mode == FOCUS_FIELD)
+        move_field_focus(MOVE_RIGHT);
+      else if (mode == FOCUS_MENU)
+        menu_column_move(keys, 1);
+      else
+        keys.panel_column_move(1);
       break;
     case KEY_PGUP:
-      if (mode == FOCUS_PANEL) panel_step_redraw(keys, -1);
-      else keys.page_key(-1);
+      if (mode == FOCUS_PANEL)
+        panel_step_redraw(keys, -1);
+      else
+        keys.page_key(-1);
       break;
     case KEY_PGDN:
-      if (mode == FOCUS_PANEL) panel_step_redraw(keys, 1);
-      else keys.page_key(1);
+      if (mode == FOCUS_PANEL)
+        panel_step_redraw(keys, 1);
+      else
+        keys.page_key(1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

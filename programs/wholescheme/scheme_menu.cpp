@@ -14,7 +14,7 @@ bool inside(int x, int y, int x1, int y1, int x2, int y2) {
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-}  // namespace
+}   // namespace
 
 // ---- page geometry ----------------------------------------------------------------------
 
@@ -23,7 +23,8 @@ int16_t fault_page_columns(int16_t page, int16_t row) {
     case 1: return row == 1 || row == 7 ? 3 : 2;
     case 3: return row == 2 || row == 7 ? 3 : 2;
     case 5: return row == 4 || row == 5 || row == 6 || row == 8 ? 3 : 2;
-    case 2: case 4: return 2;
+    case 2:
+    case 4: return 2;
     default: return 1;
   }
 }
@@ -190,8 +191,8 @@ int16_t hit_panel_cell_of_seven(int16_t act) {
         focus_mode = FOCUS_PANEL;
         hide_focus();
         const int16_t top = int16_t(44 + 24 * row);
-        focus_rect = Rect{int16_t(panel_cell_x[c][0]), top, int16_t(panel_cell_x[c][1]),
-                          int16_t(top + 19)};
+        focus_rect =
+            Rect{int16_t(panel_cell_x[c][0]), top, int16_t(panel_cell_x[c][1]), int16_t(top + 19)};
         show_focus();
       }
       return 1;

@@ -39,8 +39,12 @@ WholeSchemeSettings& S = scheme_settings;
 
 bool always() { return true; }
 bool fault_typed() { return S.fault_type >= 1; }
-bool fault_current_live() { return S.model.fault_model == FAULT_MODEL_CURRENT && S.fault_type >= 1; }
-bool fault_voltage_live() { return S.model.fault_model == FAULT_MODEL_VOLTAGE && S.fault_type >= 1; }
+bool fault_current_live() {
+  return S.model.fault_model == FAULT_MODEL_CURRENT && S.fault_type >= 1;
+}
+bool fault_voltage_live() {
+  return S.model.fault_model == FAULT_MODEL_VOLTAGE && S.fault_type >= 1;
+}
 bool dc_live() { return S.dc_offset_on == 1; }
 bool conv_typed() { return S.conversion.fault_type >= 1; }
 bool conv_current_live() {
@@ -142,8 +146,8 @@ void edit_number_field(const FaultPages& pages, int16_t row, const FaultNumber& 
 }
 
 void choose(const FaultPageRow& r) {
-  const int16_t v = int16_t(pick_from_list(250, 50, r.picker_x2, r.count, r.names, 0, *r.choice,
-                                           r.title));
+  const int16_t v =
+      int16_t(pick_from_list(250, 50, r.picker_x2, r.count, r.names, 0, *r.choice, r.title));
   if (v >= 0 && v < r.count) *r.choice = v;
 }
 
@@ -161,7 +165,7 @@ void redraw_edited_page(const FaultPages& pages) {
     pages.draw_page();
 }
 
-}  // namespace
+}   // namespace
 
 // ---- rows ------------------------------------------------------------------------------------
 
@@ -173,14 +177,13 @@ FaultPageRow fault_toggle(const char* label, int16_t* v, const char* const* name
                           bool (*live)(), FaultRowEffect e) {
   return {label, FAULT_ROW_TOGGLE, NONE, NONE, v, names, 2, nullptr, 0, blue, live, e};
 }
-FaultPageRow fault_picker(const char* label, int16_t* v, const char* const* names,
-                          int16_t count, const char* title, int16_t x2, bool (*live)(),
-                          FaultRowEffect e) {
+FaultPageRow fault_picker(const char* label, int16_t* v, const char* const* names, int16_t count,
+                          const char* title, int16_t x2, bool (*live)(), FaultRowEffect e) {
   return {label, FAULT_ROW_PICK, NONE, NONE, v, names, count, title, x2, false, live, e};
 }
 FaultPageRow fault_name_row(const char* label, int16_t input) {
-  return {label, FAULT_ROW_NAME, NONE, NONE, nullptr, nullptr, input, nullptr, 0, false, always,
-          FAULT_EFFECT_NONE};
+  return {label, FAULT_ROW_NAME, NONE, NONE,  nullptr, nullptr,
+          input, nullptr,        0,    false, always,  FAULT_EFFECT_NONE};
 }
 
 bool fault_row_always() { return true; }
@@ -199,8 +202,18 @@ std::span<const FaultPageRow> fault_page1_rows() {
                     FAULT_EFFECT_COPY_QUANTITIES),
       fault_numbers(" 短路电压", {&S.fault_voltage, 0, 75, VOLT}, NONE, fault_voltage_live,
                     FAULT_EFFECT_COPY_QUANTITIES),
-      {" 短路阻抗Zl", FAULT_ROW_DERIVED, {&S.zl.mag, 0, 0, OHM}, {&S.zl.ang, 0, 0, DEG}, nullptr,
-       nullptr, 0, nullptr, 0, false, always, FAULT_EFFECT_NONE},
+      {" 短路阻抗Zl",
+       FAULT_ROW_DERIVED,
+       {&S.zl.mag, 0, 0, OHM},
+       {&S.zl.ang, 0, 0, DEG},
+       nullptr,
+       nullptr,
+       0,
+       nullptr,
+       0,
+       false,
+       always,
+       FAULT_EFFECT_NONE},
   }};
   return rows;
 }
@@ -226,8 +239,18 @@ std::span<const FaultPageRow> fault_page3_rows() {
   static const std::array<FaultPageRow, 7> rows = {{
       fault_toggle(" 故障转换？", &c.conversion_on, conversion_names, true, always,
                    FAULT_EFFECT_CONVERSION),
-      {" 转换时刻", FAULT_ROW_PICK_NUMBER, {&c.conversion_time, 0, 20, SEC}, NONE, &c.reference,
-       reference_names, 2, " 故障转换时刻", 400, false, always, FAULT_EFFECT_REFERENCE},
+      {" 转换时刻",
+       FAULT_ROW_PICK_NUMBER,
+       {&c.conversion_time, 0, 20, SEC},
+       NONE,
+       &c.reference,
+       reference_names,
+       2,
+       " 故障转换时刻",
+       400,
+       false,
+       always,
+       FAULT_EFFECT_REFERENCE},
       fault_picker(" 故障类型", &c.fault_type, fault_type_names, FAULT_TYPE_COUNT, "   故障类型",
                    400, always, FAULT_EFFECT_REDRAW),
       fault_toggle(" 故障方向", &c.direction, direction_names, true, conv_typed, FAULT_EFFECT_NONE),
@@ -258,8 +281,8 @@ std::array<FaultPageRow, 4> fault_contact_rows() {
 std::array<FaultPageRow, 2> fault_output_rows(float delay_lower) {
   ContactSettings& k = S.contacts;
   return {{
-      fault_picker(" 开出量控制", &k.output_mode, output_names, 2, "  开出量变化设置", 400,
-                   always, FAULT_EFFECT_NONE),
+      fault_picker(" 开出量控制", &k.output_mode, output_names, 2, "  开出量变化设置", 400, always,
+                   FAULT_EFFECT_NONE),
       fault_numbers("     延时", {&k.output_delay, delay_lower, 20, SEC}, NONE, always,
                     FAULT_EFFECT_NONE),
   }};
@@ -274,8 +297,8 @@ std::array<FaultPageRow, 8> fault_model_rows(const char* real_format,
       fault_numbers(" 额定电压", {&m.rated_voltage, 0, 75, VOLT}, NONE, always,
                     rated_voltage_effect),
       fault_numbers("     频率", {&m.frequency, 25, 75, HZ}, NONE, always, FAULT_EFFECT_NONE),
-      fault_numbers(" 电源阻抗Zs", {&m.zs.mag, 0, 500, OHM}, {&m.zs.ang, -360, 360, DEG},
-                    zs_model, FAULT_EFFECT_NONE),
+      fault_numbers(" 电源阻抗Zs", {&m.zs.mag, 0, 500, OHM}, {&m.zs.ang, -360, 360, DEG}, zs_model,
+                    FAULT_EFFECT_NONE),
       fault_numbers(" 补偿系数Ks", {&m.ks.re, -10, 10, real_format}, {&m.ks.im, -10, 10, IMAG},
                     zs_model, FAULT_EFFECT_NONE),
       fault_numbers(" 补偿系数Kl", {&m.kl.re, -10, 10, real_format}, {&m.kl.im, -10, 10, IMAG},
@@ -355,18 +378,23 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
       }
       break;
     case FAULT_ROW_DERIVED:
-    case FAULT_ROW_NAME:
-      return;
+    case FAULT_ROW_NAME: return;
   }
 
   bool redraw = false;
   switch (r.effect) {
     case FAULT_EFFECT_COPY_ZL: copy_fault_to_conversion(0); break;
-    case FAULT_EFFECT_COPY_TYPE: copy_fault_to_conversion(1); redraw = true; break;
+    case FAULT_EFFECT_COPY_TYPE:
+      copy_fault_to_conversion(1);
+      redraw = true;
+      break;
     case FAULT_EFFECT_COPY_DIRECTION: copy_fault_to_conversion(2); break;
     case FAULT_EFFECT_COPY_QUANTITIES: copy_fault_to_conversion(3); break;
     case FAULT_EFFECT_REDRAW: redraw = true; break;
-    case FAULT_EFFECT_CONVERSION: panel_state = 1; redraw = true; break;
+    case FAULT_EFFECT_CONVERSION:
+      panel_state = 1;
+      redraw = true;
+      break;
     case FAULT_EFFECT_CONTACT:
       if (row >= 1 && row <= 3) after_three_phase_choice(row - 1);
       pages.update_input_enables();
@@ -381,7 +409,10 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
       draw_input_lamps();
       redraw = true;
       break;
-    case FAULT_EFFECT_SYNC_REDRAW: derive_sync_voltage(); redraw = true; break;
+    case FAULT_EFFECT_SYNC_REDRAW:
+      derive_sync_voltage();
+      redraw = true;
+      break;
     default: break;
   }
   if (redraw) redraw_edited_page(pages);
@@ -431,7 +462,7 @@ void edit_typed_state_cell() {
 }
 
 void draw_scheme_result_rows(const char* const* labels, const float* values, int count,
-                      int indented_first, int indented_last) {
+                             int indented_first, int indented_last) {
   for (int row = 1; row <= count; ++row) {
     draw_row_label(row, labels[row - 1], true);
     draw_etched_line(101, 286, 81 + 24 * (row - 1));

@@ -16,8 +16,10 @@ void fix_loaded_fault_settings() {
   int three = -1;
   for (int p = 0; p < 3; ++p) {
     if (s.contacts.contact_mode[p] != CONTACT_THREE_PHASE) continue;
-    if (three < 0) three = p;
-    else s.contacts.contact_mode[p] = CONTACT_OFF;
+    if (three < 0)
+      three = p;
+    else
+      s.contacts.contact_mode[p] = CONTACT_OFF;
   }
   if (three >= 0)
     for (int p = 0; p < 3; ++p)

@@ -33,7 +33,7 @@ void switch_outputs() {
   show_outputs();
 }
 
-}  // namespace
+}   // namespace
 
 void redraw_all_input_lamps() {
   for (int i = 0; i < INPUT_COUNT; ++i) {

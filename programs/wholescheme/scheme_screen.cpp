@@ -14,7 +14,7 @@ const char* const fault_type_names[FAULT_TYPE_COUNT] = {
     " ＣＡ相间", " ＡＢ接地", " ＢＣ接地", " ＣＡ接地", " 三相短路",
 };
 const char* const ux_source_names[UX_SOURCE_COUNT] = {
-    " ＋３Ｕｏ", " －３Ｕｏ", " ＋3Uo＊√3", " －3Uo＊√3", " 检同期Ａ",
+    " ＋３Ｕｏ", " －３Ｕｏ", " ＋3Uo＊√3",  " －3Uo＊√3",  " 检同期Ａ",
     " 检同期Ｂ", " 检同期Ｃ", " 检同期ＡＢ", " 检同期ＢＣ", " 检同期ＣＡ",
 };
 const char* const fault_model_names[3] = {" Ｚｓ恒定", " 电压恒定", " 电流恒定"};
@@ -59,7 +59,7 @@ struct PanelDrawScope {
   }
 };
 
-}  // namespace
+}   // namespace
 
 void draw_diagram_phasor(const Phasor& p, float full_scale, int colour, int cx, int cy,
                          int radius) {
@@ -93,7 +93,8 @@ void draw_state_panel() {
   else if (shown == 1)
     std::snprintf(title, sizeof title, " ⒉ 故障状态 --%s", fault_type_name(s.fault_type));
   else
-    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s", fault_type_name(s.conversion.fault_type));
+    std::snprintf(title, sizeof title, " ⒊ 故障转换后 --%s",
+                  fault_type_name(s.conversion.fault_type));
   draw_titled_panel(PANEL_X1, PANEL_Y1, PANEL_X2, PANEL_Y2, 9, 11, title);
   fill_rect(312, 240, 628, 258, 3);
   draw_text(315, 245, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);
@@ -125,8 +126,8 @@ void draw_state_panel() {
     static const char* const loop_names[3] = {"Uab=", "Ubc=", "Uca="};
     const int a = type - 4, b = (a + 1) % 3;
     Phasor d{};
-    phasor_sub(set.voltages[a].mag, set.voltages[a].ang, set.voltages[b].mag,
-               set.voltages[b].ang, &d.mag, &d.ang);
+    phasor_sub(set.voltages[a].mag, set.voltages[a].ang, set.voltages[b].mag, set.voltages[b].ang,
+               &d.mag, &d.ang);
     char text[32];
     std::snprintf(text, sizeof text, "%-.3fV", d.mag);
     // Three lines above the phasor circle, one under the other without touching.

@@ -43,26 +43,31 @@ Phasor capped(Phasor p) {
   return p;
 }
 
-}  // namespace
+}   // namespace
 
 Phasor ux_of_voltages(const PhaseSet& v, int16_t source) {
   Phasor p{0.0f, 0.0f};
   switch (source) {
-    case 0: case 1: case 2: case 3: {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
       p = vector_sum(v);
       if (source >= 2) p.mag *= SQRT3;
       if (source == 1 || source == 3) p.ang += 180.0f;
       return capped(p);
     }
-    case 4: case 5: case 6:
-      return v[source - 4];
-    case 7: case 8: case 9: {
+    case 4:
+    case 5:
+    case 6: return v[source - 4];
+    case 7:
+    case 8:
+    case 9: {
       int a = source - 7, b = (a + 1) % 3;
       phasor_sub(v[a].mag, v[a].ang, v[b].mag, v[b].ang, &p.mag, &p.ang);
       return capped(p);
     }
-    default:
-      return p;
+    default: return p;
   }
 }
 
@@ -86,9 +91,9 @@ void derive_sync_voltage() {
   }
 }
 
-void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude,
-                       float zl_angle, float fault_voltage, float fault_current,
-                       PhaseSet* voltages, PhaseSet* currents) {
+void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude, float zl_angle,
+                       float fault_voltage, float fault_current, PhaseSet* voltages,
+                       PhaseSet* currents) {
   if (fault_type < 1 || fault_type > 10) return;
   const ModelSettings& m = scheme_settings.model;
   const float e = m.rated_voltage;
@@ -98,8 +103,8 @@ void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude
   if (fault_type <= 3) {
     const int16_t index = int16_t(fault_type - 1);
     if (model == FAULT_MODEL_ZS)
-      fault_phase_earth_zs(index, direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm, za,
-                           klr, kli, voltages, currents);
+      fault_phase_earth_zs(index, direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm, za, klr,
+                           kli, voltages, currents);
     else if (model == FAULT_MODEL_VOLTAGE)
       fault_phase_earth_voltage(index, direction, e, fault_voltage, zm, za, klr, kli, voltages,
                                 currents);
@@ -109,8 +114,8 @@ void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude
   } else if (fault_type <= 6) {
     const int16_t index = int16_t(fault_type - 4);
     if (model == FAULT_MODEL_ZS)
-      fault_phase_phase_zs(index, direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm, za,
-                           klr, kli, voltages, currents);
+      fault_phase_phase_zs(index, direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm, za, klr,
+                           kli, voltages, currents);
     else if (model == FAULT_MODEL_VOLTAGE)
       fault_phase_phase_voltage(index, direction, e, fault_voltage, zm, za, klr, kli, voltages,
                                 currents);
@@ -120,24 +125,22 @@ void compute_fault_set(int16_t fault_type, int16_t direction, float zl_magnitude
   } else if (fault_type <= 9) {
     const int16_t index = int16_t(fault_type - 7);
     if (model == FAULT_MODEL_ZS)
-      fault_two_phase_earth_zs(index, direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm,
-                               za, klr, kli, voltages, currents);
+      fault_two_phase_earth_zs(index, direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm, za,
+                               klr, kli, voltages, currents);
     else if (model == FAULT_MODEL_VOLTAGE)
-      fault_two_phase_earth_voltage(index, direction, e, fault_voltage, zm, za, klr, kli,
-                                    voltages, currents);
+      fault_two_phase_earth_voltage(index, direction, e, fault_voltage, zm, za, klr, kli, voltages,
+                                    currents);
     else
-      fault_two_phase_earth_current(index, direction, e, fault_current, zm, za, klr, kli,
-                                    voltages, currents);
+      fault_two_phase_earth_current(index, direction, e, fault_current, zm, za, klr, kli, voltages,
+                                    currents);
   } else {
     if (model == FAULT_MODEL_ZS)
       fault_three_phase_zs(direction, e, m.zs.mag, m.zs.ang, m.ks.re, m.ks.im, zm, za, klr, kli,
                            voltages, currents);
     else if (model == FAULT_MODEL_VOLTAGE)
-      fault_three_phase_voltage(direction, e, fault_voltage, zm, za, klr, kli, voltages,
-                                currents);
+      fault_three_phase_voltage(direction, e, fault_voltage, zm, za, klr, kli, voltages, currents);
     else
-      fault_three_phase_current(direction, e, fault_current, zm, za, klr, kli, voltages,
-                                currents);
+      fault_three_phase_current(direction, e, fault_current, zm, za, klr, kli, voltages, currents);
   }
   // The fault currents ride on the load current.
   const PhaseSet& load = state_table[STATE_LOAD].currents;

@@ -31,8 +31,8 @@ std::array<uint8_t, 4> track_next_entry{};
 
 constexpr double DEBOUNCE_MS = 15.0;
 constexpr double START_WINDOW_DEG = 4.7368421;   // 360/76: one tick at 50 Hz
-constexpr float RECLOSE_HOLD_MS = 100.0f;         // reclose contact ignored after the opening
-constexpr float SECOND_TRIP_HOLD_MS = 8.0f;       // second trips ignored after the reclose
+constexpr float RECLOSE_HOLD_MS = 100.0f;        // reclose contact ignored after the opening
+constexpr float SECOND_TRIP_HOLD_MS = 8.0f;      // second trips ignored after the reclose
 
 bool delay_complete(const Shared<uint32_t>& counter, float seconds) {
   const uint32_t c = counter;
@@ -114,7 +114,7 @@ double reduce_angle(double a) {
   return a;
 }
 
-}  // namespace
+}   // namespace
 
 OutputSet read_live_set() {
   pc::disable();
@@ -157,9 +157,12 @@ void open_state_phase(int phase) {
 void scheme_channel_words(double t) {
   const WholeSchemeSettings& s = scheme_settings;
   const double theta = sample_phase(s.model.frequency);
-  sample_frame[CH_UA] = channel_word(live_set.voltages[0].mag, live_set.voltages[0].ang, theta, true);
-  sample_frame[CH_UB] = channel_word(live_set.voltages[1].mag, live_set.voltages[1].ang, theta, true);
-  sample_frame[CH_UC] = channel_word(live_set.voltages[2].mag, live_set.voltages[2].ang, theta, true);
+  sample_frame[CH_UA] =
+      channel_word(live_set.voltages[0].mag, live_set.voltages[0].ang, theta, true);
+  sample_frame[CH_UB] =
+      channel_word(live_set.voltages[1].mag, live_set.voltages[1].ang, theta, true);
+  sample_frame[CH_UC] =
+      channel_word(live_set.voltages[2].mag, live_set.voltages[2].ang, theta, true);
   const bool dc = run_state >= STATE_FAULT && s.dc_offset_on == 1 && s.fault_type >= 1;
   for (int i = 0; i < 3; ++i) {
     const Phasor& c = live_set.currents[i];
@@ -195,8 +198,7 @@ void scheme_after_frame(double t, double theta) {
     switch (s.contacts.start_mode) {
       case START_MANUAL:
         if (fault_requested == 1) {
-          const double a =
-              reduce_angle(inception_ref_angle + theta * 180.0 / PI - s.closing_angle);
+          const double a = reduce_angle(inception_ref_angle + theta * 180.0 / PI - s.closing_angle);
           if (std::fabs(a) <= START_WINDOW_DEG) {
             start = true;
             fault_requested = 0;
@@ -294,8 +296,10 @@ float inception_reference_angle(int16_t fault_type) {
   const PhaseSet& u = state_table[STATE_LOAD].voltages;
   Phasor d{0.0f, 0.0f};
   switch (fault_type) {
-    case 2: case 8: return u[1].ang;
-    case 3: case 9: return u[2].ang;
+    case 2:
+    case 8: return u[1].ang;
+    case 3:
+    case 9: return u[2].ang;
     case 4: phasor_sub(u[0].mag, u[0].ang, u[1].mag, u[1].ang, &d.mag, &d.ang); return d.ang;
     case 5: phasor_sub(u[1].mag, u[1].ang, u[2].mag, u[2].ang, &d.mag, &d.ang); return d.ang;
     case 6: phasor_sub(u[2].mag, u[2].ang, u[0].mag, u[0].ang, &d.mag, &d.ang); return d.ang;

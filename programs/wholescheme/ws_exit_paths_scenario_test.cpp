@@ -46,13 +46,13 @@ std::string running_test(const std::string& then) {
 
 struct ExitPath {
   const char* name;
-  int signal;            // sent when the marker is in the bench log; 0: none
-  bool to_program;       // to the program itself (bypassing the supervisor)
-  const char* script;    // after the marker
+  int signal;           // sent when the marker is in the bench log; 0: none
+  bool to_program;      // to the program itself (bypassing the supervisor)
+  const char* script;   // after the marker
   int exit_code;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(ExitPaths, EveryWayOutLeavesAZeroFrameAndOpenOutputs) {
   const ExitPath paths[] = {
@@ -116,7 +116,8 @@ TEST(ExitPaths, EveryWayOutLeavesAZeroFrameAndOpenOutputs) {
 // and a "no" keeps it running.
 TEST(ExitPaths, WindowClosedAtTheMenuAsksTheLeaveQuestion) {
   auto r = bench::run_scenario(
-      "qa-ws", "wait 1s\nclose\nwait 500ms\nsnapshot leave.png\nkey n\nwait 500ms\nlog still here\nend 0\n",
+      "qa-ws",
+      "wait 1s\nclose\nwait 500ms\nsnapshot leave.png\nkey n\nwait 500ms\nlog still here\nend 0\n",
       "", {}, {{"qa-ws.crc", crc()}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("leave.png"), "退出程序", "确认是否退出程序？"));

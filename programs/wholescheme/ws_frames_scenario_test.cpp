@@ -35,7 +35,8 @@ const cplx ea = ph(E, 0), eb = ph(E, -120), ec = ph(E, 120);
 
 // The load state: rated voltages, currents lagging by the load angle.
 Phases load_state(double i_load, double lag_deg) {
-  return {ea, eb, ec, ph(i_load, -lag_deg), ph(i_load, -120 - lag_deg), ph(i_load, 120 - lag_deg), 0};
+  return {ea, eb, ec, ph(i_load, -lag_deg), ph(i_load, -120 - lag_deg), ph(i_load, 120 - lag_deg),
+          0};
 }
 
 // One run of a program of the family to a second past its fault, then the end (which
@@ -54,12 +55,14 @@ std::string settings_for(const std::string& program, const std::map<int, std::st
   std::vector<std::string> l = default_crc_lines();
   if (program == "qa-rcl") l.erase(l.begin() + 35);
   if (program == "qa-sat")
-    l = {"1.000000", "90.000000", "0.950000", "0.950000", "90.000000", "1", "0", "5.000000",
-         "25.000000", "1", "0", "0", "0.100000", "0.000000", "0.000000", "30.000000",
-         "5.000000", "0.000000", "0.000000", "0", "1", "0.100000", "0.950000", "90.000000",
-         "1", "0", "5.000000", "25.000000", "1", "1", "1", "1", "1", "0.000000", "a", "b",
-         "c", "r", "2", "57.735001", "50.000000", "0.000000", "0.000000", "0.670000",
-         "0.000000", "0.670000", "0.000000", "0", "0", "0", "0", "0"};
+    l = {"1.000000", "90.000000", "0.950000",  "0.950000", "90.000000", "1",         "0",
+         "5.000000", "25.000000", "1",         "0",        "0",         "0.100000",  "0.000000",
+         "0.000000", "30.000000", "5.000000",  "0.000000", "0.000000",  "0",         "1",
+         "0.100000", "0.950000",  "90.000000", "1",        "0",         "5.000000",  "25.000000",
+         "1",        "1",         "1",         "1",        "1",         "0.000000",  "a",
+         "b",        "c",         "r",         "2",        "57.735001", "50.000000", "0.000000",
+         "0.000000", "0.670000",  "0.000000",  "0.670000", "0.000000",  "0",         "0",
+         "0",        "0",         "0"};
   return crc_text(l, lines);
 }
 
@@ -109,8 +112,10 @@ std::vector<StateCase> state_cases() {
     f.ux = f.ua + f.ub + f.uc;
     Phases p = load1;
     p.ux = 0;
-    cases.push_back({"qa-ws", "A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
-    cases.push_back({"qa-rcl", "A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
+    cases.push_back(
+        {"qa-ws", "A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
+    cases.push_back(
+        {"qa-rcl", "A-E, Ux = 3U0", {{15, "1.000000"}, {16, "30.000000"}, {20, "0"}}, p, f});
     // qa-sat plays no Ux.
     p.ux = f.ux = 0;
     cases.push_back({"qa-sat", "A-E", {{15, "1.000000"}, {16, "30.000000"}}, p, f});
@@ -125,8 +130,11 @@ std::vector<StateCase> state_cases() {
     f.ux = f.ub;
     Phases p = load1;
     p.ux = p.ub;
-    cases.push_back({"qa-ws", "B-C, Ux = Ub",
-                     {{6, "5"}, {15, "1.000000"}, {16, "30.000000"}, {20, "5"}}, p, f});
+    cases.push_back({"qa-ws",
+                     "B-C, Ux = Ub",
+                     {{6, "5"}, {15, "1.000000"}, {16, "30.000000"}, {20, "5"}},
+                     p,
+                     f});
   }
   {
     Phases f{};
@@ -139,8 +147,11 @@ std::vector<StateCase> state_cases() {
     f.ux = f.uc;
     Phases p = load1;
     p.ux = p.uc;
-    cases.push_back({"qa-rcl", "ABC, Ux = Uc",
-                     {{6, "10"}, {15, "1.000000"}, {16, "30.000000"}, {20, "6"}}, p, f});
+    cases.push_back({"qa-rcl",
+                     "ABC, Ux = Uc",
+                     {{6, "10"}, {15, "1.000000"}, {16, "30.000000"}, {20, "6"}},
+                     p,
+                     f});
   }
   return cases;
 }
@@ -226,7 +237,8 @@ TEST(WsFrames, DcOffsetAtInceptionDecaysWithTauAndClipsAtFullScale) {
         f, at,
         [&](int ch, size_t k) {
           const double psi = bench::phase_of(f, k, at, phase, F);
-          const double value = w[size_t(ch)].peak * std::sin(psi + w[size_t(ch)].angle_deg * PI / 180);
+          const double value =
+              w[size_t(ch)].peak * std::sin(psi + w[size_t(ch)].angle_deg * PI / 180);
           if (ch != 3) return value;
           const double t = (double(f[k].ns) - double(f[at].ns)) * 1e-9 + tick_s;
           return d * std::exp(-t / tau) + value;
@@ -248,4 +260,4 @@ TEST(WsFrames, DcOffsetAtInceptionDecaysWithTauAndClipsAtFullScale) {
   }
 }
 
-}  // namespace
+}   // namespace

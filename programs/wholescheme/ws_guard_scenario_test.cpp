@@ -46,7 +46,7 @@ struct Wait {
   const char* during_fault;   // script lines 0.5 s after the fault started
 };
 
-}  // namespace
+}   // namespace
 
 // The high-current guard on every pass of the run loop and through its waits.
 TEST(OutputGuard, HighCurrentLimitHoldsWhateverTheOperatorDoes) {
@@ -56,8 +56,9 @@ TEST(OutputGuard, HighCurrentLimitHoldsWhateverTheOperatorDoes) {
   };
   for (const Wait& w : waits) {
     SCOPED_TRACE(w.name);
-    const std::string script = std::string("wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2s\nkey Enter\n"
-                                           "wait 500ms\n") +
+    const std::string script = std::string(
+                                   "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2s\nkey Enter\n"
+                                   "wait 500ms\n") +
                                w.during_fault + "wait 2s\nend 0\n";
     auto r = bench::run_scenario("qa-ws", script, quiet_relay(), {"--frame-log=frames.log"},
                                  {{"qa-ws.crc", thirty_amperes()}});
@@ -80,28 +81,37 @@ TEST(OutputGuard, EveryEndOfATestOpensTheOutputContacts) {
   const char* start = "wait 1s\nkey F9\nwait 4s\n";
   const End ends[] = {
       // Output mode 1: the contacts close 0.2 s after the fault starts.
-      {"qa-ws stopped by Esc", "qa-ws", {{37, "1"}, {38, "0.200000"}},
+      {"qa-ws stopped by Esc",
+       "qa-ws",
+       {{37, "1"}, {38, "0.200000"}},
        "key Enter\nwait 2s\nkey Enter\nwait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 2s\nkey n\n"},
       // Output mode 0: closed through the load state.
-      {"qa-ws: no to the first question", "qa-ws", {{37, "0"}, {38, "0.000000"}},
+      {"qa-ws: no to the first question",
+       "qa-ws",
+       {{37, "0"}, {38, "0.000000"}},
        "key n\nwait 2s\n"},
-      {"qa-ws stopped in a negative output delay", "qa-ws", {{37, "1"}, {38, "-5.000000"}},
+      {"qa-ws stopped in a negative output delay",
+       "qa-ws",
+       {{37, "1"}, {38, "-5.000000"}},
        "key Enter\nwait 2s\nkey Enter\nwait 1s\nkey Esc\nwait 2s\n"},
       // Its defaults: output mode 1, the contacts close at the fault start.
-      {"qa-rcl stopped by Esc", "qa-rcl", {},
+      {"qa-rcl stopped by Esc",
+       "qa-rcl",
+       {},
        "key Enter\nwait 2s\nkey Enter\nwait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 2s\nkey n\n"},
   };
   for (const End& e : ends) {
     SCOPED_TRACE(e.name);
     std::map<std::string, std::string> files;
     if (!e.lines.empty()) files["qa-ws.crc"] = crc(e.lines);
-    const std::string script = std::string(start) + "log started\n" + e.script +
-                               "wait 1s\nlog ended\nwait 1s\nend 0\n";
+    const std::string script =
+        std::string(start) + "log started\n" + e.script + "wait 1s\nlog ended\nwait 1s\nend 0\n";
     auto r = bench::run_scenario(e.program, script, "", {"--frame-log=frames.log"}, files);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     bool closed_during = false;
     for (const auto& l : r.frame_log())
-      if (l.kind != bench::FrameLogLine::Kind::header && (l.latch & 0xF0) != 0) closed_during = true;
+      if (l.kind != bench::FrameLogLine::Kind::header && (l.latch & 0xF0) != 0)
+        closed_during = true;
     EXPECT_TRUE(closed_during) << "the contacts never closed";
     const int latch = latch_at_marker(r, "ended");
     ASSERT_GE(latch, 0);

@@ -9,10 +9,9 @@ namespace {
 constexpr const char* PARAMETER_FILE = "qa-ws.crc";
 
 const char* const ws_picker_rows[REPORT_SLOTS] = {
-    " 整组试验专用报告 1", " 整组试验专用报告 2", " 整组试验专用报告 3",
-    " 整组试验专用报告 4", " 整组试验专用报告 5", " 公用报告 1",
-    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
-    " 公用报告 5",
+    " 整组试验专用报告 1", " 整组试验专用报告 2", " 整组试验专用报告 3", " 整组试验专用报告 4",
+    " 整组试验专用报告 5", " 公用报告 1",         " 公用报告 2",         " 公用报告 3",
+    " 公用报告 4",         " 公用报告 5",
 };
 
 // The parameter file, line by line: the fault settings with Ux and the start mode.
@@ -22,8 +21,7 @@ std::array<ParamField, 50> parameter_fields() {
   return fields;
 }
 
-
-}  // namespace
+}   // namespace
 
 void ws_ask_leave() { ask_leave_and_save(ws_save_parameters, ws_save_results); }
 
@@ -37,14 +35,23 @@ void page_key(int delta) {
 }
 
 const StatePanelKeys keys = {
-    ws_draw_page,         place_menu_focus_of_nine, 5,
-    draw_state_panel,     move_panel_row_of_seven,  move_panel_column_of_seven,
-    ws_activate_menu_item, ws_edit_field,           ws_start_test,
-    ws_end_test,          ws_ask_leave,             ws_save_results,
-    page_key,             nullptr,
+    ws_draw_page,
+    place_menu_focus_of_nine,
+    5,
+    draw_state_panel,
+    move_panel_row_of_seven,
+    move_panel_column_of_seven,
+    ws_activate_menu_item,
+    ws_edit_field,
+    ws_start_test,
+    ws_end_test,
+    ws_ask_leave,
+    ws_save_results,
+    page_key,
+    nullptr,
 };
 
-}  // namespace
+}   // namespace
 
 const ReportNames ws_report_names = {
     "REPORT\\qa-ws-%1d.rpt", "REPORT\\qa-ws-%1d.dfg", ws_picker_rows, "整组试验", "plyr",

@@ -8,8 +8,8 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws"))        \
+#define NEED_PROGRAM()                                        \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
   GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
 
 const char* kStartAndLook =
@@ -28,16 +28,20 @@ struct Refusal {
 TEST(Refusals, NoTestWithoutTripContactsOrBeyondTheLimits) {
   NEED_PROGRAM();
   const Refusal cases[] = {
-      {"all trip contacts off", {{32, "0"}, {33, "0"}, {34, "0"}},
+      {"all trip contacts off",
+       {{32, "0"}, {33, "0"}, {34, "0"}},
        "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
       // 28 A of load and 5 A of fault current make 30.8 A in phase A.
-      {"fault current over 30 A", {{15, "28.000000"}}, "提示: 故障状态的短路电流太大, 请减小短路电流!"},
+      {"fault current over 30 A",
+       {{15, "28.000000"}},
+       "提示: 故障状态的短路电流太大, 请减小短路电流!"},
       // Constant voltage: 60 V in the faulted phase is more than the rated 57.735 V
       // (at 4.75 ohm the current stays small).
       {"fault voltage over the rated voltage",
        {{42, "1"}, {9, "60.000000"}, {1, "5.000000"}, {4, "4.750000"}},
        "提示: 故障状态的短路电压太大, 请减小短路电压!"},
-      {"converted fault over 30 A", {{23, "1"}, {15, "20.000000"}, {30, "20.000000"}},
+      {"converted fault over 30 A",
+       {{23, "1"}, {15, "20.000000"}, {30, "20.000000"}},
        "提示: 转换故障状态的短路电流太大, 请减小短路电流!"},
   };
   for (const Refusal& c : cases) {
@@ -56,7 +60,7 @@ TEST(Refusals, ConvertedFaultIsNotCheckedWithoutAConversion) {
   NEED_PROGRAM();
   // The same converted fault as above, with the conversion off: the test starts.
   auto r = run_ws("wait 1s\nkey F9\nwait 4s\nsnapshot load.png\nend 0\n",
-                crc({{15, "20.000000"}, {30, "20.000000"}}));
+                  crc({{15, "20.000000"}, {30, "20.000000"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("load.png"), "故障前状态", "确认是否开始试验？"));
   EXPECT_TRUE(hint_shows(r.snapshot("load.png"),
@@ -75,7 +79,8 @@ TEST(HighCurrentGuard, LongTestAtThirtyAmperesIsEnded) {
   auto r = run_ws(script, settings, relay({{"distance.on", "off"}, {"zero_sequence.on", "off"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(r.log_contains("relay", "trip"));
-  EXPECT_TRUE(box_shows(r.snapshot("guard.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("guard.png"), "电流告警", "大电流输出超时限，程序已自动结束试验！"));
   const auto start = log_times(r, "relay", "start cause=");
   const auto tones = log_times(r, "tone", "500 100");
   ASSERT_FALSE(start.empty());
@@ -131,8 +136,7 @@ TEST(StopRequest, ClickAboveTheRunningLampIsNoStop) {
 
 TEST(StopRequest, NoAtTheFirstQuestionEndsWithoutResults) {
   NEED_PROGRAM();
-  auto r = run_ws(
-      "wait 1s\nkey F9\nwait 4s\nkey n\nwait 2s\nsnapshot after.png\nend 0\n");
+  auto r = run_ws("wait 1s\nkey F9\nwait 4s\nkey n\nwait 2s\nsnapshot after.png\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(r.log_contains("relay", "start"));
   EXPECT_FALSE(box_shows(r.snapshot("after.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
@@ -141,7 +145,7 @@ TEST(StopRequest, NoAtTheFirstQuestionEndsWithoutResults) {
   EXPECT_LT(frames_clocked(r), 5.5 * 3800);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -149,11 +153,12 @@ TEST(StartUp, NoParallelPortEndsWithTheMessage) {
   NEED_PROGRAM();
   auto r = bench::run_scenario("qa-ws", "wait 1s\nkey Enter\nwait 1s\nend 0\n", "", {"--lpt=none"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
-  EXPECT_NE(r.out.find("No LPT is Available! Press any key to exit..."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No LPT is Available! Press any key to exit..."), std::string::npos)
+      << r.out;
   EXPECT_FALSE(r.has_file("qa-ws.crc"));
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -166,9 +171,10 @@ TEST(StartUp, ShortFontFileEndsLikeAMissingOne) {
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.out.find("Error on open cclib.dat !"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(font.empty() ? "cclib.dat: is empty" : "cclib.dat: has 100 bytes"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(r.has_file("qa-ws.crc"));
   }
 }
 
-}  // namespace
+}   // namespace

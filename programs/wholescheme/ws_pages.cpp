@@ -18,13 +18,17 @@ std::array<FaultPageRow, 10> contact_page() {
   const auto k = fault_contact_rows();
   const auto out = fault_output_rows(-20);
   return {{
-      k[0], k[1], k[2], k[3],
+      k[0],
+      k[1],
+      k[2],
+      k[3],
       fault_name_row(" 开入接点ａ", 0),
       fault_name_row(" 开入接点ｂ", 1),
       fault_name_row(" 开入接点ｃ", 2),
       fault_picker(" 开入接点ｒ", &S.contacts.start_mode, start_names, 3, "     故障启动方式", 450,
                    fault_row_always, FAULT_EFFECT_START_MODE),
-      out[0], out[1],
+      out[0],
+      out[1],
   }};
 }
 
@@ -53,18 +57,18 @@ const FaultPages& pages() {
 void draw_results_page() {
   const auto& r = trip_results.times;
   static const char* const labels[10] = {
-      " 跳  Ａ", " 跳  Ｂ", " 跳  Ｃ", " 重  合", " 永  跳", "   重合延时", " 后加速时间",
-      "     ａ", "     ｂ", "     ｃ",
+      " 跳  Ａ",     " 跳  Ｂ",     " 跳  Ｃ", " 重  合", " 永  跳",
+      "   重合延时", " 后加速时间", "     ａ", "     ｂ", "     ｃ",
   };
   const float values[10] = {
-      r[RESULT_TRIP_A],   r[RESULT_TRIP_B],  r[RESULT_TRIP_C],  r[RESULT_RECLOSE],
-      r[RESULT_PERMANENT], reclose_delay_ms(), post_acceleration_ms(),
-      r[RESULT_INPUT_A],  r[RESULT_INPUT_B], r[RESULT_INPUT_C],
+      r[RESULT_TRIP_A],    r[RESULT_TRIP_B],   r[RESULT_TRIP_C],       r[RESULT_RECLOSE],
+      r[RESULT_PERMANENT], reclose_delay_ms(), post_acceleration_ms(), r[RESULT_INPUT_A],
+      r[RESULT_INPUT_B],   r[RESULT_INPUT_C],
   };
   draw_scheme_result_rows(labels, values, 10, 6, 7);
 }
 
-}  // namespace
+}   // namespace
 
 int16_t ws_page_row_count() {
   static const int16_t counts[7] = {1, 7, 10, 7, 10, 8, 8};

@@ -12,8 +12,8 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws"))        \
+#define NEED_PROGRAM()                                        \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
   GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
 
 const char* kLeaveAndSave =
@@ -22,18 +22,19 @@ const char* kLeaveAndSave =
 TEST(FieldEditing, ThreePhaseTripContactTurnsTheOthersOff) {
   NEED_PROGRAM();
   const std::string script = std::string(
-      "wait 1s\n"
-      "key Right 3\n"        // menu item 4: the binary inputs and outputs
-      "key Enter\n"          // the first field
-      "key Down\n"           // contact B
-      "key Enter\n"
-      "wait 300ms\n"
-      "key Down\n"           // 三跳接点
-      "key Enter\n"
-      "wait 300ms\n"
-      "key Up\n"             // contact A can no longer be edited
-      "key Enter\n"
-      "wait 300ms\n") + kLeaveAndSave;
+                                 "wait 1s\n"
+                                 "key Right 3\n"   // menu item 4: the binary inputs and outputs
+                                 "key Enter\n"     // the first field
+                                 "key Down\n"      // contact B
+                                 "key Enter\n"
+                                 "wait 300ms\n"
+                                 "key Down\n"   // 三跳接点
+                                 "key Enter\n"
+                                 "wait 300ms\n"
+                                 "key Up\n"   // contact A can no longer be edited
+                                 "key Enter\n"
+                                 "wait 300ms\n") +
+                             kLeaveAndSave;
   auto r = run_ws(script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto crc_lines = lines_of(r.read_file("qa-ws.crc"));
@@ -48,21 +49,22 @@ TEST(FieldEditing, TypedInFaultStatePlays) {
   // An arbitrary fault: the fault state is typed into the state panel (Ua 20 V).
   RunScript s;
   s.before_start =
-      "key Tab\n"            // the panel, cell Ua
-      "key Right\n"          // its magnitude
+      "key Tab\n"     // the panel, cell Ua
+      "key Right\n"   // its magnitude
       "key Enter\n"
       "type 20\n"
       "key Enter\n"
       "wait 300ms\n"
-      "key Esc\n"            // back to the menu
+      "key Esc\n"   // back to the menu
       "wait 300ms\n"
       "snapshot typed.png\n";
   auto r = run_ws(run_script(s), crc({{6, "0"}, {28, "0"}}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   long diff = 0;
-  EXPECT_TRUE(area_shows(r.snapshot("typed.png"), 366, 68, 451, 87, 9, [] {
-    draw_value_field(366, 68, 451, 87, "  20.000 V", 0);
-  }, &diff)) << diff << " pixels differ";
+  EXPECT_TRUE(area_shows(
+      r.snapshot("typed.png"), 366, 68, 451, 87, 9,
+      [] { draw_value_field(366, 68, 451, 87, "  20.000 V", 0); }, &diff))
+      << diff << " pixels differ";
   // The curve file keeps the fault state that played: Ua 20 V, the rest as typed before.
   const auto dfg = lines_of(r.read_file("REPORT/qa-ws-1.dfg"));
   ASSERT_EQ(dfg.size(), 200u);
@@ -109,10 +111,14 @@ TEST(Layout, LoopVoltageLinesStandAboveThePhasorCircle) {
     static const char* const loops[3] = {"Uab=", "Ubc=", "Uca="};
     const char* loop = loops[std::atoi(type) - 4];
     long differing = 0;
-    EXPECT_TRUE(area_shows(png, 556, 60, 627, 98, 9, [loop] {
-      draw_text(560, 88, 0, 0, "故障电压", TEXT_SMALL);
-      draw_text(560, 104, 0, 0, loop, TEXT_SMALL);
-    }, &differing)) << "type " << type << ": " << differing << " pixels differ";
+    EXPECT_TRUE(area_shows(
+        png, 556, 60, 627, 98, 9,
+        [loop] {
+          draw_text(560, 88, 0, 0, "故障电压", TEXT_SMALL);
+          draw_text(560, 104, 0, 0, loop, TEXT_SMALL);
+        },
+        &differing))
+        << "type " << type << ": " << differing << " pixels differ";
   }
 }
 
@@ -130,4 +136,4 @@ TEST(Layout, ModelDiagramLabelsStandApartInsideTheBox) {
   EXPECT_LE(below[0].second, 344);   // one row of the box's face below it
 }
 
-}  // namespace
+}   // namespace

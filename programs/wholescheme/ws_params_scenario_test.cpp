@@ -9,22 +9,22 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws"))        \
+#define NEED_PROGRAM()                                        \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
   GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
 
 // Leave the program from the menu, agreeing to save the parameters.
 const char* kLeaveAndSave =
     "wait 1s\n"
     "snapshot start.png\n"
-    "key Esc\n"           // 退出程序
+    "key Esc\n"   // 退出程序
     "wait 500ms\n"
-    "key Enter\n"         // yes
+    "key Enter\n"   // yes
     "wait 500ms\n"
     "snapshot save-question.png\n"
-    "key Enter\n"         // 参数保存: yes
+    "key Enter\n"   // 参数保存: yes
     "wait 1s\n"
-    "end 5\n";            // only when the program did not leave
+    "end 5\n";   // only when the program did not leave
 
 std::vector<std::string> written_crc(const bench::ScenarioResult& r, bool* crlf) {
   return lines_of(r.read_file("qa-ws.crc"), crlf);
@@ -50,16 +50,16 @@ TEST(ParameterFile, CompleteFileIsNotOfferedForSaving) {
 TEST(ParameterFile, DamagedLinesFallBackOneByOne) {
   NEED_PROGRAM();
   const std::string damaged = crc({
-      {1, "2.000000"},          // valid: Zd 2 ohm (Zl follows it: 1.9 ohm)
-      {2, "1e9"},               // beyond the angle range
-      {6, "42"},                // no such fault type
-      {8, "abc"},               // not a number
-      {13, "nan"},              // not finite
-      {30, "x"},                // conversion current: takes the fault current
-      {36, "1.5"},              // not an integer
+      {1, "2.000000"},   // valid: Zd 2 ohm (Zl follows it: 1.9 ohm)
+      {2, "1e9"},        // beyond the angle range
+      {6, "42"},         // no such fault type
+      {8, "abc"},        // not a number
+      {13, "nan"},       // not finite
+      {30, "x"},         // conversion current: takes the fault current
+      {36, "1.5"},       // not an integer
       {39, "a_name_far_too_long_for_the_field"},
-      {44, "100.000000"},       // frequency beyond 75 Hz
-      {47, "-0.500000"},        // valid
+      {44, "100.000000"},   // frequency beyond 75 Hz
+      {47, "-0.500000"},    // valid
   });
   auto r = run_ws(kLeaveAndSave, damaged);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -83,7 +83,7 @@ TEST(ParameterFile, ShortFileKeepsTheDefaultsForWhatItLacks) {
   auto r = run_ws(kLeaveAndSave, ten);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto expect = default_crc_lines();
-  const char* first[] = {"1.000000", "80.000000", "0.500000", "0.500000", "80.000000",
+  const char* first[] = {"1.000000", "80.000000", "0.500000", "0.500000",  "80.000000",
                          "2",        "1",         "7.000000", "30.000000", "0"};
   for (int i = 0; i < 10; ++i) expect[size_t(i)] = first[i];
   // The conversion copies the fault as read.
@@ -101,26 +101,26 @@ TEST(ParameterFile, EditedValuesSurviveASaveAndARestart) {
   // Page 1: the multiple 0.8 (row 2) and the fault type B-E (row 3, picker one down).
   const std::string edit =
       "wait 1s\n"
-      "key Enter\n"        // menu item 1: the first field of page 1
+      "key Enter\n"   // menu item 1: the first field of page 1
       "key Down\n"
-      "key Enter\n"        // the multiple
+      "key Enter\n"   // the multiple
       "type 0.8\n"
       "key Enter\n"
       "key Down\n"
-      "key Enter\n"        // the fault type picker
+      "key Enter\n"   // the fault type picker
       "wait 300ms\n"
       "key Down\n"
       "key Enter\n"
       "wait 500ms\n"
-      "key Esc\n"          // to the menu
-      "move 30 440\n"      // the pointer back where a start puts it
+      "key Esc\n"       // to the menu
+      "move 30 440\n"   // the pointer back where a start puts it
       "wait 500ms\n"
       "snapshot edited.png\n"
-      "key Esc\n"          // 退出程序
+      "key Esc\n"   // 退出程序
       "wait 500ms\n"
       "key Enter\n"
       "wait 500ms\n"
-      "key Enter\n"        // 参数保存: yes
+      "key Enter\n"   // 参数保存: yes
       "wait 1s\n"
       "end 5\n";
   auto first = run_ws(edit);
@@ -157,4 +157,4 @@ TEST(ParameterFile, FailedSaveIsReportedAndKeepsTheOffer) {
   EXPECT_EQ(r.exit_code, 7) << r.err;
 }
 
-}  // namespace
+}   // namespace

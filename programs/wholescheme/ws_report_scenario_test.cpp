@@ -12,11 +12,12 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws"))        \
+#define NEED_PROGRAM()                                        \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
   GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
 
-const char* kTitle = " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
+const char* kTitle =
+    " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
 
 long count_of(const std::vector<std::string>& lines, const std::string& line) {
   return std::count(lines.begin(), lines.end(), line);
@@ -34,8 +35,9 @@ TEST(Reports, NoAppendsToTheExistingReportButRenewsTheCurve) {
   auto r = save_over_existing("Enter");   // the default answer is no
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("overwrite.png"), "报告保存", "此报告已经存在，是否覆盖？"));
-  EXPECT_TRUE(hint_shows(r.snapshot("overwrite.png"),
-                         "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告，但波形覆盖）！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("overwrite.png"),
+                 "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告，但波形覆盖）！"));
   bool crlf = false;
   const auto rpt = lines_of(r.read_file("REPORT/qa-ws-1.rpt"), &crlf);
   EXPECT_TRUE(crlf);
@@ -72,8 +74,7 @@ TEST(Reports, CommonSlotKeepsNoCurveFile) {
   EXPECT_EQ(rpt[1], kTitle);
   EXPECT_EQ(rpt[5], "  测试菜单：整组试验");
   EXPECT_EQ(r.read_file("REPORT/qa-ws-1.dfg"), "old\r\n");
-  for (const auto& f : r.new_files())
-    EXPECT_EQ(f.find(".dfg"), std::string::npos) << f;
+  for (const auto& f : r.new_files()) EXPECT_EQ(f.find(".dfg"), std::string::npos) << f;
   // The parameters were saved with the report.
   EXPECT_EQ(r.read_file("qa-ws.crc"), crc());
 }
@@ -85,11 +86,12 @@ TEST(Reports, FailedReportWriteIsReported) {
   // A directory in the way of the report file.
   auto r = run_ws(run_script(s), crc(), "", {{"REPORT/qa-ws-1.rpt/keep", "x"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(notice_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-ws-1.rpt 写入失败！"));
+  EXPECT_TRUE(
+      notice_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-ws-1.rpt 写入失败！"));
   // The results are still unsaved: F10 offers them again.
   EXPECT_FALSE(r.has_file("REPORT/qa-ws-1.dfg"));
-  EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
-                         "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("results.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
 }
 
 // The picker's hint goes with the save dialog: after a save into a new report the hint
@@ -116,8 +118,8 @@ TEST(Reports, F10SavesResultsThatWereNotSavedAtTheEnd) {
       "key Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n";
   auto r = run_ws(run_script(s));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
-                         "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("results.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
   EXPECT_TRUE(box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
   EXPECT_EQ(count_of(lines_of(r.read_file("REPORT/qa-ws-1.rpt")), "  测试菜单：整组试验"), 1);
   EXPECT_EQ(lines_of(r.read_file("REPORT/qa-ws-1.dfg")).size(), 200u);
@@ -140,13 +142,19 @@ TEST(ReportViews, TextViewShowsTheReportAndComesBack) {
   auto r = run_ws(script, crc(), "", {{"REPORT/qa-ws-2.rpt", "first line\r\nsecond line\r\n"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   long diff = 0;
-  EXPECT_TRUE(hint_shows(r.snapshot("view.png"),
-                         "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ...",
-                         &diff)) << diff << " pixels differ";
-  EXPECT_TRUE(area_shows(r.snapshot("view.png"), 0, 30, 639, 75, 1, [] {
-    draw_text_line(0, 40, "first line");
-    draw_text_line(0, 62, "second line");
-  }, &diff)) << diff << " pixels differ";
+  EXPECT_TRUE(hint_shows(
+      r.snapshot("view.png"),
+      "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ...",
+      &diff))
+      << diff << " pixels differ";
+  EXPECT_TRUE(area_shows(
+      r.snapshot("view.png"), 0, 30, 639, 75, 1,
+      [] {
+        draw_text_line(0, 40, "first line");
+        draw_text_line(0, 62, "second line");
+      },
+      &diff))
+      << diff << " pixels differ";
   EXPECT_TRUE(same_area(r.snapshot("before.png"), r.snapshot("back.png"), 0, 0, 639, 455, &diff))
       << diff << " pixels differ";
 }
@@ -165,7 +173,7 @@ TEST(ReportViews, CurveViewWithoutPlyrRedrawsTheScreen) {
   NEED_PROGRAM();
   const std::string script = std::string(kToReportItem) +
                              "key Enter\nwait 300ms\nkey Down\nkey Enter\n"   // 图形方式
-                             "wait 300ms\nkey Enter\nwait 1s\n"             // report 1
+                             "wait 300ms\nkey Enter\nwait 1s\n"               // report 1
                              "move 30 440\nwait 300ms\nsnapshot back.png\nend 0\n";
   auto r = run_ws(script, crc(), "", {{"REPORT/qa-ws-1.dfg", "plyr\r\n"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -180,11 +188,12 @@ TEST(ReportViews, MissingCurveFileIsSaid) {
                   "key Enter\nwait 300ms\nkey Down\nkey Enter\nwait 300ms\nkey Enter\n"
                   "wait 500ms\nmove 600 470\nsnapshot missing.png\nkey Enter\nwait 500ms\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("missing.png"), "波形显示", "对不起，没有找到该报告的波形文件 !"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("missing.png"), "波形显示", "对不起，没有找到该报告的波形文件 !"));
   EXPECT_TRUE(r.log_contains("tone", "500 100"));
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -192,22 +201,25 @@ TEST(Help, F1ShowsTheManual) {
   NEED_PROGRAM();
   if (!std::filesystem::exists(bench::bench_dir() / "HELP" / "qa-ws.hlp"))
     GTEST_FAIL() << "no HELP/qa-ws.hlp in " << bench::bench_dir();
-  auto r = run_ws("wait 1s\nsnapshot before.png\nkey F1\nwait 500ms\nmove 600 470\n"
-                  "snapshot help.png\nkey Esc\nwait 500ms\nmove 30 440\nwait 300ms\n"
-                  "snapshot back.png\nend 0\n");
+  auto r = run_ws(
+      "wait 1s\nsnapshot before.png\nkey F1\nwait 500ms\nmove 600 470\n"
+      "snapshot help.png\nkey Esc\nwait 500ms\nmove 30 440\nwait 300ms\n"
+      "snapshot back.png\nend 0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(hint_shows(r.snapshot("help.png"),
-                         "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
+  EXPECT_TRUE(hint_shows(
+      r.snapshot("help.png"),
+      "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，按 F8(Aux1)键打印(Epson)，ESC 键返回 ..."));
   // The manual is GB2312 with DOS line ends; its first line is on the screen.
   const std::string manual = r.read_file("HELP/qa-ws.hlp");
   const auto lines = lines_of(manual);
   ASSERT_FALSE(lines.empty());
   long diff = 0;
-  EXPECT_TRUE(area_shows(r.snapshot("help.png"), 0, 30, 639, 50, 1,
-                         [&] { draw_text_line(0, 40, lines[0].c_str()); }, &diff))
+  EXPECT_TRUE(area_shows(
+      r.snapshot("help.png"), 0, 30, 639, 50, 1, [&] { draw_text_line(0, 40, lines[0].c_str()); },
+      &diff))
       << diff << " pixels differ";
   EXPECT_TRUE(same_area(r.snapshot("before.png"), r.snapshot("back.png"), 0, 0, 639, 455, &diff))
       << diff << " pixels differ";
 }
 
-}  // namespace
+}   // namespace

@@ -39,10 +39,10 @@ void expect_no_leftovers(const bench::ScenarioResult& r) {
 struct FailurePoint {
   const char* name;
   const char* fail_write;   // --fail-write
-  const char* answer;       // to "此报告已经存在，是否覆盖？": y overwrites, Enter appends
+  const char* answer;   // to "此报告已经存在，是否覆盖？": y overwrites, Enter appends
   const char* box_title;
   const char* box_text;
-  bool report_written;      // the report has the new record
+  bool report_written;   // the report has the new record
 };
 
 const FailurePoint FAILURES[] = {
@@ -69,14 +69,15 @@ TEST_P(SaveFails, OldFileStaysAndTheFileIsNamed) {
                  "Enter"};
   // A line more than the program reads: a parameter file written again has lost it.
   const std::string old_crc = crc() + "kept\r\n";
-  auto r = bench::run_scenario("qa-ws", run_script(s), "",
-                               {std::string("--fail-write=") + p.fail_write},
-                               {{"qa-ws.crc", old_crc},
-                                {"REPORT/qa-ws-1.rpt", OLD_REPORT},
-                                {"REPORT/qa-ws-1.dfg", OLD_CURVE}});
+  auto r =
+      bench::run_scenario("qa-ws", run_script(s), "", {std::string("--fail-write=") + p.fail_write},
+                          {{"qa-ws.crc", old_crc},
+                           {"REPORT/qa-ws-1.rpt", OLD_REPORT},
+                           {"REPORT/qa-ws-1.dfg", OLD_CURVE}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(box_shows(r.snapshot("failed.png"), p.box_title, p.box_text));
-  const std::string failed = std::string(p.fail_write).substr(0, std::string(p.fail_write).find(':'));
+  const std::string failed =
+      std::string(p.fail_write).substr(0, std::string(p.fail_write).find(':'));
   const std::string report = r.read_file("REPORT/qa-ws-1.rpt");
   if (p.report_written) {
     EXPECT_EQ(records_in(report), 1);
@@ -105,12 +106,13 @@ TEST(SaveFails, RetryAfterAMissingCurveFileWritesOnlyTheCurveFile) {
   auto r = bench::run_scenario("qa-ws", run_script(s), "",
                                {"--fail-write=REPORT\\qa-ws-1.dfg:once"}, {{"qa-ws.crc", crc()}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "波形保存", "文件 REPORT\\qa-ws-1.dfg 写入失败！"));
-  EXPECT_TRUE(hint_shows(r.snapshot("results.png"),
-                         "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
+  EXPECT_TRUE(
+      box_shows(r.snapshot("failed.png"), "波形保存", "文件 REPORT\\qa-ws-1.dfg 写入失败！"));
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("results.png"), "提示：参数修改前，按 F10 键仍可保存当前的试验结果！"));
   EXPECT_EQ(records_in(r.read_file("REPORT/qa-ws-1.rpt")), 1);
   EXPECT_EQ(lines_of(r.read_file("REPORT/qa-ws-1.dfg")).size(), 200u);
   expect_no_leftovers(r);
 }
 
-}  // namespace
+}   // namespace

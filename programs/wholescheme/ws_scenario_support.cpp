@@ -11,15 +11,14 @@
 namespace ws_test {
 
 std::vector<std::string> default_crc_lines() {
-  return {"1.000000",  "90.000000", "0.950000", "0.950000", "90.000000", "1",
-          "0",         "5.000000",  "25.000000", "1",       "0",         "0",
-          "0.100000",  "0.000000",  "0.000000", "30.000000", "5.000000", "0.000000",
-          "0.000000",  "0",         "0.000000", "0.000000", "0",         "1",
-          "0.100000",  "0.950000",  "90.000000", "1",       "0",         "5.000000",
-          "25.000000", "1",         "1",        "1",        "1",         "0",
-          "1",         "0.000000",  "a",        "b",        "c",         "2",
-          "57.735001", "50.000000", "0.000000", "0.000000", "0.670000",  "0.000000",
-          "0.670000",  "0.000000"};
+  return {"1.000000",  "90.000000", "0.950000",  "0.950000", "90.000000", "1",         "0",
+          "5.000000",  "25.000000", "1",         "0",        "0",         "0.100000",  "0.000000",
+          "0.000000",  "30.000000", "5.000000",  "0.000000", "0.000000",  "0",         "0.000000",
+          "0.000000",  "0",         "1",         "0.100000", "0.950000",  "90.000000", "1",
+          "0",         "5.000000",  "25.000000", "1",        "1",         "1",         "1",
+          "0",         "1",         "0.000000",  "a",        "b",         "c",         "2",
+          "57.735001", "50.000000", "0.000000",  "0.000000", "0.670000",  "0.000000",  "0.670000",
+          "0.000000"};
 }
 
 std::string crc_text(std::vector<std::string> lines, const std::map<int, std::string>& replaced) {
@@ -86,19 +85,19 @@ std::string run_script(const RunScript& r) {
        "wait 4s\n"      // 3 s of zero output, then the load state and the first question
        "key Enter\n";   // 故障前状态: start
   if (r.second_question) {
-    s << "wait 2s\n"    // the state machine runs for 1 s before the second question
-         "key Enter\n"; // 模拟故障: yes
+    s << "wait 2s\n"      // the state machine runs for 1 s before the second question
+         "key Enter\n";   // 模拟故障: yes
   }
   s << r.during_fault;
   // The time limit, the 10 s end tone, then the question whether to end the test.
   s << "wait " << int((r.seconds_in_fault + 11.5) * 1000) << "ms\n";
   s << "snapshot end-question.png\n"
-       "key Enter\n"    // 结束试验: yes
-       "wait 2s\n";     // 1 s of zero output, the results page, the save question
+       "key Enter\n"   // 结束试验: yes
+       "wait 2s\n";    // 1 s of zero output, the results page, the save question
   if (r.save_keys.empty()) {
     s << "key n\n";
   } else {
-    s << "key Enter\n"  // 结果存盘: yes
+    s << "key Enter\n"   // 结果存盘: yes
          "wait 1s\n"
          "key Down\n"   // device number: to the confirm button
          "key Enter\n"
@@ -160,10 +159,10 @@ void prepare_fonts() {
   fonts_ready = true;
 }
 
-}  // namespace
+}   // namespace
 
-bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                int background, const std::function<void()>& draw, long* differing) {
+bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2, int background,
+                const std::function<void()>& draw, long* differing) {
   prepare_fonts();
   bench::PngImage shot;
   if (!bench::read_png(png, shot) || shot.width != 640 || shot.height != 480) {
@@ -210,7 +209,8 @@ bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, i
 
 bool hint_shows(const std::filesystem::path& png, const char* text, long* differing) {
   // Rows 400 and 420 are shared with the areas above and below (the viewer fills them).
-  return area_shows(png, 0, 401, 639, 419, 0, [text] { show_hint(text); }, differing);
+  return area_shows(
+      png, 0, 401, 639, 419, 0, [text] { show_hint(text); }, differing);
 }
 
 bool box_shows(const std::filesystem::path& png, const char* title, const char* text) {
@@ -239,4 +239,4 @@ long frames_clocked(const bench::ScenarioResult& r) {
   return -1;
 }
 
-}  // namespace ws_test
+}   // namespace ws_test

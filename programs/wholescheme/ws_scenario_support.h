@@ -38,11 +38,11 @@ std::string relay(const std::map<std::string, std::string>& keys = {});
 // line as it stands. `seconds_in_fault` is the time limit.
 struct RunScript {
   double seconds_in_fault = 5.0;
-  bool second_question = true;     // the manual start asks twice
-  std::string before_start;        // script lines before F9
-  std::string during_fault;        // script lines right after the second question
+  bool second_question = true;                      // the manual start asks twice
+  std::string before_start;                         // script lines before F9
+  std::string during_fault;                         // script lines right after the second question
   std::vector<std::string> save_keys = {"Enter"};   // report picker; empty: do not save
-  std::string after;               // script lines after the save
+  std::string after;                                // script lines after the save
 };
 std::string run_script(const RunScript& r);
 
@@ -55,8 +55,8 @@ std::vector<double> log_times(const bench::ScenarioResult& r, const std::string&
 
 // The area (x1, y1)-(x2, y2) of a snapshot shows what `draw` draws on a screen filled with
 // `background`. The drawing is made in this process with the toolkit and the bench's fonts.
-bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2,
-                int background, const std::function<void()>& draw, long* differing = nullptr);
+bool area_shows(const std::filesystem::path& png, int x1, int y1, int x2, int y2, int background,
+                const std::function<void()>& draw, long* differing = nullptr);
 // Two snapshots show the same pixels in (x1, y1)-(x2, y2).
 bool same_area(const std::filesystem::path& a, const std::filesystem::path& b, int x1, int y1,
                int x2, int y2, long* differing = nullptr);
@@ -70,4 +70,4 @@ bool notice_shows(const std::filesystem::path& png, const char* title, const cha
 // The bench's count of frames clocked into the test set (from its summary at exit).
 long frames_clocked(const bench::ScenarioResult& r);
 
-}  // namespace ws_test
+}   // namespace ws_test

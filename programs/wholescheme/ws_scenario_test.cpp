@@ -20,8 +20,8 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws"))        \
+#define NEED_PROGRAM()                                        \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
   GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
 
 std::vector<double> numbers_of(const std::vector<std::string>& lines, int first, int count) {
@@ -57,9 +57,10 @@ bool results_row_shows(const std::filesystem::path& png, int row, double ms, lon
   const bool derived = row == 6 || row == 7;
   const int y = 73 + 24 * (row - 1);
   const std::string text = result_text(ms);
-  return area_shows(png, 101, y - 9, 286, y + 6, 9, [&] {
-    draw_text(derived ? 161 : 121, y, 0, derived ? 0 : 4, text.c_str(), TEXT_SMALL);
-  }, diff);
+  return area_shows(
+      png, 101, y - 9, 286, y + 6, 9,
+      [&] { draw_text(derived ? 161 : 121, y, 0, derived ? 0 : 4, text.c_str(), TEXT_SMALL); },
+      diff);
 }
 
 // ---- the default test ------------------------------------------------------------------
@@ -118,11 +119,11 @@ TEST_F(DefaultTest, LoadAndFaultFramesMatchTheRunStates) {
     EXPECT_NEAR(load[size_t(4 * p)], 57.735, 0.001);
     EXPECT_NEAR(load[size_t(4 * p + 2)], 0.0, 0.001);
   }
-  EXPECT_NEAR(fault[0], 5 * 0.95 * 1.67, 0.01);     // Ua
-  EXPECT_NEAR(fault[2], 5.0, 0.001);                // Ia
-  EXPECT_NEAR(fault[3], -90.0, 0.01);               // Ia lags Ea by the line angle
-  EXPECT_NEAR(fault[4], 57.735, 0.001);             // Ub untouched
-  EXPECT_NEAR(fault[6], 0.0, 0.001);                // Ib
+  EXPECT_NEAR(fault[0], 5 * 0.95 * 1.67, 0.01);   // Ua
+  EXPECT_NEAR(fault[2], 5.0, 0.001);              // Ia
+  EXPECT_NEAR(fault[3], -90.0, 0.01);             // Ia lags Ea by the line angle
+  EXPECT_NEAR(fault[4], 57.735, 0.001);           // Ub untouched
+  EXPECT_NEAR(fault[6], 0.0, 0.001);              // Ib
 }
 
 TEST_F(DefaultTest, ResultsAgreeWithTheBench) {
@@ -149,7 +150,8 @@ TEST_F(DefaultTest, ResultsPageShowsTheTimes) {
   const auto dfg = lines_of(r.read_file("REPORT/qa-ws-1.dfg"));
   ASSERT_EQ(dfg.size(), 200u);
   const auto t = numbers_of(dfg, 98, 8);
-  const double rows[10] = {t[0], t[1], t[2], t[3], t[7], t[3] - t[0], t[7] - t[3], t[4], t[5], t[6]};
+  const double rows[10] = {t[0],        t[1],        t[2], t[3], t[7],
+                           t[3] - t[0], t[7] - t[3], t[4], t[5], t[6]};
   for (int row = 1; row <= 10; ++row) {
     long diff = 0;
     EXPECT_TRUE(results_row_shows(r.snapshot("results.png"), row, float(rows[row - 1]), &diff))
@@ -164,7 +166,8 @@ TEST_F(DefaultTest, ReportHoldsTheRecord) {
   EXPECT_TRUE(crlf);
   ASSERT_GE(rpt.size(), 20u);
   EXPECT_EQ(rpt[0], "");
-  EXPECT_EQ(rpt[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
+  EXPECT_EQ(rpt[1],
+            " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
   EXPECT_EQ(rpt[4], "  设备编号： ");
   EXPECT_EQ(rpt[5], "  测试菜单：整组试验");
   EXPECT_EQ(rpt[7], "     整定阻抗：1.000∠90.000 欧");
@@ -216,4 +219,4 @@ TEST_F(DefaultTest, CurveFileLayout) {
   for (int k = 196; k < 200; ++k) EXPECT_EQ(dfg[size_t(k)], "1");
 }
 
-}  // namespace
+}   // namespace

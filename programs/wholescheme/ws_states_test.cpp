@@ -59,8 +59,8 @@ TEST(StateUx, EveryUxSourceOnAnUnbalancedSet) {
 
 TEST(StateUx, CapOnlyForSumsAndDifferences) {
   default_settings();
-  const Expect table[] = {{0, 75.0f, 0.0f}, {2, 75.0f, 0.0f}, {3, 75.0f, 180.0f},
-                          {4, 80.0f, 0.0f}, {7, 75.0f, 0.0f}};
+  const Expect table[] = {
+      {0, 75.0f, 0.0f}, {2, 75.0f, 0.0f}, {3, 75.0f, 180.0f}, {4, 80.0f, 0.0f}, {7, 75.0f, 0.0f}};
   for (const Expect& e : table) {
     scheme_settings.ux_source = e.source;
     OutputSet& s = state_table[1];
@@ -85,9 +85,8 @@ TEST(StateUx, CapOnlyForSumsAndDifferences) {
 TEST(SyncVoltage, FromEverySource) {
   default_settings();
   const Expect table[] = {
-      {0, 0, 0},          {1, 0, 0},          {2, 0, 0},         {3, 0, 0},
-      {4, 57.735f, 0},    {5, 57.735f, -120}, {6, 57.735f, 120}, {7, 100.0f, 30},
-      {8, 100.0f, -90},   {9, 100.0f, 150},
+      {0, 0, 0},          {1, 0, 0},         {2, 0, 0},       {3, 0, 0},        {4, 57.735f, 0},
+      {5, 57.735f, -120}, {6, 57.735f, 120}, {7, 100.0f, 30}, {8, 100.0f, -90}, {9, 100.0f, 150},
   };
   for (const Expect& e : table) {
     scheme_settings.ux_source = e.source;
@@ -100,7 +99,7 @@ TEST(SyncVoltage, FromEverySource) {
 TEST(RunStates, DerivedStatesFollowThePermanenceAndThePt) {
   struct Case {
     int16_t permanent, pt_position;
-    int state3_from;    // state 3 copies this state
+    int state3_from;   // state 3 copies this state
     float state6_volts;
   };
   const Case cases[] = {{1, 0, 1, 57.735f}, {0, 0, 0, 57.735f}, {1, 1, 1, 0.0f}};
@@ -224,7 +223,7 @@ TEST_F(Tick, BounceLogsOneEntryWhenStable) {
   input_states[INPUT_A] = 0;   // back within 15 ms
   steps(56);
   EXPECT_EQ(input_tracks[0][1].time_ms, NOT_MEASURED);
-  step();                      // stable for 15 ms (57 ticks)
+  step();   // stable for 15 ms (57 ticks)
   EXPECT_EQ(input_tracks[0][1].state, 0);
   EXPECT_NEAR(input_tracks[0][1].time_ms, (3 + 57) * tick_period_ms - 15.0, 1e-3);
   EXPECT_EQ(input_tracks[0][2].time_ms, NOT_MEASURED);
@@ -327,4 +326,4 @@ TEST_F(Tick, TimeLimitEndsAnyStage) {
   EXPECT_EQ(live_set.voltages[0].mag, state_table[STATE_END].voltages[0].mag);
 }
 
-}  // namespace
+}   // namespace

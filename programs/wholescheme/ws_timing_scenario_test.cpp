@@ -14,8 +14,8 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                               \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws"))        \
+#define NEED_PROGRAM()                                        \
+  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
   GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
 
 std::vector<double> times_of(const bench::ScenarioResult& r) {
@@ -26,7 +26,9 @@ std::vector<double> times_of(const bench::ScenarioResult& r) {
   return t;
 }
 
-double first(const std::vector<double>& v, size_t nth = 0) { return v.size() > nth ? v[nth] : -1e9; }
+double first(const std::vector<double>& v, size_t nth = 0) {
+  return v.size() > nth ? v[nth] : -1e9;
+}
 
 double relay_start(const bench::ScenarioResult& r, size_t nth = 0) {
   return first(log_times(r, "relay", "start cause="), nth);
@@ -77,7 +79,8 @@ TEST(Timing, TripAndCloseDelaysHoldTheBreaker) {
   ASSERT_EQ(delayed.exit_code, 0) << delayed.err;
   // The phase opens 40 ms after its trip: the relay sees it open 40 ms later than without.
   auto open_after_trip = [](const bench::ScenarioResult& r) {
-    return first(log_times(r, "relay", "open A")) - first(log_times(r, "testset", "input A closed"));
+    return first(log_times(r, "relay", "open A")) -
+           first(log_times(r, "testset", "input A closed"));
   };
   EXPECT_NEAR(open_after_trip(delayed) - open_after_trip(plain), 40.0, 2 * TICK_MS + 0.01);
   // The reclosed state goes out 50 ms after the reclose contact.
@@ -128,7 +131,8 @@ TEST(Timing, ConversionFromInceptionBringsTheSecondFault) {
   ASSERT_GE(t[1], 0.0) << r.log_text;
   EXPECT_GT(t[1], 300.0);
   expect_program_time(t[1], since_start(r, "B closed"), "trip B");
-  EXPECT_EQ(report_line(r, 13), "   **故障转换： 有， 故障开始后   0.30 s 故障转换为  Ｂ相接地 （正向故障）");
+  EXPECT_EQ(report_line(r, 13),
+            "   **故障转换： 有， 故障开始后   0.30 s 故障转换为  Ｂ相接地 （正向故障）");
 }
 
 // A conversion while a phase's trip delay still runs leaves that phase on until its own
@@ -136,7 +140,8 @@ TEST(Timing, ConversionFromInceptionBringsTheSecondFault) {
 TEST(Timing, ConversionDuringTheTripDelayKeepsThePhaseUntilItsDelayIsOver) {
   NEED_PROGRAM();
   auto open_after_trip = [](const bench::ScenarioResult& r) {
-    return first(log_times(r, "relay", "open A")) - first(log_times(r, "testset", "input A closed"));
+    return first(log_times(r, "relay", "open A")) -
+           first(log_times(r, "testset", "input A closed"));
   };
   auto plain = run_ws(run_script({}));
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
@@ -148,8 +153,9 @@ TEST(Timing, ConversionDuringTheTripDelayKeepsThePhaseUntilItsDelayIsOver) {
   const Case cases[] = {{"0.200000", "0.100000", 200.0}, {"0.150000", "0.050000", 150.0}};
   for (const Case& c : cases) {
     // A-E converts to the same A-E fault from inception, inside the trip delay of A.
-    auto r = run_ws(run_script({}), crc({{18, c.trip_delay}, {23, "1"}, {24, "0"},
-                                         {25, c.conversion_time}, {28, "1"}}));
+    auto r =
+        run_ws(run_script({}),
+               crc({{18, c.trip_delay}, {23, "1"}, {24, "0"}, {25, c.conversion_time}, {28, "1"}}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NEAR(open_after_trip(r) - open_after_trip(plain), c.delay_ms, 2 * TICK_MS + 0.01)
         << "trip delay " << c.trip_delay << " conversion " << c.conversion_time << "\n"
@@ -211,4 +217,4 @@ TEST(Timing, PositiveOutputDelayClosesTheOutputsAfterTheFault) {
   EXPECT_NEAR(closed.front() - relay_start(r), 200.0, 3.0);
 }
 
-}  // namespace
+}   // namespace

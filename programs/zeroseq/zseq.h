@@ -16,14 +16,17 @@
 #include "items.h"
 
 constexpr int STAGE_COUNT = 4;
-constexpr int ZSEQ_FAULT_COUNT = 3;           // A-E, B-E, C-E
+constexpr int ZSEQ_FAULT_COUNT = 3;                                   // A-E, B-E, C-E
 constexpr int ZSEQ_MAX_ITEMS = TEST_POINT_COUNT * ZSEQ_FAULT_COUNT;   // 48
 constexpr int ZSEQ_RESULT_ROWS = ZSEQ_MAX_ITEMS + 1;                  // rows 1..49
 
 // How the fault current is spread over the current outputs.
 enum CurrentOutputMode : int16_t {
-  OUTPUT_FAULTED_PHASE = 0, OUTPUT_AB_PARALLEL = 1, OUTPUT_BC_PARALLEL = 2,
-  OUTPUT_CA_PARALLEL = 3, OUTPUT_ABC_PARALLEL = 4,
+  OUTPUT_FAULTED_PHASE = 0,
+  OUTPUT_AB_PARALLEL = 1,
+  OUTPUT_BC_PARALLEL = 2,
+  OUTPUT_CA_PARALLEL = 3,
+  OUTPUT_ABC_PARALLEL = 4,
 };
 constexpr int CURRENT_OUTPUT_MODE_COUNT = 5;
 

@@ -9,8 +9,8 @@
 ZeroSeqSettings zseq_settings{};
 
 const char* const current_output_mode_names[CURRENT_OUTPUT_MODE_COUNT] = {
-    " 测试仪故障相输出", " 测试仪 AB 两并输出", " 测试仪 BC 两并输出", " 测试仪 CA 两并输出",
-    " 测试仪 ABC 三并输出",
+    " 测试仪故障相输出",   " 测试仪 AB 两并输出",  " 测试仪 BC 两并输出",
+    " 测试仪 CA 两并输出", " 测试仪 ABC 三并输出",
 };
 
 namespace {
@@ -28,7 +28,7 @@ std::array<bool, 3> carrying_outputs(int16_t mode, int faulted) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 float output_mode_current_limit(int16_t mode) {
   if (mode >= OUTPUT_AB_PARALLEL && mode <= OUTPUT_CA_PARALLEL) return 60.0f;
@@ -71,10 +71,9 @@ void zseq_compute_item_fault(int16_t n) {
     compute_item_ux();
     return;
   }
-  fault_phase_earth_current(int16_t(t), s.fault_choices[size_t(t)].direction,
-                            s.model.rated_voltage, zseq_item_current(n), z.zl.mag, z.zl.ang,
-                            s.model.kl.re, s.model.kl.im, &computed_set.voltages,
-                            &computed_set.currents);
+  fault_phase_earth_current(int16_t(t), s.fault_choices[size_t(t)].direction, s.model.rated_voltage,
+                            zseq_item_current(n), z.zl.mag, z.zl.ang, s.model.kl.re, s.model.kl.im,
+                            &computed_set.voltages, &computed_set.currents);
   const Phasor fault = computed_set.currents[t];
   const std::array<bool, 3> carry = carrying_outputs(z.output_mode, t);
   int share = 0;
@@ -124,8 +123,9 @@ int16_t zseq_check_settings() {
     if (mark) {
       char hint[160];
       std::snprintf(hint, sizeof hint,
-                    mark == 1 ? "提示: 状态 %3d 的短路电压太大，请减小短路电流，或减小短路阻抗Zl!"
-                              : "提示: 状态 %3d 的短路电流太大，请改变电流输出方式（两并或三并输出）!",
+                    mark == 1
+                        ? "提示: 状态 %3d 的短路电压太大，请减小短路电流，或减小短路阻抗Zl!"
+                        : "提示: 状态 %3d 的短路电流太大，请改变电流输出方式（两并或三并输出）!",
                     int(n));
       show_hint(hint);
       return 3;

@@ -14,15 +14,14 @@ namespace {
 constexpr const char* PARAMETER_FILE = "qa-zsq.crc";
 
 const char* const zseq_picker_rows[REPORT_SLOTS] = {
-    " 零序保护专用报告 1", " 零序保护专用报告 2", " 零序保护专用报告 3",
-    " 零序保护专用报告 4", " 零序保护专用报告 5", " 公用报告 1",
-    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
-    " 公用报告 5",
+    " 零序保护专用报告 1", " 零序保护专用报告 2", " 零序保护专用报告 3", " 零序保护专用报告 4",
+    " 零序保护专用报告 5", " 公用报告 1",         " 公用报告 2",         " 公用报告 3",
+    " 公用报告 4",         " 公用报告 5",
 };
 
 const char* const menu_labels[10] = {
-    " 定 值", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
-    "试验 F9", "退出ESC",
+    " 定 值", " 项 目", " 故 障", " 设 置",  "开关量",
+    " 模 型", " 结 果", " 报 告", "试验 F9", "退出ESC",
 };
 
 constexpr float DEFAULT_STAGE_CURRENTS[STAGE_COUNT] = {15.0f, 10.0f, 5.0f, 5.0f};
@@ -48,7 +47,8 @@ std::vector<ParamField> parameter_fields() {
   f.push_back(param_float(&s.ux_magnitude, 0, 75, 0.0));
   f.push_back(param_float(&s.ux_angle, -360, 360, 0.0));
   for (int k = 0; k < TEST_POINT_COUNT; ++k) {
-    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(
+        param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
     f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
   }
   for (int t = 0; t < ZSEQ_FAULT_COUNT; ++t) {
@@ -76,7 +76,6 @@ void fixed_settings() {
     s.fault_choices[size_t(t)] = FaultChoice{0, 0};
 }
 
-
 void panel_title(int16_t n, char* title, size_t size) {
   std::snprintf(title, size, " (%2d/%-2d) 测试项目：3I0=%4.2f＊I(%1d)， %s", int(n),
                 int(item_count), double(item_multiple(n)), zseq_item_stage(n) + 1,
@@ -86,14 +85,24 @@ void panel_title(int16_t n, char* title, size_t size) {
 void view_report() { view_text_report(zseq_report_names); }
 
 const ItemProgram zseq_program = {
-    6, zseq_draw_page, place_menu_focus_of_ten, next_page_of_six, zseq_activate_menu_item,
-    zseq_edit_field, zseq_place_field_focus, zseq_start_test, zseq_write_report, zseq_show_results,
-    view_report, zseq_ask_leave, "提示：没有找到试验结果！",
+    6,
+    zseq_draw_page,
+    place_menu_focus_of_ten,
+    next_page_of_six,
+    zseq_activate_menu_item,
+    zseq_edit_field,
+    zseq_place_field_focus,
+    zseq_start_test,
+    zseq_write_report,
+    zseq_show_results,
+    view_report,
+    zseq_ask_leave,
+    "提示：没有找到试验结果！",
 };
 
 void handle_key(int key) { item_handle_key(zseq_program, key); }
 
-}  // namespace
+}   // namespace
 
 const ReportNames zseq_report_names = {
     "REPORT\\qa-zsq-%1d.rpt", "", zseq_picker_rows, "零序保护", nullptr,

@@ -14,8 +14,8 @@ constexpr int PAGE_COUNT = 6;
 
 const char* const model_names[1] = {" 电流恒定"};
 const char* const mode_notes[CURRENT_OUTPUT_MODE_COUNT] = {
-    "注：3I0输出方式为--测试仪故障相输出！", "注：3I0输出方式为--测试仪AB两并输出！",
-    "注：3I0输出方式为--测试仪BC两并输出！", "注：3I0输出方式为--测试仪CA两并输出！",
+    "注：3I0输出方式为--测试仪故障相输出！",  "注：3I0输出方式为--测试仪AB两并输出！",
+    "注：3I0输出方式为--测试仪BC两并输出！",  "注：3I0输出方式为--测试仪CA两并输出！",
     "注：3I0输出方式为--测试仪ABC三并输出！",
 };
 
@@ -46,9 +46,9 @@ ZeroSeqSettings& Z = zseq_settings;
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
     case 1: {
-      static const char* const l[9] = {" 零序Ⅰ段 3I0", " 零序Ⅱ段 3I0", " 零序Ⅲ段 3I0",
+      static const char* const l[9] = {" 零序Ⅰ段 3I0", " 零序Ⅱ段 3I0",  " 零序Ⅲ段 3I0",
                                        " 零序Ⅳ段 3I0", " 3I0 输出方式", "  Ⅰ段时间 T1",
-                                       "  Ⅱ段时间 T2", "  Ⅲ段时间 T3", "  Ⅳ段时间 T4"};
+                                       "  Ⅱ段时间 T2", "  Ⅲ段时间 T3",  "  Ⅳ段时间 T4"};
       return l[row - 1];
     }
     case 2: {
@@ -58,13 +58,13 @@ const char* row_label(int16_t page, int16_t row) {
     }
     case 3: return fault_name_table[row - 1];
     case 4: {
-      static const char* const l[8] = {" 故障启动", " 永久故障？", " PT 位置", " 短路合闸角",
-                                       " 故障前时间", " 故障限时", " 跳闸延时", " 合闸延时"};
+      static const char* const l[8] = {" 故障启动",   " 永久故障？", " PT 位置",  " 短路合闸角",
+                                       " 故障前时间", " 故障限时",   " 跳闸延时", " 合闸延时"};
       return l[row - 1];
     }
     case 5: return item_contact_label(row);
     case 6: {
-      static const char* const l[7] = {" 计算模型", " 额定电压", "     频率", " 短路阻抗Zl",
+      static const char* const l[7] = {" 计算模型",   " 额定电压", "     频率", " 短路阻抗Zl",
                                        " 补偿系数Kl", " Ｕｘ设置", " Ｕｘ电压"};
       return l[row - 1];
     }
@@ -138,8 +138,8 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    PAGE_COUNT, page_titles, page_hints,        page_bottoms,    page_rows, 392, row_label,
-    cell_of,    row_live,    zseq_page_columns, zseq_field_rect, draw_notes,
+    PAGE_COUNT, page_titles, page_hints, page_bottoms,      page_rows,       392,
+    row_label,  cell_of,     row_live,   zseq_page_columns, zseq_field_rect, draw_notes,
 };
 
 void rebuild_items() {
@@ -148,7 +148,7 @@ void rebuild_items() {
   redraw_item_panel();
 }
 
-}  // namespace
+}   // namespace
 
 int16_t zseq_page_columns(int16_t page, int16_t row) {
   if (!item_page_row_valid(pages, page, row)) return 1;
@@ -178,14 +178,18 @@ Rect zseq_field_rect(int16_t page, int16_t row, int16_t column) {
       break;
     }
     case 3:
-      if (column == 2) span(131, 151);
-      else span(186, 286);
+      if (column == 2)
+        span(131, 151);
+      else
+        span(186, 286);
       break;
     case 4: span(101, row <= 4 ? 286 : 186); break;
     case 5: span(101, row <= 4 ? 286 : 226); break;
     case 6:
-      if (column == 2) span(101, 186);
-      else span(201, 286);
+      if (column == 2)
+        span(101, 186);
+      else
+        span(201, 286);
       break;
     default: break;
   }
@@ -212,13 +216,9 @@ void zseq_edit_field() {
   if (item_page_edit_focused(pages) < 0) return;
   const int16_t page = current_page, row = focus_row;
   switch (page) {
-    case 1:
-      redraw_item_panel();
-      break;
+    case 1: redraw_item_panel(); break;
     case 2:
-    case 3:
-      rebuild_items();
-      break;
+    case 3: rebuild_items(); break;
     case 4:
       if (row == 1) item_page_redraw_whole(pages);
       break;
@@ -238,7 +238,6 @@ void zseq_edit_field() {
       build_prefault_set();
       redraw_item_panel();
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -33,15 +33,18 @@ void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-7.3f", double(zseq_item_current(n)));
 }
 
-}  // namespace
+}   // namespace
 
 int zseq_judged_stage(int16_t n) {
   if (n < 1 || n >= ITEM_RESULT_ROWS) return 0;
   const auto& v = item_results[size_t(n)].values;
   float t = NOT_MEASURED;
-  if (v[ITEM_TRIP_C] >= 0.0f) t = v[ITEM_TRIP_C];
-  else if (v[ITEM_TRIP_B] >= 0.0f) t = v[ITEM_TRIP_B];
-  else if (v[ITEM_TRIP_A] >= 0.0f) t = v[ITEM_TRIP_A];
+  if (v[ITEM_TRIP_C] >= 0.0f)
+    t = v[ITEM_TRIP_C];
+  else if (v[ITEM_TRIP_B] >= 0.0f)
+    t = v[ITEM_TRIP_B];
+  else if (v[ITEM_TRIP_A] >= 0.0f)
+    t = v[ITEM_TRIP_A];
   if (!(t >= 0.0f)) return 0;
   const auto& T = zseq_settings.stage_times;
   // A trip faster than T2 is stage I, whatever T1 is.
@@ -60,9 +63,9 @@ void zseq_draw_result_header() {
   static const struct {
     int x;
     const char* text;
-  } columns[] = {{12, "序 号"},   {63, "项  目"},  {130, " 3I0 "},  {194, "故障类型"},
-                 {285, "跳  Ａ"}, {358, "跳  Ｂ"}, {431, "跳  Ｃ"}, {504, "重  合"},
-                 {577, "永  跳"}};
+  } columns[] = {{12, "序 号"},     {63, "项  目"},  {130, " 3I0 "},
+                 {194, "故障类型"}, {285, "跳  Ａ"}, {358, "跳  Ｂ"},
+                 {431, "跳  Ｃ"},   {504, "重  合"}, {577, "永  跳"}};
   for (const auto& c : columns) draw_text(c.x, 33, 0, 0, c.text, TEXT_NORMAL);
   pc::gfx::set_color(8);
   for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
@@ -86,7 +89,8 @@ void zseq_draw_result_rows(int16_t last) {
     char text[32];
     std::snprintf(text, sizeof text, "%3d", n);
     draw_text(11, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, "%4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
+    std::snprintf(text, sizeof text, "%4.2f*I%1d", double(item_multiple(n)),
+                  zseq_item_stage(n) + 1);
     draw_text(55, y, 0, 0, text, TEXT_SMALL);
     std::snprintf(text, sizeof text, "%7.3f", double(zseq_item_current(n)));
     draw_text(122, y, 0, 0, text, TEXT_SMALL);
@@ -111,7 +115,10 @@ void zseq_draw_result_rows(int16_t last) {
 
 void zseq_show_results(int16_t first) {
   static const ItemResultList list = {
-      list_buttons,  focus_results_item, zseq_draw_result_header, zseq_draw_result_rows,
+      list_buttons,
+      focus_results_item,
+      zseq_draw_result_header,
+      zseq_draw_result_rows,
       zseq_draw_screen,
       [] {
         focus_mode = FOCUS_MENU;
@@ -131,7 +138,8 @@ void zseq_write_report_record(FILE* fp) {
   for (int k = 0; k < STAGE_COUNT; ++k)
     std::fprintf(fp, stage_lines[1][k], double(z.stage_times[size_t(k)]));
   write_item_fault_choices(fp, ZSEQ_FAULT_COUNT);
-  std::fputs(s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
+  std::fputs(
+      s.control.permanent == 1 ? "     故障性质：永久性故障\n" : "     故障性质：瞬时性故障\n", fp);
   write_item_result_table(
       fp, "   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
       result_columns);
@@ -140,8 +148,13 @@ void zseq_write_report_record(FILE* fp) {
 void zseq_write_report() {
   // Esc at the picker keeps the slot last saved.
   static const ItemReport report = {
-      &zseq_report_names, "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！", true,
-      true, zseq_write_report_record, zseq_save_parameters, false,
+      &zseq_report_names,
+      "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！",
+      true,
+      true,
+      zseq_write_report_record,
+      zseq_save_parameters,
+      false,
   };
   item_write_report(report);
 }

@@ -103,15 +103,14 @@ TEST_P(Spread, OutputsCarryTheirPartOfTheFaultCurrent) {
 }
 
 constexpr float H = 0.5f, T = 1.0f / 3.0f;
-INSTANTIATE_TEST_SUITE_P(
-    Modes, Spread,
-    ::testing::Values(SpreadCase{OUTPUT_FAULTED_PHASE, 0, {1, 0, 0}},
-                      SpreadCase{OUTPUT_FAULTED_PHASE, 2, {0, 0, 1}},
-                      SpreadCase{OUTPUT_AB_PARALLEL, 0, {H, H, 0}},
-                      SpreadCase{OUTPUT_AB_PARALLEL, 2, {H, H, 0}},
-                      SpreadCase{OUTPUT_BC_PARALLEL, 0, {0, H, H}},
-                      SpreadCase{OUTPUT_CA_PARALLEL, 1, {H, 0, H}},
-                      SpreadCase{OUTPUT_ABC_PARALLEL, 1, {T, T, T}}));
+INSTANTIATE_TEST_SUITE_P(Modes, Spread,
+                         ::testing::Values(SpreadCase{OUTPUT_FAULTED_PHASE, 0, {1, 0, 0}},
+                                           SpreadCase{OUTPUT_FAULTED_PHASE, 2, {0, 0, 1}},
+                                           SpreadCase{OUTPUT_AB_PARALLEL, 0, {H, H, 0}},
+                                           SpreadCase{OUTPUT_AB_PARALLEL, 2, {H, H, 0}},
+                                           SpreadCase{OUTPUT_BC_PARALLEL, 0, {0, H, H}},
+                                           SpreadCase{OUTPUT_CA_PARALLEL, 1, {H, 0, H}},
+                                           SpreadCase{OUTPUT_ABC_PARALLEL, 1, {T, T, T}}));
 
 struct OpenCase {
   int16_t mode;
@@ -152,14 +151,13 @@ TEST_P(OpenPhase, TripOpensTheOutputsOfTheMode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, OpenPhase,
-    ::testing::Values(OpenCase{OUTPUT_FAULTED_PHASE, 1, {false, true, false}},
-                      OpenCase{OUTPUT_AB_PARALLEL, 0, {true, true, false}},
-                      OpenCase{OUTPUT_AB_PARALLEL, 2, {true, true, false}},
-                      OpenCase{OUTPUT_BC_PARALLEL, 0, {false, true, true}},
-                      OpenCase{OUTPUT_CA_PARALLEL, 1, {true, false, true}},
-                      OpenCase{OUTPUT_ABC_PARALLEL, 2, {true, true, true}}));
+INSTANTIATE_TEST_SUITE_P(Modes, OpenPhase,
+                         ::testing::Values(OpenCase{OUTPUT_FAULTED_PHASE, 1, {false, true, false}},
+                                           OpenCase{OUTPUT_AB_PARALLEL, 0, {true, true, false}},
+                                           OpenCase{OUTPUT_AB_PARALLEL, 2, {true, true, false}},
+                                           OpenCase{OUTPUT_BC_PARALLEL, 0, {false, true, true}},
+                                           OpenCase{OUTPUT_CA_PARALLEL, 1, {true, false, true}},
+                                           OpenCase{OUTPUT_ABC_PARALLEL, 2, {true, true, true}}));
 
 // The check's result codes (its hints are checked on the bench).
 TEST(ZseqCheck, TimesContactsAndOutputLimits) {
@@ -215,10 +213,14 @@ TEST(ZseqJudgement, StageFromTheLastTrippedPhaseAgainstTheStageTimes) {
     float a, b, c;
     int stage;
   } table[] = {
-      {35.0f, NOT_MEASURED, NOT_MEASURED, 1},       {900.0f, NOT_MEASURED, NOT_MEASURED, 2},
-      {1599.9f, 1599.9f, 1599.9f, 2},               {1600.0f, 1600.0f, 1600.0f, 3},
-      {12000.0f, NOT_MEASURED, NOT_MEASURED, 4},    {NOT_MEASURED, 30.0f, 950.0f, 2},
-      {1700.0f, 950.0f, NOT_MEASURED, 2},           {NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, 0},
+      {35.0f, NOT_MEASURED, NOT_MEASURED, 1},
+      {900.0f, NOT_MEASURED, NOT_MEASURED, 2},
+      {1599.9f, 1599.9f, 1599.9f, 2},
+      {1600.0f, 1600.0f, 1600.0f, 3},
+      {12000.0f, NOT_MEASURED, NOT_MEASURED, 4},
+      {NOT_MEASURED, 30.0f, 950.0f, 2},
+      {1700.0f, 950.0f, NOT_MEASURED, 2},
+      {NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, 0},
       {0.0f, NOT_MEASURED, NOT_MEASURED, 1},
   };
   for (const Row& r : table) {
@@ -237,7 +239,7 @@ TEST(ZseqPages, ColumnThreeMovesSkipRowsWithoutIt) {
   struct Row {
     int16_t page, row, column, move, row_after, column_after;
   } table[] = {
-      {6, 6, 3, MOVE_DOWN, 7, 3}, {6, 6, 3, MOVE_UP, 5, 3},  {6, 1, 3, MOVE_DOWN, 4, 3},
+      {6, 6, 3, MOVE_DOWN, 7, 3}, {6, 6, 3, MOVE_UP, 5, 3},   {6, 1, 3, MOVE_DOWN, 4, 3},
       {6, 3, 3, MOVE_UP, 7, 3},   {6, 6, 2, MOVE_DOWN, 6, 2}, {2, 3, 5, MOVE_DOWN, 3, 5},
       {1, 6, 2, MOVE_UP, 6, 2},
   };
@@ -258,4 +260,4 @@ TEST(ZseqPages, ColumnThreeMovesSkipRowsWithoutIt) {
   EXPECT_EQ(zseq_field_rect(5, 5, 2).x2, 226);
 }
 
-}  // namespace
+}   // namespace

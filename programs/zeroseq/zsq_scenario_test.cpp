@@ -34,16 +34,16 @@ using namespace item_test;
 // qa-zsq.crc as the program writes its defaults.
 const std::vector<std::string>& default_lines() {
   static const std::vector<std::string> l = {
-      "15.000000", "10.000000", "5.000000",  "5.000000",  "57.735001", "50.000000", "0",
-      "0",         "0.000000",  "0.000000",  "1.100000",  "0",         "1.050000",  "1",
-      "0.700000",  "0",         "0.950000",  "1",         "1.100000",  "0",         "1.050000",
-      "1",         "0.700000",  "0",         "0.950000",  "1",         "1.100000",  "0",
-      "1.050000",  "1",         "0.700000",  "0",         "0.950000",  "1",         "1.100000",
-      "0",         "1.050000",  "0",         "0.700000",  "0",         "0.950000",  "0",
-      "0",         "1",         "0",         "1",         "0",         "1",         "1.000000",
-      "90.000000", "0.670000",  "0.000000",  "0",         "1",         "0",         "0.000000",
-      "20.000000", "5.000000",  "0.000000",  "0.000000",  "1",         "1",         "1",
-      "1",         "1",         "0.000000",  "0.000000",  "0.900000",  "1.600000",  "10.000000"};
+      "15.000000", "10.000000", "5.000000", "5.000000", "57.735001", "50.000000", "0",
+      "0",         "0.000000",  "0.000000", "1.100000", "0",         "1.050000",  "1",
+      "0.700000",  "0",         "0.950000", "1",        "1.100000",  "0",         "1.050000",
+      "1",         "0.700000",  "0",        "0.950000", "1",         "1.100000",  "0",
+      "1.050000",  "1",         "0.700000", "0",        "0.950000",  "1",         "1.100000",
+      "0",         "1.050000",  "0",        "0.700000", "0",         "0.950000",  "0",
+      "0",         "1",         "0",        "1",        "0",         "1",         "1.000000",
+      "90.000000", "0.670000",  "0.000000", "0",        "1",         "0",         "0.000000",
+      "20.000000", "5.000000",  "0.000000", "0.000000", "1",         "1",         "1",
+      "1",         "1",         "0.000000", "0.000000", "0.900000",  "1.600000",  "10.000000"};
   return l;
 }
 
@@ -91,9 +91,9 @@ std::string run_script(double run_s) {
   s << "wait 1s\nkey F9\nwait 4s\nsnapshot confirm.png\nkey Enter\n"
     << "wait " << int((run_s + 12.0) * 1000) << "ms\n"
     << "snapshot save-question.png\n"
-       "key Enter\nwait 1s\n"            // 结果存盘: yes
-       "key Down\nkey Enter\nwait 1s\n"  // device number: confirm
-       "key Enter\nwait 1s\n"            // report picker: slot 1
+       "key Enter\nwait 1s\n"             // 结果存盘: yes
+       "key Down\nkey Enter\nwait 1s\n"   // device number: confirm
+       "key Enter\nwait 1s\n"             // report picker: slot 1
        "snapshot results.png\n"
        "key PgUp\nwait 500ms\nsnapshot results-top.png\n"
        "key Esc\nwait 1s\nsnapshot after.png\nend 0\n";
@@ -108,12 +108,12 @@ std::vector<std::array<double, 5>> report_rows(const std::string& text) {
 // What the relay did in one item, ms from the start of its start element at inception.
 struct RelayItem {
   double start = 0;
-  double trip = -1;        // first trip
-  std::string phases;      // its poles
-  int stage = 0;           // its stage
+  double trip = -1;     // first trip
+  std::string phases;   // its poles
+  int stage = 0;        // its stage
   double reclose = -1;
-  double sotf = -1;        // the trip onto the re-applied fault
-  std::vector<int> stages; // every stage that tripped
+  double sotf = -1;          // the trip onto the re-applied fault
+  std::vector<int> stages;   // every stage that tripped
 };
 
 // Items are told apart by their inception: a start at least 3.5 s after the one before
@@ -256,7 +256,8 @@ TEST_F(DefaultRun, JudgedStageIsTheStageThatTripped) {
     }
     EXPECT_EQ(it.stage, expected) << what;
     for (int s : it.stages) EXPECT_EQ(s, expected) << what << ": a second stage tripped";
-    for (int k = 0; k < 5; ++k) item_results[size_t(n)].values[size_t(k)] = float(r[size_t(n - 1)][size_t(k)]);
+    for (int k = 0; k < 5; ++k)
+      item_results[size_t(n)].values[size_t(k)] = float(r[size_t(n - 1)][size_t(k)]);
     EXPECT_EQ(zseq_judged_stage(int16_t(n)), expected) << what;
   }
 }
@@ -279,14 +280,17 @@ TEST_F(DefaultRun, ReportInDosTextWithSettingsAndRecord) {
   EXPECT_TRUE(crlf);
   ASSERT_GE(l.size(), 40u);
   EXPECT_EQ(l[1], " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************");
-  auto has_line = [&](const char* s) { return std::find(l.begin(), l.end(), std::string(s)) != l.end(); };
+  auto has_line = [&](const char* s) {
+    return std::find(l.begin(), l.end(), std::string(s)) != l.end();
+  };
   EXPECT_TRUE(has_line("  测试菜单：零序保护"));
   EXPECT_TRUE(has_line("                     Ⅳ段    5.000 A"));
   EXPECT_TRUE(has_line("     时间定值：      Ⅰ段    0.000 秒"));
   EXPECT_TRUE(has_line("                     Ⅱ段    0.900 秒"));
   EXPECT_TRUE(has_line("                Ｃ相接地，正向故障"));
   EXPECT_TRUE(has_line("     故障性质：永久性故障"));
-  EXPECT_TRUE(has_line("   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms"));
+  EXPECT_TRUE(
+      has_line("   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms"));
   // Item rows: multiple and stage, the fault current, the fault.
   int items = 0;
   for (const auto& s : l) {
@@ -300,7 +304,8 @@ TEST_F(DefaultRun, ReportInDosTextWithSettingsAndRecord) {
 }
 
 TEST_F(DefaultRun, PanelListsTheItemsAndTheLongToneEndsTheRun) {
-  EXPECT_TRUE(ws_test::box_shows(run_->snapshot("confirm.png"), "故障前状态", "确认是否开始试验？"));
+  EXPECT_TRUE(
+      ws_test::box_shows(run_->snapshot("confirm.png"), "故障前状态", "确认是否开始试验？"));
   EXPECT_TRUE(ws_test::box_shows(run_->snapshot("save-question.png"), "结果存盘",
                                  "试验已经结束, 结果是否存盘 ?"));
   EXPECT_EQ(ws_test::log_times(*run_, "tone", "500 10000").size(), 1u) << run_->log_text;
@@ -364,8 +369,8 @@ TEST_P(OutputMode, OutputsCarryTheResidualCurrentAndOpenTogether) {
   const double trip = items[0].start + items[0].trip;
   double drop = -1;
   for (const auto& l : r.log)
-    if (l.source == "relay" && l.ms > trip && drop < 0 && l.text.find(" drop ") != std::string::npos &&
-        l.text.find("drop R") == std::string::npos)
+    if (l.source == "relay" && l.ms > trip && drop < 0 &&
+        l.text.find(" drop ") != std::string::npos && l.text.find("drop R") == std::string::npos)
       drop = l.ms;
   ASSERT_GE(drop, 0.0) << r.log_text;
   EXPECT_LT(drop - trip, 150.0) << "the outputs opened " << drop - trip << " ms after the trip";
@@ -373,13 +378,21 @@ TEST_P(OutputMode, OutputsCarryTheResidualCurrentAndOpenTogether) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, OutputMode,
-    ::testing::Values(
-        ModeCase{1, 0, {"   7.875 A", "   7.875 A", "   0.000 A"},
-                 {" -90.000 \xF8", " -90.000 \xF8", "   0.000 \xF8"}, "  26.302 V"},
-        ModeCase{4, 1, {"   5.250 A", "   5.250 A", "   5.250 A"},
-                 {"-210.000 \xF8", "-210.000 \xF8", "-210.000 \xF8"}, "  26.302 V"},
-        ModeCase{2, 2, {"   0.000 A", "   7.875 A", "   7.875 A"},
-                 {"   0.000 \xF8", "  30.000 \xF8", "  30.000 \xF8"}, "  26.302 V"}),
+    ::testing::Values(ModeCase{1,
+                               0,
+                               {"   7.875 A", "   7.875 A", "   0.000 A"},
+                               {" -90.000 \xF8", " -90.000 \xF8", "   0.000 \xF8"},
+                               "  26.302 V"},
+                      ModeCase{4,
+                               1,
+                               {"   5.250 A", "   5.250 A", "   5.250 A"},
+                               {"-210.000 \xF8", "-210.000 \xF8", "-210.000 \xF8"},
+                               "  26.302 V"},
+                      ModeCase{2,
+                               2,
+                               {"   0.000 A", "   7.875 A", "   7.875 A"},
+                               {"   0.000 \xF8", "  30.000 \xF8", "  30.000 \xF8"},
+                               "  26.302 V"}),
     [](const ::testing::TestParamInfo<ModeCase>& i) {
       return "mode" + std::to_string(i.param.mode) + "_fault" + std::to_string(i.param.fault);
     });
@@ -408,19 +421,27 @@ TEST_P(Refusal, StartIsRefusedWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, Refusal,
     ::testing::Values(
-        RefusalCase{"T1 = T2", {{68, "0.000000"}},
+        RefusalCase{"T1 = T2",
+                    {{68, "0.000000"}},
                     "提示：零序保护的时间定值输入有误！ （ T4 > T3 > T2 > T1）"},
-        RefusalCase{"T4 < T3", {{70, "1.500000"}},
+        RefusalCase{"T4 < T3",
+                    {{70, "1.500000"}},
                     "提示：零序保护的时间定值输入有误！ （ T4 > T3 > T2 > T1）"},
-        RefusalCase{"A, B, C off", {{61, "0"}, {62, "0"}, {63, "0"}},
+        RefusalCase{"A, B, C off",
+                    {{61, "0"}, {62, "0"}, {63, "0"}},
                     "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
-        RefusalCase{"40 A on one output", {{1, "20.000000"}, {13, "2.000000"}, {49, "0.500000"}},
+        RefusalCase{"40 A on one output",
+                    {{1, "20.000000"}, {13, "2.000000"}, {49, "0.500000"}},
                     "提示: 状态   1 的短路电流太大，请改变电流输出方式（两并或三并输出）!"},
-        RefusalCase{"item 4 above 30 A", {{1, "28.000000"}, {17, "1.100000"}, {49, "0.500000"}},
+        RefusalCase{"item 4 above 30 A",
+                    {{1, "28.000000"}, {17, "1.100000"}, {49, "0.500000"}},
                     "提示: 状态   4 的短路电流太大，请改变电流输出方式（两并或三并输出）!"},
-        RefusalCase{"fault voltage above rated", {{49, "10.000000"}},
+        RefusalCase{"fault voltage above rated",
+                    {{49, "10.000000"}},
                     "提示: 状态   1 的短路电压太大，请减小短路电流，或减小短路阻抗Zl!"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& i) { return "case" + std::to_string(i.index); });
+    [](const ::testing::TestParamInfo<RefusalCase>& i) {
+      return "case" + std::to_string(i.index);
+    });
 
 // The item refused on one output runs on two: the pre-fault state is offered.
 TEST(Refusal, FortyAmperesOnTwoOutputsStart) {
@@ -453,15 +474,15 @@ TEST(ParameterFile, FirstStartWritesTheDefaultsOnLeaving) {
 }
 
 std::map<int, std::string> custom_lines() {
-  return {{1, "40.000000"},  {2, "20.000000"},  {3, "8.000000"},  {4, "6.000000"},
-          {5, "60.000000"},  {6, "49.500000"},  {7, "2"},         {8, "7"},
-          {9, "12.500000"},  {10, "30.000000"}, {11, "1.200000"}, {12, "1"},
-          {46, "0"},         {47, "1"},         {49, "2.000000"}, {50, "80.000000"},
-          {51, "0.500000"},  {52, "0.100000"},  {53, "1"},        {54, "0"},
-          {55, "1"},         {56, "45.000000"}, {57, "5.000000"}, {58, "4.000000"},
-          {59, "0.100000"},  {60, "0.200000"},  {61, "2"},        {62, "0"},
-          {63, "0"},         {64, "0"},         {65, "0"},        {66, "-0.500000"},
-          {67, "0.100000"},  {68, "1.000000"},  {69, "2.000000"}, {70, "12.000000"}};
+  return {{1, "40.000000"}, {2, "20.000000"},  {3, "8.000000"},  {4, "6.000000"},
+          {5, "60.000000"}, {6, "49.500000"},  {7, "2"},         {8, "7"},
+          {9, "12.500000"}, {10, "30.000000"}, {11, "1.200000"}, {12, "1"},
+          {46, "0"},        {47, "1"},         {49, "2.000000"}, {50, "80.000000"},
+          {51, "0.500000"}, {52, "0.100000"},  {53, "1"},        {54, "0"},
+          {55, "1"},        {56, "45.000000"}, {57, "5.000000"}, {58, "4.000000"},
+          {59, "0.100000"}, {60, "0.200000"},  {61, "2"},        {62, "0"},
+          {63, "0"},        {64, "0"},         {65, "0"},        {66, "-0.500000"},
+          {67, "0.100000"}, {68, "1.000000"},  {69, "2.000000"}, {70, "12.000000"}};
 }
 
 // Every value read is kept: an edit (permanent fault on page 4) and a save on leaving
@@ -470,7 +491,8 @@ TEST(ParameterFile, ValuesSurviveASaveAndARestart) {
   NEED_PROGRAM();
   auto r = run_zsq(
       "wait 1s\nkey Right 3\nwait 500ms\nkey Enter\nkey Down\nkey Enter\nwait 500ms\n"
-      "snapshot page4.png\nkey Esc\n" + std::string(LEAVE_AND_SAVE),
+      "snapshot page4.png\nkey Esc\n" +
+          std::string(LEAVE_AND_SAVE),
       crc(custom_lines()));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto expected = custom_lines();
@@ -493,9 +515,10 @@ TEST(ParameterFile, UnchangedSettingsAreNotOfferedForSaving) {
 TEST(ParameterFile, DamagedAndShortFilesFallBackFieldByField) {
   NEED_PROGRAM();
   std::map<int, std::string> damaged = {
-      {1, "abc"},   {2, "nan"},  {3, "80.000000"},   // 80 A is beyond one output's 30 A
-      {7, "9"},     {8, "3"},    {9, "inf"},         {13, "0.000000"},
-      {44, "5"},    {50, "-400.000000"}, {57, "500.000000"}, {58, "2.500000"}};
+      {1, "abc"},         {2, "nan"},      {3, "80.000000"},   // 80 A is beyond one output's 30 A
+      {7, "9"},           {8, "3"},        {9, "inf"},
+      {13, "0.000000"},   {44, "5"},       {50, "-400.000000"},
+      {57, "500.000000"}, {58, "2.500000"}};
   auto r = run_zsq(std::string("wait 1s\n") + LEAVE_AND_SAVE, crc(damaged, 60));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(ws_test::box_shows(r.snapshot("save.png"), "参数保存", "是否保存当前参数设置？"));
@@ -507,8 +530,11 @@ TEST(ParameterFile, DamagedAndShortFilesFallBackFieldByField) {
 TEST(ParameterFile, StageCurrentUpToTheModesTotal) {
   NEED_PROGRAM();
   const std::map<int, std::string> lines = {{1, "80.000000"}, {7, "4"}};
-  auto r = run_zsq("wait 1s\nkey Right 3\nwait 500ms\nkey Enter\nkey Down\nkey Enter\n"
-                   "key Esc\n" + std::string(LEAVE_AND_SAVE), crc(lines));
+  auto r = run_zsq(
+      "wait 1s\nkey Right 3\nwait 500ms\nkey Enter\nkey Down\nkey Enter\n"
+      "key Esc\n" +
+          std::string(LEAVE_AND_SAVE),
+      crc(lines));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto expected = lines;
   expected[54] = "0";
@@ -548,17 +574,20 @@ int count_lines(const std::string& text, const char* line) {
 // overwritten (yes); the picker starts on the slot saved last.
 TEST(Report, NewAppendCommonSlotAndOverwrite) {
   NEED_PROGRAM();
-  const std::string script = "wait 1s\n" + run_and_save("key Enter\n") +
-                             run_and_save("key Enter\nwait 500ms\nmove 630 300\nsnapshot overwrite.png\nkey Enter\n") +
-                             run_and_save("key Down 5\nkey Enter\n") +
-                             "snapshot second.png\n" +
-                             run_and_save("key Up 5\nkey Enter\nwait 500ms\nkey y\n") + "end 0\n";
+  const std::string script =
+      "wait 1s\n" + run_and_save("key Enter\n") +
+      run_and_save("key Enter\nwait 500ms\nmove 630 300\nsnapshot overwrite.png\nkey Enter\n") +
+      run_and_save("key Down 5\nkey Enter\n") + "snapshot second.png\n" +
+      run_and_save("key Up 5\nkey Enter\nwait 500ms\nkey y\n") + "end 0\n";
   auto r = run_zsq(script, crc(one_item(0, 0)));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(ws_test::box_shows(r.snapshot("overwrite.png"), "报告保存", "此报告已经存在，是否覆盖？"));
-  EXPECT_TRUE(ws_test::hint_shows(r.snapshot("overwrite.png"),
-                                  "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！"));
-  const char* title = " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
+  EXPECT_TRUE(
+      ws_test::box_shows(r.snapshot("overwrite.png"), "报告保存", "此报告已经存在，是否覆盖？"));
+  EXPECT_TRUE(
+      ws_test::hint_shows(r.snapshot("overwrite.png"),
+                          "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！"));
+  const char* title =
+      " ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************";
   const std::string own = r.read_file("REPORT/qa-zsq-1.rpt");
   const std::string common = r.read_file("REPORT/comm1.rpt");
   EXPECT_EQ(count_lines(own, title), 1);
@@ -587,10 +616,11 @@ TEST(Report, AppendKeepsTheEarlierRecord) {
 // offers the save again.
 TEST(Report, FailedWriteIsToldAndF10OffersTheSaveAgain) {
   NEED_PROGRAM();
-  const std::string script = "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n"
-                             "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n"
-                             "move 630 300\nsnapshot failed.png\nkey Enter\nwait 1s\nkey Esc\nwait 1s\n"
-                             "key F10\nwait 500ms\nmove 630 300\nsnapshot f10.png\nkey n\nwait 500ms\nend 0\n";
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n"
+      "key Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n"
+      "move 630 300\nsnapshot failed.png\nkey Enter\nwait 1s\nkey Esc\nwait 1s\n"
+      "key F10\nwait 500ms\nmove 630 300\nsnapshot f10.png\nkey n\nwait 500ms\nend 0\n";
   bench::ScenarioResult r;
   {
     std::map<std::string, std::string> files = {{"qa-zsq.crc", crc(one_item(0, 2))},
@@ -598,8 +628,10 @@ TEST(Report, FailedWriteIsToldAndF10OffersTheSaveAgain) {
     r = bench::run_scenario("qa-zsq", script, relay(), {}, files);
   }
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(ws_test::box_shows(r.snapshot("failed.png"), "报告保存", "文件 REPORT\\qa-zsq-1.rpt 写入失败！"));
-  EXPECT_TRUE(ws_test::box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
+  EXPECT_TRUE(ws_test::box_shows(r.snapshot("failed.png"), "报告保存",
+                                 "文件 REPORT\\qa-zsq-1.rpt 写入失败！"));
+  EXPECT_TRUE(
+      ws_test::box_shows(r.snapshot("f10.png"), "结果存盘", "确认：将当前的试验结果存盘 ?"));
 }
 
 // ---- stop request and messages ---------------------------------------------------------------
@@ -607,14 +639,16 @@ TEST(Report, FailedWriteIsToldAndF10OffersTheSaveAgain) {
 // Esc during the second item, confirmed: the first item's row stays, the save is offered.
 TEST(Run, StopRequestKeepsTheCompletedRows) {
   NEED_PROGRAM();
-  const std::string script = "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 6s\n"
-                             "key Esc\nwait 500ms\nsnapshot stop.png\nkey Enter\nwait 2s\n"
-                             "snapshot save.png\nkey n\nwait 500ms\nsnapshot results.png\n"
-                             "key Esc\nwait 1s\nend 0\n";
+  const std::string script =
+      "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 6s\n"
+      "key Esc\nwait 500ms\nsnapshot stop.png\nkey Enter\nwait 2s\n"
+      "snapshot save.png\nkey n\nwait 500ms\nsnapshot results.png\n"
+      "key Esc\nwait 1s\nend 0\n";
   auto r = run_zsq(script, crc(quick()));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(ws_test::box_shows(r.snapshot("stop.png"), "结束试验", "确认是否结束试验？"));
-  EXPECT_TRUE(ws_test::box_shows(r.snapshot("save.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
+  EXPECT_TRUE(
+      ws_test::box_shows(r.snapshot("save.png"), "结果存盘", "试验已经结束, 结果是否存盘 ?"));
   // The list holds item 1 with its judged stage and nothing for item 2.
   EXPECT_EQ(stage_mark_difference(r.snapshot("results.png"), 0, 1), 0);
   EXPECT_EQ(stage_mark_difference(r.snapshot("results.png"), 1, 0), 0);
@@ -636,13 +670,14 @@ TEST(Menu, ResultsWithoutATestAreRefused) {
 TEST(Pages, StageCurrentLimitFollowsTheModeAndFaultEditsRebuildTheItems) {
   NEED_PROGRAM();
   const std::string script =
-      "wait 1s\nkey Enter\n"                                  // page 1, row 1
-      "key Enter\nwait 200ms\ntype 50\nkey Enter\nwait 200ms\n" // 50 A on one output: 30 A
-      "key Down 4\nkey Enter\nwait 300ms\nkey Down 4\nkey Enter\nwait 300ms\n"  // three outputs
-      "key Up 3\nkey Enter\nwait 200ms\ntype 50\nkey Enter\nwait 200ms\n"     // row 2: 50 A
+      "wait 1s\nkey Enter\n"                                      // page 1, row 1
+      "key Enter\nwait 200ms\ntype 50\nkey Enter\nwait 200ms\n"   // 50 A on one output: 30 A
+      "key Down 4\nkey Enter\nwait 300ms\nkey Down 4\nkey Enter\nwait 300ms\n"   // three outputs
+      "key Up 3\nkey Enter\nwait 200ms\ntype 50\nkey Enter\nwait 200ms\n"        // row 2: 50 A
       "key Esc\nkey Down 2\nkey Right 2\nwait 300ms\nmove 630 300\nsnapshot item3.png\n"
       "key Enter\nkey Down\nkey Right 2\nkey Enter\nwait 300ms\nsnapshot toggled.png\n"
-      "key Esc\n" + std::string(LEAVE_AND_SAVE);
+      "key Esc\n" +
+      std::string(LEAVE_AND_SAVE);
   auto r = run_zsq(script, crc());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = ws_test::lines_of(r.read_file("qa-zsq.crc"));
@@ -651,8 +686,10 @@ TEST(Pages, StageCurrentLimitFollowsTheModeAndFaultEditsRebuildTheItems) {
     return ws_test::area_shows(png, 312, 35, 628, 52, 7,
                                [title] { draw_titled_panel(310, 33, 630, 260, 9, 11, title); });
   };
-  EXPECT_TRUE(title_shows(r.snapshot("item3.png"), " ( 3/18) 测试项目：3I0=1.05＊I(1)，  Ｃ相接地"));
-  EXPECT_TRUE(title_shows(r.snapshot("toggled.png"), " ( 1/18) 测试项目：3I0=1.05＊I(1)，  Ａ相接地"));
+  EXPECT_TRUE(
+      title_shows(r.snapshot("item3.png"), " ( 3/18) 测试项目：3I0=1.05＊I(1)，  Ｃ相接地"));
+  EXPECT_TRUE(
+      title_shows(r.snapshot("toggled.png"), " ( 1/18) 测试项目：3I0=1.05＊I(1)，  Ａ相接地"));
 }
 
 // ---- reclose and the fault after it ------------------------------------------------------------
@@ -700,8 +737,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RecloseCase{"permanent", {}, true, 0.0},
                       RecloseCase{"permanent, close delay 0.5 s", {{60, "0.500000"}}, true, 500.0},
                       RecloseCase{"transient", {{54, "0"}}, false, 0.0}),
-    [](const ::testing::TestParamInfo<RecloseCase>& i) { return "case" + std::to_string(i.index); });
-
+    [](const ::testing::TestParamInfo<RecloseCase>& i) {
+      return "case" + std::to_string(i.index);
+    });
 
 // ---- results belong to their run ---------------------------------------------------------------
 
@@ -733,11 +771,11 @@ TEST(RunSettings, ReportAfterEditsDescribesTheRun) {
   EXPECT_NE(b.read_file("qa-zsq.crc"), a.read_file("qa-zsq.crc")) << "the edits did not take";
 }
 
-
 // Leaving with the results of a run not saved asks whether to save them; yes saves them.
 TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
   NEED_PROGRAM();
-  const std::string script = std::string("wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n") +
+  const std::string script =
+      std::string("wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 16s\n") +
       "key n\nwait 1s\nkey Esc\nwait 1s\nkey Esc\nwait 500ms\nkey Enter\nwait 500ms\n"
       "snapshot leaving.png\nkey Enter\nwait 1s\nkey Down\nkey Enter\nwait 1s\nkey Enter\n"
       "wait 1s\nend 0\n";
@@ -747,7 +785,7 @@ TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
   EXPECT_FALSE(report_value_rows(r.read_file("REPORT/qa-zsq-1.rpt")).empty());
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -763,9 +801,9 @@ bench::ScenarioOptions no_relay_option() {
 // by distance zone 1 of relay.ini, whose reach the default line lies on.
 TEST(DefaultRelay, FirstItemTripsStageOneWithoutRelayOption) {
   NEED_PROGRAM();
-  const auto r = bench::run_scenario(
-      "qa-zsq", "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2500ms\nend 0\n", "", {},
-      {{"qa-zsq.crc", crc(quick())}}, no_relay_option());
+  const auto r =
+      bench::run_scenario("qa-zsq", "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 2500ms\nend 0\n", "",
+                          {}, {{"qa-zsq.crc", crc(quick())}}, no_relay_option());
   ASSERT_EQ(r.exit_code, 0) << r.err << r.log_text;
   EXPECT_TRUE(r.log_contains("bench", "relay relay-qa-zsq.ini")) << r.log_text;
   const auto items = relay_items(r);
@@ -775,4 +813,4 @@ TEST(DefaultRelay, FirstItemTripsStageOneWithoutRelayOption) {
   EXPECT_FALSE(r.log_contains("relay", "zone=")) << r.log_text;
 }
 
-}  // namespace
+}   // namespace

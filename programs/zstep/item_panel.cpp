@@ -25,7 +25,7 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   pc::gfx::circle(x, y, 1);
 }
 
-}  // namespace
+}   // namespace
 
 int item_panel_vector_length(float magnitude, float full_scale) {
   if (!(full_scale > 0.0f)) return 0;

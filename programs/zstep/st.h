@@ -21,7 +21,7 @@ extern const ItemScreen step_screen;
 
 // ---- timer routine and run ----------------------------------------------------------------
 
-extern float first_trip_time;        // ms since inception; negative: no trip yet
+extern float first_trip_time;   // ms since inception; negative: no trip yet
 extern Shared<int16_t> reclose_armed;
 void step_timer_isr();
 

@@ -9,10 +9,9 @@ namespace {
 constexpr const char* PARAMETER_FILE = "qa-st.crc";
 
 const char* const step_picker_rows[REPORT_SLOTS] = {
-    " z/t 特性专用报告 1", " z/t 特性专用报告 2", " z/t 特性专用报告 3",
-    " z/t 特性专用报告 4", " z/t 特性专用报告 5", " 公用报告 1",
-    " 公用报告 2",         " 公用报告 3",         " 公用报告 4",
-    " 公用报告 5",
+    " z/t 特性专用报告 1", " z/t 特性专用报告 2", " z/t 特性专用报告 3", " z/t 特性专用报告 4",
+    " z/t 特性专用报告 5", " 公用报告 1",         " 公用报告 2",         " 公用报告 3",
+    " 公用报告 4",         " 公用报告 5",
 };
 const char* const report_view_rows[2] = {" 文本方式", " 图形方式"};
 
@@ -38,11 +37,14 @@ std::vector<ParamField> parameter_fields() {
     f.push_back(param_float(&s.zones.phase[size_t(z)].ang, -360, 360, 90.0));
   }
   for (int z = 0; z < ZONE_COUNT; ++z) {
-    f.push_back(param_float_from(&s.zones.earth[size_t(z)].mag, 0, 500, &s.zones.phase[size_t(z)].mag));
-    f.push_back(param_float_from(&s.zones.earth[size_t(z)].ang, -360, 360, &s.zones.phase[size_t(z)].ang));
+    f.push_back(
+        param_float_from(&s.zones.earth[size_t(z)].mag, 0, 500, &s.zones.phase[size_t(z)].mag));
+    f.push_back(
+        param_float_from(&s.zones.earth[size_t(z)].ang, -360, 360, &s.zones.phase[size_t(z)].ang));
   }
   for (int k = 0; k < TEST_POINT_COUNT; ++k) {
-    f.push_back(param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
+    f.push_back(
+        param_float(&s.test_points[size_t(k)].multiple, 0.01, 2.0, DEFAULT_MULTIPLES[k % 4]));
     f.push_back(param_int(&s.test_points[size_t(k)].enabled, 0, 1, DEFAULT_POINT_ON[k / 4][k % 4]));
   }
   for (int t = 0; t < ITEM_FAULT_COUNT; ++t) {
@@ -97,14 +99,24 @@ void view_report() {
 }
 
 const ItemProgram step_program = {
-    7, step_draw_page, place_menu_focus_of_eleven, next_page_of_seven, step_activate_menu_item,
-    step_edit_field, step_place_field_focus, start_item_test, step_write_report, step_show_results,
-    view_report, step_ask_leave, "提示：没有找到试验结果！",
+    7,
+    step_draw_page,
+    place_menu_focus_of_eleven,
+    next_page_of_seven,
+    step_activate_menu_item,
+    step_edit_field,
+    step_place_field_focus,
+    start_item_test,
+    step_write_report,
+    step_show_results,
+    view_report,
+    step_ask_leave,
+    "提示：没有找到试验结果！",
 };
 
 void handle_key(int key) { item_handle_key(step_program, key); }
 
-}  // namespace
+}   // namespace
 
 const ReportNames step_report_names = {
     "REPORT\\qa-st-%1d.rpt", "REPORT\\qa-st-%1d.dfg", step_picker_rows, "z/t 特性", nullptr,

@@ -30,7 +30,8 @@ ItemSettings& S = item_settings;
 
 const char* row_label(int16_t page, int16_t row) {
   switch (page) {
-    case 1: case 2: return zone_labels[(row - 1) % 4];
+    case 1:
+    case 2: return zone_labels[(row - 1) % 4];
     case 3: return item_point_labels[row - 1];
     case 4: return fault_name_table[row - 1];
     case 5: {
@@ -75,19 +76,31 @@ bool row_live(int16_t page, int16_t row) {
 }
 
 const ItemPages pages = {
-    7,         item_distance_page_titles, page_hints, page_bottoms,    page_rows, 392,
-    row_label, cell_of,                   row_live,   step_page_columns, step_field_rect, nullptr,
+    7,
+    item_distance_page_titles,
+    page_hints,
+    page_bottoms,
+    page_rows,
+    392,
+    row_label,
+    cell_of,
+    row_live,
+    step_page_columns,
+    step_field_rect,
+    nullptr,
 };
 
-}  // namespace
+}   // namespace
 
 int16_t step_page_columns(int16_t page, int16_t row) {
   if (!item_page_row_valid(pages, page, row)) return 1;
   switch (page) {
-    case 1: case 2: return 3;
+    case 1:
+    case 2: return 3;
     case 3: return 5;
     case 4: return 3;
-    case 5: case 6: return 2;
+    case 5:
+    case 6: return 2;
     case 7: return item_model_columns(row);
     default: return 1;
   }
@@ -119,9 +132,7 @@ void step_edit_field() {
       if (row >= 1 && row <= 4) S.zones.earth[size_t(row - 1)] = S.zones.phase[size_t(row - 1)];
       draw_item_panel(shown_item);
       break;
-    case 2:
-      draw_item_panel(shown_item);
-      break;
+    case 2: draw_item_panel(shown_item); break;
     case 3:
     case 4:
       build_item_list();
@@ -148,7 +159,6 @@ void step_edit_field() {
         draw_item_panel(shown_item);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

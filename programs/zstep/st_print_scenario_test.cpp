@@ -29,9 +29,9 @@ const char* const CURVE_FILE =
 std::string text_print_script(int jobs, bool answer) {
   std::string s = "wait 1s\nkey F1\nwait 500ms\n";
   for (int j = 0; j < jobs; ++j)
-    s += "key F8\nwait 500ms\nkey Space\nwait 1s\nsnapshot asked-" + std::to_string(j) +
-         ".png\n" + (answer ? "key Enter\n" : "") + "wait 1s\nsnapshot printed-" +
-         std::to_string(j) + ".png\n";
+    s += "key F8\nwait 500ms\nkey Space\nwait 1s\nsnapshot asked-" + std::to_string(j) + ".png\n" +
+         (answer ? "key Enter\n" : "") + "wait 1s\nsnapshot printed-" + std::to_string(j) +
+         ".png\n";
   s += "key Esc\nwait 500ms\nend 0\n";
   return s;
 }
@@ -45,9 +45,9 @@ std::string curve_print_script(int jobs, bool answer) {
   s += "key Enter\nwait 500ms\nkey Down\nkey Enter\nwait 500ms\nkey Enter\nwait 1s\n"
        "move 300 200\nwait 300ms\n";
   for (int j = 0; j < jobs; ++j)
-    s += "key F8\nwait 500ms\nkey Space\nwait 2s\nsnapshot asked-" + std::to_string(j) +
-         ".png\n" + (answer ? "key Enter\n" : "") + "wait 1s\nsnapshot printed-" +
-         std::to_string(j) + ".png\n";
+    s += "key F8\nwait 500ms\nkey Space\nwait 2s\nsnapshot asked-" + std::to_string(j) + ".png\n" +
+         (answer ? "key Enter\n" : "") + "wait 1s\nsnapshot printed-" + std::to_string(j) +
+         ".png\n";
   s += "key Esc\nwait 500ms\nend 0\n";
   return s;
 }
@@ -85,8 +85,8 @@ TEST_P(FailingPrinter, HardcopyAsksAndEndsWithTheGiveUpMessage) {
   NEED_PROGRAM();
   const auto r = run_print(curve_print_script(1, true), GetParam().sink);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(ws_test::box_shows(r.snapshot("asked-0.png"), "联机错误",
-                                 "连接打印机出错，是否终止打印？"));
+  EXPECT_TRUE(
+      ws_test::box_shows(r.snapshot("asked-0.png"), "联机错误", "连接打印机出错，是否终止打印？"));
   EXPECT_TRUE(hint_shows(r.snapshot("printed-0.png"), "提示：联机出错，文件打印被强行终止!"));
   EXPECT_FALSE(hint_shows(r.snapshot("printed-0.png"), "提示：图形打印完成!"));
 }
@@ -101,8 +101,8 @@ TEST(PrinterFailsMidway, HardcopyAsksAndEndsWithTheGiveUpMessage) {
   const auto r = run_print(curve_print_script(1, true), "|head -c 3000 > taken.prn");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.read_file("taken.prn").size(), 3000u);
-  EXPECT_TRUE(ws_test::box_shows(r.snapshot("asked-0.png"), "联机错误",
-                                 "连接打印机出错，是否终止打印？"));
+  EXPECT_TRUE(
+      ws_test::box_shows(r.snapshot("asked-0.png"), "联机错误", "连接打印机出错，是否终止打印？"));
   EXPECT_TRUE(hint_shows(r.snapshot("printed-0.png"), "提示：联机出错，文件打印被强行终止!"));
 }
 
@@ -141,4 +141,4 @@ const JobCase JOB_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Sinks, PrintJobs, ::testing::ValuesIn(JOB_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}   // namespace

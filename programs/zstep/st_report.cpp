@@ -47,7 +47,7 @@ bool read_number_line(FILE* fp, double* value) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 void step_write_report_record(FILE* fp) {
   const ItemSettings& s = item_settings;
@@ -68,7 +68,8 @@ void step_write_report_record(FILE* fp) {
     std::fprintf(fp, " %4d  ", n);
     std::fprintf(fp, "  %4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
     std::fprintf(fp, "  %-7.3f", double(item_impedance(n)));
-    std::fprintf(fp, " %s ", item_number_valid(n) ? fault_name_table[test_items[size_t(n)].fault] : "");
+    std::fprintf(fp, " %s ",
+                 item_number_valid(n) ? fault_name_table[test_items[size_t(n)].fault] : "");
     for (int k = 0; k < 4; ++k) {
       const float v = item_results[size_t(n)].values[size_t(k)];
       if (v < 0.0f)
@@ -95,8 +96,9 @@ bool step_write_curve_file(const char* dos_path) {
     std::fprintf(fp, "%f\n", double(z.phase[size_t(k)].mag));
     std::fprintf(fp, "%f\n", double(z.earth[size_t(k)].mag));
   }
-  const int rows = completed_items < 0 ? 0 : completed_items > CURVE_MAX_ROWS ? CURVE_MAX_ROWS
-                                                                             : completed_items;
+  const int rows = completed_items < 0                ? 0
+                   : completed_items > CURVE_MAX_ROWS ? CURVE_MAX_ROWS
+                                                      : completed_items;
   std::fprintf(fp, "%d\n", rows);
   for (int n = 1; n <= rows; ++n)
     for (float v : item_results[size_t(n)].values) std::fprintf(fp, "%f\n", double(v));
@@ -169,7 +171,8 @@ void step_write_report() {
   if (fp) {
     if (!target.append) {
       std::fputs("\n", fp);
-      std::fputs(" ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************", fp);
+      std::fputs(" ***************** ＶＯＲＮＡ 系列继电保护测试系统测试报告 *******************",
+                 fp);
       std::fputs("\n", fp);
     }
     std::fputs("\n", fp);

@@ -66,7 +66,7 @@ void draw_readout(const CurveScales& s, int x, int y) {
   draw_text(335, 125, 0, 4, text, TEXT_SMALL);
 }
 
-}  // namespace
+}   // namespace
 
 void step_draw_result_header() {
   const bool was_shown = pointer_shown != 0;
@@ -265,7 +265,7 @@ void plot_line(double x1, double y1, double x2, double y2, int margin = 0) {
                 clamp_to_int(std::round(x1 + t1 * dx)), clamp_to_int(std::round(y1 + t1 * dy)));
 }
 
-}  // namespace
+}   // namespace
 
 int curve_x(const CurveScales& s, float z) { return clamp_to_int(curve_xd(s, z)); }
 
@@ -375,8 +375,8 @@ void step_show_curve() {
         hide_pointer();
         // The whole window with its frame and every label (the time labels begin at
         // x 105, the impedance labels reach below y 345).
-        print_screen_region(CURVE_WINDOW_X1, CURVE_WINDOW_Y1, CURVE_WINDOW_X2, CURVE_WINDOW_Y2,
-                            0, 1, 8);
+        print_screen_region(CURVE_WINDOW_X1, CURVE_WINDOW_Y1, CURVE_WINDOW_X2, CURVE_WINDOW_Y2, 0,
+                            1, 8);
         show_pointer();
       } else {
         done = true;

@@ -217,7 +217,7 @@ TEST(StepTimerThreePhase, OpensAllThreePhasesInTheSameFrame) {
 TEST(CurveScales, TimeAndImpedanceScales) {
   defaults();
   struct Row {
-    float latest;        // latest trip of the rows, NOT_MEASURED: none
+    float latest;   // latest trip of the rows, NOT_MEASURED: none
     float tmax;
   } table[] = {{908.0f, 1000.0f}, {2000.0f, 2200.0f}, {NOT_MEASURED, 1000.0f}};
   for (const Row& r : table) {
@@ -260,7 +260,8 @@ class CurveFile : public ::testing::Test {
   // Each test its own file: the tests of this directory run in parallel.
   void TearDown() override { std::filesystem::remove(std::string("REPORT/") + name()); }
   static std::string name() {
-    return std::string("st-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dfg";
+    return std::string("st-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           ".dfg";
   }
   static std::string dos() { return "REPORT\\" + name(); }
   static void write(const std::string& text) {
@@ -294,15 +295,16 @@ TEST_F(CurveFile, RoundTripOfTheResults) {
 }
 
 TEST_F(CurveFile, DamagedFilesChangeNothing) {
-  const std::string head = "qa-st\n设备编号： \n测试时间：2025年 1月 1日 8时 0分\n"
-                           "1\n1\n3\n3\n11\n11\n11\n11\n";
+  const std::string head =
+      "qa-st\n设备编号： \n测试时间：2025年 1月 1日 8时 0分\n"
+      "1\n1\n3\n3\n11\n11\n11\n11\n";
   const std::string cases[] = {
-      "other\n" + head.substr(6) + "0\n",                 // not a curve file
-      head + "115\n",                                     // more rows than the table holds
-      head + "-1\n",                                      // a negative count
-      head + "2\n1\n2\n3\n4\n5\n1\n2\n3\n",                // rows cut short
-      head + "1\n1\nnan\n3\n4\n5\n",                      // a value that is not a number
-      head.substr(0, head.size() - 3) + "x\n0\n",          // a zone that is not a number
+      "other\n" + head.substr(6) + "0\n",           // not a curve file
+      head + "115\n",                               // more rows than the table holds
+      head + "-1\n",                                // a negative count
+      head + "2\n1\n2\n3\n4\n5\n1\n2\n3\n",         // rows cut short
+      head + "1\n1\nnan\n3\n4\n5\n",                // a value that is not a number
+      head.substr(0, head.size() - 3) + "x\n0\n",   // a zone that is not a number
   };
   for (const std::string& c : cases) {
     completed_items = 4;
@@ -344,4 +346,4 @@ TEST(ItemPanel, TitleNumbersTheItems) {
   EXPECT_STREQ(title, " (  9/112) 测试项目：Z=0.95＊Z(1)， Ｂ相接地");
 }
 
-}  // namespace
+}   // namespace

@@ -128,7 +128,7 @@ ItemOutcome run_one_item(int16_t n) {
   return ITEM_DONE;
 }
 
-}  // namespace
+}   // namespace
 
 int16_t step_check_settings() {
   if (input_enables[INPUT_A] == 0 && input_enables[INPUT_B] == 0 && input_enables[INPUT_C] == 0) {

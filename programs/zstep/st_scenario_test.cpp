@@ -39,10 +39,10 @@ const std::vector<std::string>& default_lines() {
       "90.000000", "1.000000", "90.000000", "3.000000", "90.000000", "11.000000", "90.000000",
       "11.000000", "90.000000",
       // points
-      "0.700000", "1", "0.950000", "1", "1.100000", "0", "1.050000", "1",
-      "0.700000", "0", "0.950000", "1", "1.100000", "0", "1.050000", "1",
-      "0.700000", "0", "0.950000", "1", "1.100000", "0", "1.050000", "1",
-      "0.700000", "0", "0.950000", "0", "1.100000", "0", "1.050000", "0",
+      "0.700000", "1", "0.950000", "1", "1.100000", "0", "1.050000", "1", "0.700000", "0",
+      "0.950000", "1", "1.100000", "0", "1.050000", "1", "0.700000", "0", "0.950000", "1",
+      "1.100000", "0", "1.050000", "1", "0.700000", "0", "0.950000", "0", "1.100000", "0",
+      "1.050000", "0",
       // faults
       "0", "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
       // control: start, PT, angle, pre-fault, limit
@@ -50,8 +50,8 @@ const std::vector<std::string>& default_lines() {
       // contacts, output mode, delay
       "1", "1", "1", "1", "1", "0.000000",
       // model
-      "2", "57.735001", "50.000000", "0.000000", "0.000000", "0.670000", "0.000000",
-      "0.670000", "0.000000",
+      "2", "57.735001", "50.000000", "0.000000", "0.000000", "0.670000", "0.000000", "0.670000",
+      "0.000000",
       // zone voltage, current
       "10.000000", "10.000000", "15.000000", "5.000000", "22.000000", "2.000000", "22.000000",
       "2.000000"};
@@ -131,9 +131,9 @@ std::string default_run_script() {
   s << "wait 1s\nkey F9\nwait 4s\nsnapshot confirm.png\nkey Enter\n"
        "wait 188s\n"
        "snapshot save-question.png\n"
-       "key Enter\nwait 1s\n"            // 结果存盘: yes
-       "key Down\nkey Enter\nwait 1s\n"  // device number: confirm
-       "key Enter\nwait 1s\n"            // report picker: slot 1
+       "key Enter\nwait 1s\n"             // 结果存盘: yes
+       "key Down\nkey Enter\nwait 1s\n"   // device number: confirm
+       "key Enter\nwait 1s\n"             // report picker: slot 1
        "move 620 380\nwait 300ms\nsnapshot results.png\n"
        "key Tab\nwait 1s\nmove 300 200\nwait 500ms\nsnapshot curve.png\n"
        "key F8\nwait 500ms\nkey Enter\nwait 5s\nsnapshot printed.png\n"
@@ -238,7 +238,8 @@ TEST_F(DefaultRun, ResultsListShowsTheRows) {
                                   [&] { draw_text(150, y + 8, 0, 0, text, TEXT_SMALL); });
     EXPECT_EQ(diff, 0) << "impedance of row " << n;
   }
-  EXPECT_TRUE(hint_shows(png, "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，Tab 键显示 z/t 曲线，ESC 键返回 ..."));
+  EXPECT_TRUE(hint_shows(
+      png, "提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，Tab 键显示 z/t 曲线，ESC 键返回 ..."));
 }
 
 TEST_F(DefaultRun, CurveWindowPlotsTheTripTimesOverTheImpedance) {
@@ -253,7 +254,8 @@ TEST_F(DefaultRun, CurveWindowPlotsTheTripTimesOverTheImpedance) {
   std::vector<std::pair<float, float>> points;   // (Z, latest trip)
   for (size_t n = 0; n < 7; ++n) {
     float t = -1.0f;
-    for (size_t k = 0; k < 3; ++k) t = std::max(t, std::strtof(curve[12 + 5 * n + k].c_str(), nullptr));
+    for (size_t k = 0; k < 3; ++k)
+      t = std::max(t, std::strtof(curve[12 + 5 * n + k].c_str(), nullptr));
     const float z = std::strtof(curve[12 + 5 * n + 4].c_str(), nullptr);
     zmax = std::max(zmax, z);
     tmax = std::max(tmax, t);
@@ -323,7 +325,10 @@ std::vector<std::vector<bool>> printed_dots(const std::string& out, int first_ba
 
 TEST_F(DefaultRun, HardcopyGoesToThePrinterAsBitImage) {
   const std::string out = run_->read_file("printer.out");
-  const std::string head = std::string("\x1Bl\x00\x1C&\x1B" "3\x18", 8);
+  const std::string head = std::string(
+      "\x1Bl\x00\x1C&\x1B"
+      "3\x18",
+      8);
   ASSERT_GE(out.size(), head.size());
   EXPECT_EQ(out.substr(0, head.size()), head);
   // Bands of 12 rows from the one holding row 78 to the one holding row 361 (the window
@@ -346,11 +351,13 @@ TEST_F(DefaultRun, ReportAndCurveFileHoldTheResults) {
   lines_of(text, &crlf);
   EXPECT_TRUE(crlf);
   EXPECT_TRUE(contains(text, "  测试菜单：z/t 特性\r\n"));
-  EXPECT_TRUE(contains(text, "     整定阻抗：相间Ⅰ段    1.000∠90.00   欧 ， 接地Ⅰ段    1.000∠90.00   欧 \r\n"));
+  EXPECT_TRUE(contains(
+      text, "     整定阻抗：相间Ⅰ段    1.000∠90.00   欧 ， 接地Ⅰ段    1.000∠90.00   欧 \r\n"));
   EXPECT_TRUE(contains(text, "     计算模型：电流恒定， Ⅰ段电流 10.000 A \r\n"));
   EXPECT_TRUE(contains(text, "     故障选择： Ａ相接地，正向故障\r\n"));
   EXPECT_TRUE(contains(text, "     故障性质：瞬时性故障\r\n"));
-  EXPECT_TRUE(contains(text, "  序号    项 目  短路阻抗    故 障     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms\r\n"));
+  EXPECT_TRUE(contains(
+      text, "  序号    项 目  短路阻抗    故 障     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms\r\n"));
   EXPECT_TRUE(contains(text, "    4    0.95*Z2  2.850    Ａ相接地 "));
 
   const auto rows = report_rows(text);
@@ -361,7 +368,7 @@ TEST_F(DefaultRun, ReportAndCurveFileHoldTheResults) {
   EXPECT_EQ(curve[0], "qa-st");
   EXPECT_TRUE(contains(curve[1], "设备编号："));
   EXPECT_TRUE(contains(curve[2], "测试时间："));
-  const char* zones[8] = {"1.000000", "1.000000", "3.000000", "3.000000",
+  const char* zones[8] = {"1.000000",  "1.000000",  "3.000000",  "3.000000",
                           "11.000000", "11.000000", "11.000000", "11.000000"};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(curve[size_t(3 + k)], zones[k]);
   EXPECT_EQ(curve[11], "7");
@@ -429,8 +436,8 @@ TEST_F(DefaultRun, LeavingTheResultsListLeavesTheFocusOnTheResultsItemAlone) {
 
 TEST_F(DefaultRun, ReportViewDrawsTheCurveFromTheFile) {
   // The curve read back from REPORT\qa-st-1.dfg is the one drawn after the run.
-  EXPECT_EQ(region_difference(run_->snapshot("curve.png"), run_->snapshot("report-curve.png"),
-                              100, 80, 540, 360),
+  EXPECT_EQ(region_difference(run_->snapshot("curve.png"), run_->snapshot("report-curve.png"), 100,
+                              80, 540, 360),
             0);
 }
 
@@ -440,7 +447,8 @@ TEST_F(DefaultRun, ReportViewDrawsTheCurveFromTheFile) {
 // slot 1 offered after the run, the results list, Esc.
 std::string short_run(double run_s, const std::string& during = "") {
   std::ostringstream s;
-  s << "wait 1s\nkey F9\nwait 4s\nkey Enter\n" << during << "wait " << int(run_s * 1000)
+  s << "wait 1s\nkey F9\nwait 4s\nkey Enter\n"
+    << during << "wait " << int(run_s * 1000)
     << "ms\nwait 12s\nsnapshot save-question.png\nkey Enter\nwait 1s\n"
        "key Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\n"
        "snapshot results.png\nkey Esc\nwait 500ms\nend 0\n";
@@ -499,7 +507,8 @@ TEST(Items, KeyStartWaitsForTheOperator) {
   EXPECT_EQ(diff, 0);
   double answered = -1;
   for (const auto& l : r.log)
-    if (l.source == "script" && l.text.find("line 7: key Enter") != std::string::npos) answered = l.ms;
+    if (l.source == "script" && l.text.find("line 7: key Enter") != std::string::npos)
+      answered = l.ms;
   ASSERT_GT(answered, 0) << r.log_text;
   // The fault begins at the next inception angle, within one period of the answer.
   EXPECT_GE(items[0].start, answered) << r.log_text;
@@ -519,23 +528,24 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, NothingIsOutputAndTheHintSaysWhy) {
   NEED_PROGRAM();
-  const auto r = run_st("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n",
-                        crc(GetParam().lines));
+  const auto r =
+      run_st("wait 1s\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n", crc(GetParam().lines));
   expect_nothing_started(r);
   EXPECT_TRUE(hint_shows(r.snapshot("refused.png"), GetParam().hint));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, Refused,
-    ::testing::Values(
-        Refusal{"NoTripContact", {{68, "0"}, {69, "0"}, {70, "0"}},
-                "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
-        // Zone III current 7 A: 0.95 x 11 ohm x 7 A = 73 V, above the rated voltage.
-        Refusal{"ItemSixOverTheVoltageLimit", {{88, "7.000000"}},
-                "提示: 状态   6 的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!"},
-        Refusal{"CurrentOverTheLimitUnderConstantVoltage",
-                {{74, "1"}, {83, "40.000000"}},
-                "提示: 状态   1 的短路电流太大, 请减小短路电压, 或增大短路阻抗Zl!"}),
+    ::testing::Values(Refusal{"NoTripContact",
+                              {{68, "0"}, {69, "0"}, {70, "0"}},
+                              "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"},
+                      // Zone III current 7 A: 0.95 x 11 ohm x 7 A = 73 V, above the rated voltage.
+                      Refusal{"ItemSixOverTheVoltageLimit",
+                              {{88, "7.000000"}},
+                              "提示: 状态   6 的短路电压太大, 请减小短路电流, 或减小短路阻抗Zl!"},
+                      Refusal{"CurrentOverTheLimitUnderConstantVoltage",
+                              {{74, "1"}, {83, "40.000000"}},
+                              "提示: 状态   1 的短路电流太大, 请减小短路电压, 或增大短路阻抗Zl!"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // ---- the parameter file -----------------------------------------------------------------------
@@ -557,17 +567,19 @@ TEST(ParameterFile, ValuesSurviveASaveAndARestart) {
   NEED_PROGRAM();
   // Every line changed to another valid value is written back unchanged.
   std::map<int, std::string> changed = {
-      {1, "2.500000"}, {2, "80.000000"}, {9, "2.000000"}, {10, "75.000000"},
-      {17, "0.500000"}, {18, "0"}, {48, "1"}, {49, "1"}, {52, "1"}, {63, "1"}, {64, "1"},
-      {65, "30.000000"}, {66, "3.500000"}, {67, "2.000000"}, {68, "2"}, {69, "0"}, {70, "0"},
-      {71, "0"}, {72, "0"}, {73, "-0.500000"}, {74, "1"}, {75, "50.000000"}, {76, "60.000000"},
-      {77, "1.500000"}, {78, "85.000000"}, {79, "0.500000"}, {80, "0.100000"},
-      {81, "0.800000"}, {82, "-0.200000"}, {83, "12.000000"}, {90, "1.500000"}};
+      {1, "2.500000"},  {2, "80.000000"},  {9, "2.000000"},   {10, "75.000000"}, {17, "0.500000"},
+      {18, "0"},        {48, "1"},         {49, "1"},         {52, "1"},         {63, "1"},
+      {64, "1"},        {65, "30.000000"}, {66, "3.500000"},  {67, "2.000000"},  {68, "2"},
+      {69, "0"},        {70, "0"},         {71, "0"},         {72, "0"},         {73, "-0.500000"},
+      {74, "1"},        {75, "50.000000"}, {76, "60.000000"}, {77, "1.500000"},  {78, "85.000000"},
+      {79, "0.500000"}, {80, "0.100000"},  {81, "0.800000"},  {82, "-0.200000"}, {83, "12.000000"},
+      {90, "1.500000"}};
   // Leaving after an edit (page 5, start mode toggled twice) offers the save.
   const std::string script =
       "wait 1s\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\nwait 300ms\n"
       "key Enter\nwait 300ms\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\n"
-      "key Esc\nwait 300ms\nkey Enter\nwait 300ms\nsnapshot offer.png\nkey Enter\nwait 300ms\nend 0\n";
+      "key Esc\nwait 300ms\nkey Enter\nwait 300ms\nsnapshot offer.png\nkey Enter\nwait 300ms\nend "
+      "0\n";
   const auto r = run_st(script, crc(changed));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const long offer = box_text_difference(r.snapshot("offer.png"), "是否保存当前参数设置？");
@@ -581,18 +593,18 @@ TEST(ParameterFile, DamagedFileFallsBackFieldByField) {
   NEED_PROGRAM();
   // Bad values, a value out of its range, an index beyond its table, a missing tail; the
   // earth zone I left out of range takes the phase-phase zone I read before it.
-  const std::map<int, std::string> damaged = {
-      {1, "abc"}, {3, "4.000000"}, {9, "900"}, {18, "7"}, {20, "0"}, {66, "nan"},
-      {67, "25.0"}, {68, "0"}, {69, "2"}, {70, "2"}, {74, "9"}};
+  const std::map<int, std::string> damaged = {{1, "abc"}, {3, "4.000000"}, {9, "900"},   {18, "7"},
+                                              {20, "0"},  {66, "nan"},     {67, "25.0"}, {68, "0"},
+                                              {69, "2"},  {70, "2"},       {74, "9"}};
   const auto r = run_st(LEAVE, crc(damaged, 86));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.read_file("qa-st.crc"));
   ASSERT_EQ(lines.size(), 90u);
   std::vector<std::string> expected = default_lines();
-  expected[2] = "4.000000";    // valid values are kept
+  expected[2] = "4.000000";   // valid values are kept
   expected[19] = "0";
   expected[67] = "0";
-  expected[68] = "2";          // B is the three-phase trip contact, so C goes off
+  expected[68] = "2";   // B is the three-phase trip contact, so C goes off
   expected[69] = "0";
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 }
@@ -611,7 +623,7 @@ TEST(ParameterFile, FailedWriteIsToldAndTheSaveOfferedAgain) {
   EXPECT_FALSE(r.has_file("snapshots/late.png"));
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -676,9 +688,9 @@ TEST(Fields, ThreePhaseTripContactTurnsTheOthersOff) {
   EXPECT_EQ(lines[69], "0");
   EXPECT_EQ(lines[70], "1");
   // No list is open over the page: contact A was refused.
-  EXPECT_EQ(colour_mask_difference(r.snapshot("page6.png"), 11, 63, 91, 82, 11, 15, [] {
-              draw_button(11, 63, 91, 82, 11, " 开入接点Ａ", 0);
-            }), 0);
+  EXPECT_EQ(colour_mask_difference(r.snapshot("page6.png"), 11, 63, 91, 82, 11, 15,
+                                   [] { draw_button(11, 63, 91, 82, 11, " 开入接点Ａ", 0); }),
+            0);
 }
 
 TEST(Reports, CommonReportKeepsNoCurveAndItsGraphicViewSaysSo) {
@@ -697,7 +709,7 @@ TEST(Reports, CommonReportKeepsNoCurveAndItsGraphicViewSaysSo) {
   EXPECT_EQ(box_text_difference(r.snapshot("missing.png"), "没有找到该报告的图形文件！"), 0);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -708,17 +720,19 @@ TEST(Reports, FailedWriteIsToldAndF10OffersTheSaveAgain) {
   // without memory for the screen under it says so.
   const std::string script =
       "wait 1s\nkey F9\nwait 4s\nkey Enter\nwait 5500ms\nwait 12s\nkey Enter\nwait 1s\n"
-      "key Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\nmove 620 380\nwait 200ms\nsnapshot failed.png\nkey Enter\n"
+      "key Down\nkey Enter\nwait 1s\nkey Enter\nwait 1s\nmove 620 380\nwait 200ms\nsnapshot "
+      "failed.png\nkey Enter\n"
       "wait 1s\nalloc-fail 0\nkey Tab\nwait 500ms\nsnapshot no-memory.png\nalloc-fail off\n"
       "key Esc\nwait 500ms\nkey F10\nwait 300ms\nsnapshot f10.png\nkey Esc\nwait 300ms\nend 0\n";
   const auto r = run_st(script, crc(one_item(0)), {{"REPORT", ""}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(box_text_difference(r.snapshot("failed.png"), "文件 REPORT\\qa-st-1.rpt 写入失败！"), 0);
+  EXPECT_EQ(box_text_difference(r.snapshot("failed.png"), "文件 REPORT\\qa-st-1.rpt 写入失败！"),
+            0);
   EXPECT_TRUE(hint_shows(r.snapshot("no-memory.png"), "警告： 内存不足，无法显示 z/t 曲线！"));
   EXPECT_EQ(box_text_difference(r.snapshot("f10.png"), "确认：将当前的试验结果存盘 ?"), 0);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -742,10 +756,11 @@ TEST(ReportCurve, ValuesOutsideTheScalesAreClippedToThePlotArea) {
   const std::string file = curve_file(
       "2\r\n20.000000\r\n-1000.000000\r\n-1000.000000\r\n-1000.000000\r\n-1000000.000000\r\n"
       "30.000000\r\n-1000.000000\r\n-1000.000000\r\n-1000.000000\r\n2.000000\r\n");
-  const std::string script = std::string("wait 1s\nmove 300 300\nwait 300ms\nsnapshot before.png\n") +
-                             VIEW_CURVE_OF_SLOT_1 +
-                             "snapshot curve.png\nkey Esc\nwait 500ms\nmove 300 300\n"
-                             "wait 300ms\nsnapshot after.png\nend 0\n";
+  const std::string script =
+      std::string("wait 1s\nmove 300 300\nwait 300ms\nsnapshot before.png\n") +
+      VIEW_CURVE_OF_SLOT_1 +
+      "snapshot curve.png\nkey Esc\nwait 500ms\nmove 300 300\n"
+      "wait 300ms\nsnapshot after.png\nend 0\n";
   const auto r = run_st(script, crc(), {{"REPORT/qa-st-1.dfg", file}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto curve = r.snapshot("curve.png");
@@ -756,7 +771,8 @@ TEST(ReportCurve, ValuesOutsideTheScalesAreClippedToThePlotArea) {
             0);
   // ... nor on the main screen left and right of it, or after the window is closed.
   EXPECT_EQ(count_colour(curve, 0, 27, 97, 399, 1), 0);
-  EXPECT_EQ(region_difference(r.snapshot("before.png"), r.snapshot("after.png"), 0, 27, 639, 399), 0);
+  EXPECT_EQ(region_difference(r.snapshot("before.png"), r.snapshot("after.png"), 0, 27, 639, 399),
+            0);
 }
 
 struct CurveFileCase {
@@ -794,9 +810,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "qa-st\r\n设备编号： \r\n测试时间：\r\n1\r\n1\r\n3\r\nx\r\n11\r\n11\r\n11\r\n"
                       "11\r\n0\r\n",
                       "该报告的图形文件已损坏，无法显示！"}),
-    [](const ::testing::TestParamInfo<CurveFileCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CurveFileCase>& info) {
+      return std::string(info.param.name);
+    });
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -818,11 +836,12 @@ TEST(HighCurrent, TheReasonIsToldBeforeTheResultsAreOfferedForSaving) {
                                      {}, {{"qa-st.crc", crc(l)}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(r.log_contains("relay", " trip ")) << r.log_text;
-  EXPECT_EQ(box_text_difference(r.snapshot("first.png"), "大电流输出超时限，程序已自动结束试验！"), 0);
+  EXPECT_EQ(box_text_difference(r.snapshot("first.png"), "大电流输出超时限，程序已自动结束试验！"),
+            0);
   EXPECT_EQ(box_text_difference(r.snapshot("second.png"), "试验已经结束, 结果是否存盘 ?"), 0);
   const double seconds = double(frames_clocked(r)) * TICK_MS / 1000.0;
   EXPECT_GT(seconds, 3.0 + 10.0 + 6.0) << r.log_text;
   EXPECT_LT(seconds, 3.0 + 10.0 + 8.0 + 1.5) << r.log_text;
 }
 
-}  // namespace
+}   // namespace

@@ -54,8 +54,8 @@ void run_state_machine(double theta) {
       reclose_armed = 1;
       take_snapshot();
     }
-    if (reclose_armed == 1 && item_trip_times[ITEM_RECLOSE] < 0.0f &&
-        input_enables[INPUT_R] == 1 && input_states[INPUT_R] != input_snapshot[INPUT_R]) {
+    if (reclose_armed == 1 && item_trip_times[ITEM_RECLOSE] < 0.0f && input_enables[INPUT_R] == 1 &&
+        input_states[INPUT_R] != input_snapshot[INPUT_R]) {
       item_trip_times[ITEM_RECLOSE] = T;
       item_state = ITEM_RECLOSED;
       fault_output_set.voltages = prefault_set.voltages;
@@ -75,7 +75,7 @@ const OutputSet& set_being_output() {
   return state == ITEM_PREFAULT || state == ITEM_END ? prefault_set : fault_output_set;
 }
 
-}  // namespace
+}   // namespace
 
 void step_timer_isr() {
   timer_tick_begin();

@@ -53,7 +53,7 @@ bool parse_glyph(const std::string& bits, uint8_t* rec) {
   return false;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {

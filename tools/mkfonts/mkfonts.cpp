@@ -19,8 +19,15 @@
 
 namespace {
 
-struct Pt { double x, y; bool up; };        // Hershey units, y down; up = pen up before
-struct Glyph { double left = 0, right = 0; std::vector<Pt> pts; bool present = false; };
+struct Pt {
+  double x, y;
+  bool up;
+};   // Hershey units, y down; up = pen up before
+struct Glyph {
+  double left = 0, right = 0;
+  std::vector<Pt> pts;
+  bool present = false;
+};
 
 // Reads the glyphs of a .jhf file; records may continue over several lines.
 bool read_jhf(const std::string& path, std::vector<Glyph>& out) {
@@ -33,7 +40,9 @@ bool read_jhf(const std::string& path, std::vector<Glyph>& out) {
     all += '\n';
   }
   size_t i = 0;
-  auto skip_nl = [&] { while (i < all.size() && (all[i] == '\n')) ++i; };
+  auto skip_nl = [&] {
+    while (i < all.size() && (all[i] == '\n')) ++i;
+  };
   while (true) {
     skip_nl();
     if (i + 8 > all.size()) break;
@@ -54,7 +63,10 @@ bool read_jhf(const std::string& path, std::vector<Glyph>& out) {
     bool up = true;
     for (int k = 1; k < n; ++k) {
       char a = data[2 * k], b = data[2 * k + 1];
-      if (a == ' ' && b == 'R') { up = true; continue; }
+      if (a == ' ' && b == 'R') {
+        up = true;
+        continue;
+      }
       g.pts.push_back({double(a - 'R'), double(b - 'R'), up});
       up = false;
     }
@@ -96,8 +108,7 @@ Glyph own_glyph(unsigned char code) {
     case 0xF8:   // degree: a small ring at the top of the cell
       ring(0, -8, 4, 4, 0, 360, 16, true);
       break;
-    default:
-      g.present = false;
+    default: g.present = false;
   }
   return g;
 }
@@ -105,19 +116,19 @@ Glyph own_glyph(unsigned char code) {
 using Stroke = std::vector<std::pair<double, double>>;   // pixel positions in the cell
 
 struct Style {
-  const char* file;       // output name
-  double nx, ny;          // font units per pixel at the toolkit's size
-  int denom;              // stored coordinates per font unit
-  double cap_top;         // pixel row (from the cell top) of the capital top
-  double cap_span;        // rows from the capital top to the baseline row
-  double centre;          // pixel column of a glyph's centre
-  double max_span;        // widest ink (columns between outer pixel centres)
-  double unit_x;          // pixels per Hershey unit across, before narrowing
-  double advance;         // pixels
-  double descent;         // pixels below the baseline row
-  double merge;           // strokes lying within this many pixels of a longer one are dropped
-  int dot;                // a tiny closed stroke (a dot) becomes a square of this many pixels
-  bool hint;              // shift each glyph across by under half a pixel for crisp stems
+  const char* file;   // output name
+  double nx, ny;      // font units per pixel at the toolkit's size
+  int denom;          // stored coordinates per font unit
+  double cap_top;     // pixel row (from the cell top) of the capital top
+  double cap_span;    // rows from the capital top to the baseline row
+  double centre;      // pixel column of a glyph's centre
+  double max_span;    // widest ink (columns between outer pixel centres)
+  double unit_x;      // pixels per Hershey unit across, before narrowing
+  double advance;     // pixels
+  double descent;     // pixels below the baseline row
+  double merge;       // strokes lying within this many pixels of a longer one are dropped
+  int dot;            // a tiny closed stroke (a dot) becomes a square of this many pixels
+  bool hint;          // shift each glyph across by under half a pixel for crisp stems
 };
 
 // The pixels the kernel draws for a glyph at the toolkit's size (points rounded to the
@@ -135,8 +146,14 @@ std::set<std::pair<int, int>> raster(const std::vector<Stroke>& strokes, double 
         px.insert({x1, y1});
         if (x1 == x2 && y1 == y2) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
+        if (e2 >= dy) {
+          err += dy;
+          x1 += sx;
+        }
+        if (e2 <= dx) {
+          err += dx;
+          y1 += sy;
+        }
       }
     }
   }
@@ -156,10 +173,16 @@ void hint_glyph(std::vector<Stroke>& strokes, double cell_width) {
       auto px = raster(strokes, shift);
       if (px.empty()) return;
       int lo = px.begin()->first, hi = px.begin()->first;
-      for (auto& p : px) { lo = std::min(lo, p.first); hi = std::max(hi, p.first); }
+      for (auto& p : px) {
+        lo = std::min(lo, p.first);
+        hi = std::max(hi, p.first);
+      }
       if (lo < first_col || hi > int(cell_width) - 1) continue;
       size_t score = px.size() * 10 + size_t(std::abs(k));
-      if (score < best) { best = score; best_shift = shift; }
+      if (score < best) {
+        best = score;
+        best_shift = shift;
+      }
     }
     if (best == SIZE_MAX) continue;
     for (Stroke& st : strokes)
@@ -167,7 +190,6 @@ void hint_glyph(std::vector<Stroke>& strokes, double cell_width) {
     return;
   }
 }
-
 
 double seg_distance(double px, double py, double ax, double ay, double bx, double by) {
   double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -206,8 +228,8 @@ std::vector<Stroke> thin_strokes(std::vector<Stroke> strokes, double merge) {
         for (const Stroke& o : kept)
           for (size_t m = 0; m < o.size(); ++m) {
             size_t n = m + 1 < o.size() ? m + 1 : m;
-            best = std::min(best, seg_distance(px, py, o[m].first, o[m].second, o[n].first,
-                                               o[n].second));
+            best = std::min(best,
+                            seg_distance(px, py, o[m].first, o[m].second, o[n].first, o[n].second));
           }
         if (best > merge) covered = false;
       }
@@ -232,14 +254,17 @@ bool write_font(const std::string& path, const std::vector<Glyph>& face, const S
     if (Glyph own = own_glyph(uint8_t(code)); own.present) g = own;
     if (!g.present || g.pts.empty()) continue;
     double lo = 1e9, hi = -1e9;
-    for (auto& p : g.pts) { lo = std::min(lo, p.x); hi = std::max(hi, p.x); }
+    for (auto& p : g.pts) {
+      lo = std::min(lo, p.x);
+      hi = std::max(hi, p.x);
+    }
     double width = hi - lo, mid = (lo + hi) / 2;
     double fx = s.unit_x;
     if (width * fx > s.max_span) fx = s.max_span / width;
     std::vector<Stroke> strokes;
     for (auto& p : g.pts) {
-      double px = s.centre + (p.x - mid) * fx;            // pixel column in the cell
-      double py = s.cap_top + (p.y + 12.0) * unit_y;       // pixel row in the cell
+      double px = s.centre + (p.x - mid) * fx;         // pixel column in the cell
+      double py = s.cap_top + (p.y + 12.0) * unit_y;   // pixel row in the cell
       if (p.up || strokes.empty()) strokes.emplace_back();
       strokes.back().push_back({px, py});
     }
@@ -247,8 +272,10 @@ bool write_font(const std::string& path, const std::vector<Glyph>& face, const S
     for (Stroke& st : strokes) {
       double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
       for (auto [px, py] : st) {
-        x0 = std::min(x0, px); x1 = std::max(x1, px);
-        y0 = std::min(y0, py); y1 = std::max(y1, py);
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
       }
       if (st.size() < 3 || x1 - x0 > 1.6 || y1 - y0 > 1.6) continue;
       double cx = std::round((x0 + x1) / 2 - (s.dot - 1) / 2.0);
@@ -291,7 +318,7 @@ bool write_font(const std::string& path, const std::vector<Glyph>& face, const S
   return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -309,13 +336,34 @@ int main(int argc, char** argv) {
   // advance with capitals 12 rows high, aligned with 14-pixel Chinese glyphs.
   // Capitals start 5 rows (TRIPLEX, text top y-4 for glyph top y) or 2 rows (SMALL, text
   // top y-9 for glyph top y-8) below the text top; ink stays in columns 0..6.
-  const Style trip = {.file = "trip.vft", .nx = 3.0, .ny = 2.0, .denom = 42, .cap_top = 5,
-                      .cap_span = 11, .centre = 3, .max_span = 5, .unit_x = 5.0 / 14,
-                      .advance = 7, .descent = 4, .merge = 0.45, .dot = 2, .hint = true};
-  const Style small = {.file = "small.vft", .nx = 5.0 / 6, .ny = 5.0 / 7, .denom = 42,
-                       .cap_top = 2, .cap_span = 11, .centre = 3, .max_span = 5,
-                       .unit_x = 5.0 / 14, .advance = 7, .descent = 4, .merge = 0,
-                       .dot = 1, .hint = false};
+  const Style trip = {.file = "trip.vft",
+                      .nx = 3.0,
+                      .ny = 2.0,
+                      .denom = 42,
+                      .cap_top = 5,
+                      .cap_span = 11,
+                      .centre = 3,
+                      .max_span = 5,
+                      .unit_x = 5.0 / 14,
+                      .advance = 7,
+                      .descent = 4,
+                      .merge = 0.45,
+                      .dot = 2,
+                      .hint = true};
+  const Style small = {.file = "small.vft",
+                       .nx = 5.0 / 6,
+                       .ny = 5.0 / 7,
+                       .denom = 42,
+                       .cap_top = 2,
+                       .cap_span = 11,
+                       .centre = 3,
+                       .max_span = 5,
+                       .unit_x = 5.0 / 14,
+                       .advance = 7,
+                       .descent = 4,
+                       .merge = 0,
+                       .dot = 1,
+                       .hint = false};
   if (!write_font(dir + "/" + trip.file, triplex, trip) ||
       !write_font(dir + "/" + small.file, simplex, small)) {
     std::fprintf(stderr, "mkfonts: cannot write the font files in %s\n", dir.c_str());

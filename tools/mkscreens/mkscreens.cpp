@@ -22,27 +22,23 @@ constexpr double PI = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- small drawing helpers
 
-void filled(int x1, int y1, int x2, int y2, int colour)
-{
+void filled(int x1, int y1, int x2, int y2, int colour) {
   gfx::set_fill_style(gfx::SOLID_FILL, colour);
   gfx::bar(x1, y1, x2, y2);
 }
 
-void line_in(int x1, int y1, int x2, int y2, int colour)
-{
+void line_in(int x1, int y1, int x2, int y2, int colour) {
   gfx::set_color(colour);
   gfx::line(x1, y1, x2, y2);
 }
 
-void rect_in(int x1, int y1, int x2, int y2, int colour)
-{
+void rect_in(int x1, int y1, int x2, int y2, int colour) {
   gfx::set_color(colour);
   gfx::rectangle(x1, y1, x2, y2);
 }
 
 // A raised 3-D frame (light top and left, shadow bottom and right).
-void raised(int x1, int y1, int x2, int y2, int light, int shadow)
-{
+void raised(int x1, int y1, int x2, int y2, int light, int shadow) {
   line_in(x1, y1, x2, y1, light);
   line_in(x1, y1, x1, y2, light);
   line_in(x1, y2, x2, y2, shadow);
@@ -50,8 +46,7 @@ void raised(int x1, int y1, int x2, int y2, int light, int shadow)
 }
 
 // A sine trace from x1 to x2 around base y: amplitude a, `periods` periods, phase in degrees.
-void sine(int x1, int x2, int y, double a, double periods, double phase_deg, int colour)
-{
+void sine(int x1, int x2, int y, double a, double periods, double phase_deg, int colour) {
   gfx::set_color(colour);
   int px = x1, py = y - int(std::lround(a * std::sin(phase_deg * PI / 180)));
   for (int x = x1 + 1; x <= x2; ++x) {
@@ -64,12 +59,12 @@ void sine(int x1, int x2, int y, double a, double periods, double phase_deg, int
 }
 
 // A filled arrow head at (x, y) pointing in direction (dx, dy).
-void arrow_head(int x, int y, double dx, double dy, int size, int colour)
-{
+void arrow_head(int x, int y, double dx, double dy, int size, int colour) {
   const double len = std::sqrt(dx * dx + dy * dy);
   dx /= len;
   dy /= len;
-  const int pts[6] = {x, y,
+  const int pts[6] = {x,
+                      y,
                       int(std::lround(x - size * dx + size * 0.5 * dy)),
                       int(std::lround(y - size * dy - size * 0.5 * dx)),
                       int(std::lround(x - size * dx - size * 0.5 * dy)),
@@ -79,15 +74,13 @@ void arrow_head(int x, int y, double dx, double dy, int size, int colour)
   gfx::fill_poly(3, pts);
 }
 
-void arrow(int x1, int y1, int x2, int y2, int colour)
-{
+void arrow(int x1, int y1, int x2, int y2, int colour) {
   line_in(x1, y1, x2, y2, colour);
   arrow_head(x2, y2, x2 - x1, y2 - y1, 5, colour);
 }
 
 // Text in the 8 x 8 default font, top-left at (x, y).
-void small_text(int x, int y, const char* s, int colour)
-{
+void small_text(int x, int y, const char* s, int colour) {
   gfx::set_text_style(gfx::DEFAULT_FONT, gfx::HORIZ_DIR, 1);
   gfx::set_text_justify(gfx::LEFT_TEXT, gfx::TOP_TEXT);
   gfx::set_color(colour);
@@ -98,8 +91,7 @@ void small_text(int x, int y, const char* s, int colour)
 
 // Chinese characters at any scale straight from cclib.dat (for titles larger than the
 // toolkit's text size); single bytes take half a character's width and draw nothing.
-int big_text_width(const char* text, double scale)
-{
+int big_text_width(const char* text, double scale) {
   int w = 0;
   for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
     if (p[0] >= 0xA1 && p[1] >= 0xA1 && p[0] <= 0xFE && p[1] <= 0xFE) {
@@ -113,8 +105,7 @@ int big_text_width(const char* text, double scale)
   return w;
 }
 
-void big_text(int x, int y, const char* text, double scale, int colour)
-{
+void big_text(int x, int y, const char* text, double scale, int colour) {
   for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
     if (p[0] >= 0xA1 && p[1] >= 0xA1 && p[0] <= 0xFE && p[1] <= 0xFE) {
       std::array<uint8_t, 32> rec{};
@@ -139,8 +130,7 @@ void big_text(int x, int y, const char* text, double scale, int colour)
 }
 
 // Width of a text drawn by draw_text with gap 1.
-int label_width(const char* text)
-{
+int label_width(const char* text) {
   int w = 0;
   for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
     if (p[0] >= 0xA1 && p[1] >= 0xA1 && p[0] <= 0xFE && p[1] <= 0xFE) {
@@ -158,8 +148,7 @@ const char* const SYSTEM_NAME = "ＶＯＲＮＡ 系列微机型继电保护测�
 
 // ---------------------------------------------------------------- cover.ini
 
-void draw_cover()
-{
+void draw_cover() {
   // Background: deep blue, a lighter band behind the title.
   filled(0, 0, 639, 479, 1);
   filled(0, 0, 639, 112, 9);
@@ -169,7 +158,7 @@ void draw_cover()
   const double scale = 1.75;
   const int tw = big_text_width(SYSTEM_NAME, scale);
   const int tx = (640 - tw) / 2, ty = 38;
-  big_text(tx + 2, ty + 2, SYSTEM_NAME, scale, 1);    // shadow
+  big_text(tx + 2, ty + 2, SYSTEM_NAME, scale, 1);   // shadow
   big_text(tx, ty, SYSTEM_NAME, scale, 15);
 
   // The test set on the right of the warning box: a front panel with a screen showing
@@ -266,7 +255,8 @@ void icon_distance(int cx, int cy)   // R-X plane with a mho circle and the line
   const int ccy = oy - int(std::lround(r * std::sin(ang)));
   gfx::set_color(4);
   gfx::circle(ccx, ccy, int(r));
-  line_in(ox, oy, ox + int(std::lround(24 * std::cos(ang))), oy - int(std::lround(24 * std::sin(ang))), 1);
+  line_in(ox, oy, ox + int(std::lround(24 * std::cos(ang))),
+          oy - int(std::lround(24 * std::sin(ang))), 1);
   small_text(cx + 12, cy - 8, "X", 1);
 }
 
@@ -342,8 +332,8 @@ void icon_reclose(int cx, int cy)   // an open breaker and the arrow of the recl
   gfx::arc(cx, y - 2, 20, 160, 15);
   gfx::arc(cx, y - 2, 20, 160, 14);
   const double a = 20 * PI / 180;
-  arrow_head(cx + int(std::lround(14.5 * std::cos(a))) + 1, y - 2 - int(std::lround(14.5 * std::sin(a))) + 2,
-             0.35, 1, 6, 4);
+  arrow_head(cx + int(std::lround(14.5 * std::cos(a))) + 1,
+             y - 2 - int(std::lround(14.5 * std::sin(a))) + 2, 0.35, 1, 6, 4);
 }
 
 void icon_swing(int cx, int cy)   // a beating wave inside its envelope
@@ -397,8 +387,8 @@ void icon_replay(int cx, int cy)   // a recorded fault and the play mark
 
 void icon_special(int cx, int cy)   // a folder of further tests
 {
-  const int fold[12] = {cx - 22, cy - 12, cx - 8, cy - 12, cx - 5, cy - 9,
-                        cx + 22, cy - 9, cx + 22, cy + 12, cx - 22, cy + 12};
+  const int fold[12] = {cx - 22, cy - 12, cx - 8,  cy - 12, cx - 5,  cy - 9,
+                        cx + 22, cy - 9,  cx + 22, cy + 12, cx - 22, cy + 12};
   gfx::set_color(6);
   gfx::set_fill_style(gfx::SOLID_FILL, 14);
   gfx::fill_poly(6, fold);
@@ -419,37 +409,49 @@ void icon_other(int cx, int cy)   // a program outside this system, dimmed
 }
 
 struct CellLook {
-  const char* label;      // nullptr: the program's name, dimmed
+  const char* label;   // nullptr: the program's name, dimmed
   void (*icon)(int, int);
 };
 
 // The cells in the launcher's order (rows 0..4, columns 0..4).
 const std::array<std::array<CellLook, 5>, 5> CELLS = {{
-    {{{nullptr, icon_other}, {nullptr, icon_other}, {nullptr, icon_other},
-      {nullptr, icon_other}, {nullptr, icon_other}}},
-    {{{"整组试验", icon_whole_scheme}, {"距离保护", icon_distance},
-      {"零序保护", icon_zero_sequence}, {"阻抗特性", icon_zt_step},
+    {{{nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other}}},
+    {{{"整组试验", icon_whole_scheme},
+      {"距离保护", icon_distance},
+      {"零序保护", icon_zero_sequence},
+      {"阻抗特性", icon_zt_step},
       {"状态序列", icon_sequence}}},
-    {{{nullptr, icon_other}, {nullptr, icon_other}, {nullptr, icon_other},
-      {nullptr, icon_other}, {"GPS对调", icon_gps}}},
-    {{{nullptr, icon_other}, {nullptr, icon_other}, {nullptr, icon_other},
-      {nullptr, icon_other}, {nullptr, icon_other}}},
-    {{{nullptr, icon_other}, {"重合闸", icon_reclose}, {"振荡试验", icon_swing},
-      {"故障回放", icon_replay}, {"专用测试", icon_special}}},
+    {{{nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other},
+      {"GPS对调", icon_gps}}},
+    {{{nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other},
+      {nullptr, icon_other}}},
+    {{{nullptr, icon_other},
+      {"重合闸", icon_reclose},
+      {"振荡试验", icon_swing},
+      {"故障回放", icon_replay},
+      {"专用测试", icon_special}}},
 }};
 
 // Program names of the cells outside the system, as the operator knows them.
-const char* other_name(int row, int column)
-{
+const char* other_name(int row, int column) {
   static char name[16];
-  static const int numbers[5][5] = {{1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}, {6, 7, 8, 9, 0},
-                                    {10, 11, 12, 13, 14}, {15, 0, 0, 0, 0}};
+  static const int numbers[5][5] = {
+      {1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}, {6, 7, 8, 9, 0}, {10, 11, 12, 13, 14}, {15, 0, 0, 0, 0}};
   std::snprintf(name, sizeof name, "unit-%02d", numbers[row][column]);
   return name;
 }
 
-void draw_menu()
-{
+void draw_menu() {
   // Background, title bar and the bar with the hint and the exit mark.
   filled(0, 0, 639, 479, 3);
   filled(0, 0, 639, 40, 1);
@@ -491,8 +493,7 @@ void draw_menu()
   }
 }
 
-bool write_screen(const std::string& name, const std::string& png_dir)
-{
+bool write_screen(const std::string& name, const std::string& png_dir) {
   if (!write_planar_screen(name.c_str())) {
     std::fprintf(stderr, "mkscreens: cannot write %s\n", name.c_str());
     return false;
@@ -504,10 +505,9 @@ bool write_screen(const std::string& name, const std::string& png_dir)
   return true;
 }
 
-}  // namespace
+}   // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   std::string png_dir;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png_dir = argv[++i];

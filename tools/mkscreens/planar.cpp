@@ -5,8 +5,7 @@
 
 #include "pc/gfx.h"
 
-std::vector<uint8_t> planar_from_pixels(const uint8_t* pixels)
-{
+std::vector<uint8_t> planar_from_pixels(const uint8_t* pixels) {
   std::vector<uint8_t> image(PLANAR_IMAGE_BYTES, 0);
   for (int plane = 0; plane < 4; ++plane) {
     uint8_t* out = image.data() + plane * PLANAR_PLANE_BYTES;
@@ -24,8 +23,7 @@ std::vector<uint8_t> planar_from_pixels(const uint8_t* pixels)
   return image;
 }
 
-bool write_planar_screen(const char* host_path)
-{
+bool write_planar_screen(const char* host_path) {
   const std::vector<uint8_t> image = planar_from_pixels(pc::gfx::framebuffer());
   FILE* f = std::fopen(host_path, "wb");
   if (f == nullptr) return false;

@@ -49,10 +49,10 @@ TEST_F(AttachTest, TestSetOnTheBus) {
 TEST_F(AttachTest, GpsSentencesAndPulses) {
   ASSERT_NE(bench::gps(1), nullptr);
   pc::Regs r;
-  r.ax = 0x00E3;  // 9600 baud, no parity, one stop bit, 8 data bits
+  r.ax = 0x00E3;   // 9600 baud, no parity, one stop bit, 8 data bits
   r.dx = 0;
   pc::int86(0x14, r);
-  pc::in_port(0x3FE);  // clear the deltas
+  pc::in_port(0x3FE);   // clear the deltas
   std::vector<std::string> sentences;
   std::string cur;
   int cts_edges = 0, ri_edges = 0;
@@ -84,7 +84,7 @@ TEST_F(AttachTest, GpsSentencesAndPulses) {
   EXPECT_EQ(times[0], "095959");
   EXPECT_EQ(times[1], "100000");
   EXPECT_EQ(times[2], "100001");
-  EXPECT_GE(cts_edges, 6);  // two edges a second
+  EXPECT_GE(cts_edges, 6);   // two edges a second
   EXPECT_EQ(ri_edges, 1);
   // The trailing edge lands on the minute: 2 s after the run's start, read within a poll.
   EXPECT_GE(ri_at, 2'000'000'000ull);
@@ -97,8 +97,8 @@ TEST_F(AttachTest, GpsSentencesAndPulses) {
 TEST_F(AttachTest, ExitCuttingTheRoutineAnywhereLeavesAWholeZeroFrameAndAnOpenLatch) {
   struct Cut {
     const char* where;
-    int bytes;                    // whole bytes clocked before the cut
-    std::vector<int> then;        // control strobes after them
+    int bytes;               // whole bytes clocked before the cut
+    std::vector<int> then;   // control strobes after them
   } cuts[] = {
       {"between frames", 0, {}},
       {"after the opening 0", 0, {0}},
@@ -153,11 +153,10 @@ TEST_F(AttachTest, CrashHoldingTheTestSetLockStillDiesByItsSignal) {
       {
         pc::core::rearm_safe_exit_for_test();
         static bool crash = false;
-        static bench::TestSet* ts = new bench::TestSet(
-            0x378, nullptr, [] {
-              if (crash) raise(SIGSEGV);
-              return pc::now_ns();
-            });
+        static bench::TestSet* ts = new bench::TestSet(0x378, nullptr, [] {
+          if (crash) raise(SIGSEGV);
+          return pc::now_ns();
+        });
         pc::register_device(0x378, 0x37A, ts);
         crash = true;
         pc::in_port(0x379);
@@ -165,4 +164,4 @@ TEST_F(AttachTest, CrashHoldingTheTestSetLockStillDiesByItsSignal) {
       ::testing::KilledBySignal(SIGSEGV), "");
 }
 
-}  // namespace
+}   // namespace

@@ -15,7 +15,7 @@ TEST(GpsReceiver, SentenceCarriesTheTimeAtPositions9To14) {
   EXPECT_EQ(s, "A20260105123456,1,08\r\n");
   ASSERT_EQ(s[0], 'A');
   EXPECT_EQ(s.substr(9, 6), "123456");
-  EXPECT_EQ(s.find('A', 1), std::string::npos);  // an 'A' would restart the frame
+  EXPECT_EQ(s.find('A', 1), std::string::npos);   // an 'A' would restart the frame
 }
 
 TEST(GpsReceiver, StartTimeParsing) {
@@ -32,17 +32,17 @@ TEST(GpsReceiver, StartTimeParsing) {
 // Edges: CTS up on the second, down 100 ms later; RI up 100 ms before a minute and down
 // on the minute.
 TEST(GpsReceiver, EdgesOfTheSecondAndMinutePulses) {
-  const int64_t m = 600 * S;  // a whole minute
+  const int64_t m = 600 * S;   // a whole minute
   struct Case {
     int64_t after, edge;
   } cases[] = {
-      {m, m + 100 * MS},                      // on the second: CTS falls next
-      {m + 100 * MS, m + S},                  // then the next second
+      {m, m + 100 * MS},       // on the second: CTS falls next
+      {m + 100 * MS, m + S},   // then the next second
       {m + 500 * MS, m + S},
       {m + 58 * S + 999 * MS, m + 59 * S},
       {m + 59 * S, m + 59 * S + 100 * MS},
-      {m + 59 * S + 100 * MS, m + 59 * S + 900 * MS},  // RI rises before the minute
-      {m + 59 * S + 900 * MS, m + 60 * S},             // and falls on it
+      {m + 59 * S + 100 * MS, m + 59 * S + 900 * MS},   // RI rises before the minute
+      {m + 59 * S + 900 * MS, m + 60 * S},              // and falls on it
       {m - 1, m},
   };
   for (const auto& c : cases) {
@@ -51,4 +51,4 @@ TEST(GpsReceiver, EdgesOfTheSecondAndMinutePulses) {
   }
 }
 
-}  // namespace
+}   // namespace

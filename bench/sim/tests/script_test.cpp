@@ -40,7 +40,7 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(a[0].keys, std::vector<uint16_t>{pc::key_value("Enter")});
   EXPECT_EQ(a[1].keys.size(), 3u);
   EXPECT_EQ(a[2].op, ScriptOp::type);
-  EXPECT_EQ(a[2].text, "1.5 #x");  // type takes the line as it stands
+  EXPECT_EQ(a[2].text, "1.5 #x");   // type takes the line as it stands
   EXPECT_EQ(a[2].keys.size(), 6u);
   EXPECT_EQ(a[3].op, ScriptOp::move);
   EXPECT_EQ(a[3].x, 300);
@@ -66,10 +66,22 @@ TEST(ScriptParser, ReadsEveryCommand) {
 
 TEST(ScriptParser, BadLineRefusedWithItsNumber) {
   const char* bad[] = {
-      "wait 5",          "wait -1s",       "key NoSuchKey",  "click 10",
-      "move 1 2 3",      "press 1 2 up",   "contact X open", "contact A shut",
-      "snapshot ../x.png", "snapshot /tmp/x.png", "printer maybe", "alloc-fail many",
-      "end 300",         "type",           "frobnicate",     "key",
+      "wait 5",
+      "wait -1s",
+      "key NoSuchKey",
+      "click 10",
+      "move 1 2 3",
+      "press 1 2 up",
+      "contact X open",
+      "contact A shut",
+      "snapshot ../x.png",
+      "snapshot /tmp/x.png",
+      "printer maybe",
+      "alloc-fail many",
+      "end 300",
+      "type",
+      "frobnicate",
+      "key",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -82,4 +94,4 @@ TEST(ScriptParser, BadLineRefusedWithItsNumber) {
   }
 }
 
-}  // namespace
+}   // namespace

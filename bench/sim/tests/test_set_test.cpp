@@ -55,7 +55,7 @@ TEST_F(TestSetTest, DataRegisterReadsBack) {
 
 TEST_F(TestSetTest, FrameInSameWordsOut) {
   std::array<uint16_t, 8> w{0x8000 + 32767, 0x8000 - 32767, 0x1234, 0x8000 + 32767,
-                            0x8000, 0xFEDC, 0x0001, 0x8000};
+                            0x8000,         0xFEDC,         0x0001, 0x8000};
   frame(w);
   ASSERT_EQ(ts->frame_count(), 1u);
   EXPECT_EQ(ts->frames()[0].words, w);
@@ -163,7 +163,7 @@ TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
 }
 
 TEST_F(TestSetTest, StatusAnswersTheGroupOfTheLastLatch) {
-  make(false);  // contacts open unless overridden
+  make(false);   // contacts open unless overridden
   // Open contacts: A B C bits 1, R bit 0; bits 0-2 and 6 read 1.
   latch(0x00);
   EXPECT_EQ(ts->read(STATUS), 0x7F);
@@ -184,7 +184,7 @@ TEST_F(TestSetTest, StatusAnswersTheGroupOfTheLastLatch) {
     ts->set_contact(i, ContactOverride::closed);
     latch(uint8_t(0xF0 | c.group));
     EXPECT_EQ(ts->read(STATUS), c.status);
-    latch(uint8_t(0xF0 | (c.group ^ 1)));  // the other group does not see it
+    latch(uint8_t(0xF0 | (c.group ^ 1)));   // the other group does not see it
     EXPECT_EQ(ts->read(STATUS), 0x7F);
     ts->set_contact(i, ContactOverride::automatic);
     EXPECT_FALSE(ts->contact(i));
@@ -231,7 +231,7 @@ TEST_F(TestSetTest, ScriptOverrideWinsOverTheModel) {
   EXPECT_EQ(ts->read(STATUS) & 0x80, 0);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -245,7 +245,7 @@ std::string file_text(FILE* f) {
   return s;
 }
 
-}  // namespace
+}   // namespace
 
 // The frame log has a line for every frame and latch taken and every frame dropped, in
 // the order they reached the test set, with the values as they were taken.
@@ -256,8 +256,8 @@ TEST_F(TestSetTest, FrameLogHasALinePerFrameLatchAndDroppedFrame) {
   ts->set_contact(bench::contact_index("R"), ContactOverride::closed);
   ts->set_frame_log(fileno(f));
   now = 1'500'263'158;   // 1500.263158 ms
-  frame({0x8000 + 32767, 0x8000 - 32767, 0x8000, 0x8000 + 16384, 0x8000 - 1, 0x8000, 0x8001,
-         0x8000});
+  frame(
+      {0x8000 + 32767, 0x8000 - 32767, 0x8000, 0x8000 + 16384, 0x8000 - 1, 0x8000, 0x8001, 0x8000});
   now = 1'500'526'316;
   latch(0x31);
   now = 1'500'789'474;

@@ -16,7 +16,7 @@ void detach(int exit_code);
 // to the child's frame log (--frame-log), so that what the supervisor sends after the
 // child's death can be checked. Nothing when there is no frame log or no simulated set.
 void attach_safe_standin(const pc::Config& cfg);
-}  // namespace bench
+}   // namespace bench
 
 namespace bench {
 // Called by the layer around the start of a child program (pc::spawn_wait, pc::command),
@@ -25,4 +25,4 @@ namespace bench {
 // (The child finds its place through the environment that before_child sets.)
 void before_child();
 void after_child();
-}  // namespace bench
+}   // namespace bench

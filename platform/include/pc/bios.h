@@ -52,10 +52,10 @@ void set_printer_status(uint8_t status);
 
 // The mouse driver's state, for the host compositor and tests.
 struct MouseState {
-  bool installed;       // the driver answers (a bench option can remove it)
-  int show_count;       // shown while 0 (reset sets -1; show increments up to 0)
-  int x, y;             // position in screen pixels
-  int buttons;          // bit 0 left, bit 1 right, bit 2 middle
+  bool installed;   // the driver answers (a bench option can remove it)
+  int show_count;   // shown while 0 (reset sets -1; show increments up to 0)
+  int x, y;         // position in screen pixels
+  int buttons;      // bit 0 left, bit 1 right, bit 2 middle
   int min_x, max_x, min_y, max_y;
   uint16_t screen_mask[16], cursor_mask[16];
   int hot_x, hot_y;
@@ -65,4 +65,4 @@ const MouseState& mouse_state();
 void mouse_input_move(int x, int y);
 void mouse_input_buttons(int buttons);
 
-}  // namespace pc
+}   // namespace pc

@@ -32,4 +32,4 @@ uint64_t virtual_quantum_ns();
 // point at or after at_ns. Runs on the foreground thread.
 void schedule_at(uint64_t at_ns, std::function<void()> fn);
 
-}  // namespace pc
+}   // namespace pc

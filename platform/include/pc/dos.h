@@ -33,11 +33,11 @@ FILE* dos_open_printer();
 // find-first / find-next over one directory with * and ? wildcards (DOS 8.3 rules:
 // "*.cfg" matches names with extension cfg, case-insensitively).
 struct FindData {
-  std::string name;     // as on the host
-  uint8_t attrib;       // 10h directory, 20h archive (files), 01h read-only
+  std::string name;   // as on the host
+  uint8_t attrib;     // 10h directory, 20h archive (files), 01h read-only
   uint32_t size;
-  uint16_t date;        // DOS packed: (year-1980)<<9 | month<<5 | day
-  uint16_t time;        // DOS packed: hour<<11 | minute<<5 | second/2
+  uint16_t date;   // DOS packed: (year-1980)<<9 | month<<5 | day
+  uint16_t time;   // DOS packed: hour<<11 | minute<<5 | second/2
   // private state
   std::string dir_, pattern_;
   uint8_t want_attrib_;
@@ -56,8 +56,12 @@ int dos_chdir(const char* dos_path);
 // The program's clock: host clock plus an offset that set_date/set_time change (the host
 // clock is never set). In scripted mode it starts at a fixed date and time (or
 // --start-time) and runs with virtual time. Reading it is a poll point.
-struct DosDate { int year, month, day, day_of_week; };
-struct DosTime { int hour, minute, second, hundredths; };
+struct DosDate {
+  int year, month, day, day_of_week;
+};
+struct DosTime {
+  int hour, minute, second, hundredths;
+};
 DosDate get_date();
 DosTime get_time();
 void set_date(const DosDate& d);
@@ -85,4 +89,4 @@ void text_wait_key();
 // Ends the program by the safe exit path (test set safe, graphics closed, window gone).
 [[noreturn]] void dos_exit(int code);
 
-}  // namespace pc
+}   // namespace pc

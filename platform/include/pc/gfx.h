@@ -12,7 +12,7 @@ constexpr int WIDTH = 640, HEIGHT = 480;
 // 15, background 0, solid line, copy mode, empty fill in colour 0... as listed below).
 // May be called again after close_graphics. In real-time modes it shows the window.
 void open_graphics();
-void close_graphics();          // back to text mode (the window shows nothing)
+void close_graphics();   // back to text mode (the window shows nothing)
 bool graphics_open();
 
 // Colours and palette.
@@ -20,7 +20,7 @@ void set_color(int c);
 int get_color();
 void set_bk_color(int c);
 int get_bk_color();
-void set_palette(int index, int dac_register);   // palette register -> DAC register
+void set_palette(int index, int dac_register);         // palette register -> DAC register
 void set_dac(int dac_register, int r, int g, int b);   // 0..63 each
 void get_dac(int dac_register, int& r, int& g, int& b);
 int palette_dac(int index);
@@ -40,11 +40,11 @@ int get_y();
 
 // Primitives, clipped to the screen. Lines use the colour, line style and write mode.
 void put_pixel(int x, int y, int c);
-int get_pixel(int x, int y);       // 0 outside the screen
+int get_pixel(int x, int y);   // 0 outside the screen
 void line(int x1, int y1, int x2, int y2);
 void line_to(int x, int y);
 void rectangle(int x1, int y1, int x2, int y2);
-void bar(int x1, int y1, int x2, int y2);          // fill style, no outline
+void bar(int x1, int y1, int x2, int y2);   // fill style, no outline
 void circle(int x, int y, int r);
 void arc(int x, int y, int start_deg, int end_deg, int r);
 void ellipse(int x, int y, int start_deg, int end_deg, int rx, int ry);
@@ -76,11 +76,17 @@ void set_text_justify(int horiz, int vert);
 int text_width(const char* s);
 int text_height(const char* s);
 void out_text_xy(int x, int y, const char* s);
-void out_text(const char* s);       // at the current position, which moves on
+void out_text(const char* s);   // at the current position, which moves on
 
-struct TextSettings { int font, direction, size, horiz, vert, multx, divx, multy, divy; };
-struct LineSettings { int style, thickness; };
-struct FillSettings { int style, colour; };
+struct TextSettings {
+  int font, direction, size, horiz, vert, multx, divx, multy, divy;
+};
+struct LineSettings {
+  int style, thickness;
+};
+struct FillSettings {
+  int style, colour;
+};
 TextSettings get_text_settings();
 void restore_text_settings(const TextSettings&);
 LineSettings get_line_settings();
@@ -115,4 +121,4 @@ void set_font_dir(const char* dir);
 // The visible screen as 640 x 480 x 3 bytes of RGB (pointer composited when shown).
 void screen_rgb(uint8_t* rgb);
 
-}  // namespace pc::gfx
+}   // namespace pc::gfx

@@ -26,10 +26,10 @@ void bios_tick_handler();
 uint32_t bios_tick_count();
 
 // PIT channel 0 and PIC, as programmed through ports 40h, 43h and 20h.
-double pit_rate_hz();           // 1193180 / divisor (divisor 0 means 65536)
+double pit_rate_hz();   // 1193180 / divisor (divisor 0 means 65536)
 uint32_t pit_divisor();
-uint64_t ticks_delivered();     // IRQ0 interrupts run since start
-uint64_t ticks_lost();          // ticks that fell due while one was already held
+uint64_t ticks_delivered();   // IRQ0 interrupts run since start
+uint64_t ticks_lost();        // ticks that fell due while one was already held
 
 // Lateness of delivered ticks in real-time mode (microseconds).
 struct LatenessStats {
@@ -39,4 +39,4 @@ struct LatenessStats {
 LatenessStats tick_lateness();
 void reset_tick_lateness();
 
-}  // namespace pc
+}   // namespace pc

@@ -23,4 +23,4 @@ int keys_waiting();
 // "Kp-", "Kp*", "Kp/", "KpEnter". Returns 0 for an unknown name.
 uint16_t key_value(std::string_view name);
 
-}  // namespace pc
+}   // namespace pc

@@ -10,27 +10,27 @@ enum class Mode { live, demo, scripted };
 
 struct Config {
   Mode mode = Mode::demo;
-  std::string lpt = "sim";         // sim | /dev/parportN | none
-  uint16_t lpt_base = 0x378;       // where the simulated test set (or ppdev) sits
-  std::string com1 = "gps-sim";    // gps-sim | /dev/ttyS0 | none
+  std::string lpt = "sim";        // sim | /dev/parportN | none
+  uint16_t lpt_base = 0x378;      // where the simulated test set (or ppdev) sits
+  std::string com1 = "gps-sim";   // gps-sim | /dev/ttyS0 | none
   std::string com2 = "none";
   std::string printer = "printer.out";   // FILE, or "|command"
-  std::string relay;               // relay settings file ("" = relay.ini in the working dir)
-  std::string script;              // operator script (scripted mode)
-  int scale = 0;                   // window scale 1..8; 0: the largest up to 2 that fits
+  std::string relay;                     // relay settings file ("" = relay.ini in the working dir)
+  std::string script;                    // operator script (scripted mode)
+  int scale = 0;                         // window scale 1..8; 0: the largest up to 2 that fits
   std::string snapshot_dir = ".";
-  std::string start_time;          // "YYYY-MM-DD HH:MM:SS" for the program's clock
-  double gps_offset_s = 0;         // GPS true time minus host (or virtual) time
-  std::string bench_log;           // bench log file ("" = bench.log in the working dir)
-  std::string frame_log;           // frame log of the simulated test set ("" = none)
+  std::string start_time;    // "YYYY-MM-DD HH:MM:SS" for the program's clock
+  double gps_offset_s = 0;   // GPS true time minus host (or virtual) time
+  std::string bench_log;     // bench log file ("" = bench.log in the working dir)
+  std::string frame_log;     // frame log of the simulated test set ("" = none)
   bool no_mouse = false;
   int fail_alloc_after = -1;
   // Tests: writes of one file fail: "NAME" (its first write), "NAME:BYTES" (after BYTES
   // bytes), "NAME:close" (when it is put in place); ":once" after it: only its first
   // opening for writing fails.
   std::string fail_write;
-  double time_limit_s = 600;       // run limit on the program's clock (scripted: virtual)
-  double watchdog_s = 120;         // wall-clock watchdog
+  double time_limit_s = 600;   // run limit on the program's clock (scripted: virtual)
+  double watchdog_s = 120;     // wall-clock watchdog
   // Given as options: the limits hold in demo mode only then (scripted mode always).
   bool time_limit_given = false, watchdog_given = false;
   // Passed down to child programs so that a session keeps one clock: the program clock's
@@ -70,9 +70,9 @@ void bench_log(const std::string& source, const std::string& text);
 
 // Hooks for the bench and the host (the layer's own code; programs never call these).
 using TickHook = std::function<void()>;
-void add_poll_hook(TickHook h);      // run at every poll point
+void add_poll_hook(TickHook h);   // run at every poll point
 // Scripted mode: text_wait_key asks this for a key of the operator script (true: a key
 // was taken) before it looks at the terminal.
 void set_text_key_hook(std::function<bool()> h);
 
-}  // namespace pc
+}   // namespace pc

@@ -30,9 +30,9 @@ void out_port(uint16_t port, uint8_t value);
 struct PortAccess {
   bool write;
   uint16_t port;
-  uint8_t value;  // value written, or value read
+  uint8_t value;   // value written, or value read
 };
 void start_port_capture();
 std::vector<PortAccess> stop_port_capture();
 
-}  // namespace pc
+}   // namespace pc

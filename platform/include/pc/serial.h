@@ -21,4 +21,4 @@ void attach_serial(int com, SerialBackend* backend);
 void serial_receive(int com, uint8_t byte);
 void serial_modem_lines(int com, uint8_t msr_lines);
 
-}  // namespace pc
+}   // namespace pc
