@@ -16,7 +16,7 @@ float deltaz_ucalc = 0.0f;
 
 namespace {
 
-constexpr double DEG = 3.1415926 / 180.0;
+constexpr double DEG = PI / 180.0;
 constexpr float SQRT3 = 1.732f;
 
 // One correction each way, on the angle truncated to a 16-bit integer.

@@ -25,7 +25,7 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   int length = scaled <= DIAGRAM_R ? int(scaled) : DIAGRAM_R + 2;
   // A negative magnitude points the other way.
   if (p.mag < 0.0f) length = -length;
-  const double a = p.ang * 3.1415926 / 180.0;
+  const double a = p.ang * PI / 180.0;
   const int x = DIAGRAM_X + int(std::cos(a) * length);
   const int y = DIAGRAM_Y - int(std::sin(a) * length);
   pc::gfx::set_color(colour);

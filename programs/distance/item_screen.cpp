@@ -27,7 +27,7 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   int length = int(p.mag / full_scale * DIAGRAM_R);
   if (!(p.mag / full_scale * DIAGRAM_R <= DIAGRAM_R)) length = DIAGRAM_R + 2;
   if (length < 0) length = 0;
-  const double a = p.ang * 3.1415926 / 180.0;
+  const double a = p.ang * PI / 180.0;
   const int x = DIAGRAM_X + int(std::cos(a) * length);
   const int y = DIAGRAM_Y - int(std::sin(a) * length);
   pc::gfx::set_color(colour);

@@ -22,7 +22,7 @@ int16_t completed_items = 0;
 
 namespace {
 
-constexpr double DEG = 3.1415926 / 180.0;
+constexpr double DEG = PI / 180.0;
 constexpr float UX_CLAMP = 75.0f;
 constexpr float SQRT3 = 1.7320508f;
 

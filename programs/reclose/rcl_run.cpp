@@ -194,8 +194,7 @@ void rcl_after_frame(double t, double theta) {
   if (run_state == STATE_LOAD) {
     take_snapshot();
     if (fault_requested == 1) {
-      const double d =
-          reduce_angle(theta * 180.0 / 3.1415926 + inception_ref_angle - s.closing_angle);
+      const double d = reduce_angle(theta * 180.0 / PI + inception_ref_angle - s.closing_angle);
       if (std::fabs(d) <= START_WINDOW_DEG) {
         fault_requested = 0;
         set_state(STATE_FAULT);

@@ -82,7 +82,7 @@ void swing_k_point_at_angle(float delta) {
 
 void swing_compute_preswing() {
   const SwingSettings& s = swing_settings;
-  const double rad = double(s.start_angle) * 3.1415926 / 180.0;
+  const double rad = double(s.start_angle) * PI / 180.0;
   const float e = float(s.rho * std::sin(rad));
   const float h = float(s.rho * std::cos(rad) - 1.0);
   const float m = zsum.re * zsum.re + zsum.im * zsum.im;
@@ -166,7 +166,7 @@ void swing_compute_fault() {
 
 Complex swing_impedance_at(double delta) {
   const SwingSettings& s = swing_settings;
-  const double rad = delta * 3.1415926 / 180.0;
+  const double rad = delta * PI / 180.0;
   const double dr = s.rho * std::cos(rad) - 1.0, di = s.rho * std::sin(rad);
   const double m = dr * dr + di * di;
   if (m < 1e-12) return Complex{1e9f, 1e9f};

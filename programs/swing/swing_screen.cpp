@@ -311,10 +311,10 @@ void swing_draw_waveform_panel(int16_t which) {
       for (int p = 0; p < 3; ++p) {
         if (display_mode != 0 && display_mode != p + 1) continue;
         const Phasor& v = (*values)[p];
-        const double y = y0 - half *
-                                  (v.mag * std::sin(t * s.frequency * 2.0 * 3.1415926 / 1000.0 +
-                                                    v.ang * 3.1415926 / 180.0)) /
-                                  peak;
+        const double y =
+            y0 - half *
+                     (v.mag * std::sin(t * s.frequency * 2.0 * PI / 1000.0 + v.ang * PI / 180.0)) /
+                     peak;
         const int iy = int(std::lround(y));
         if (!first) {
           set_color(phase_colours[p]);

@@ -17,7 +17,7 @@ const int phase_colours[3] = {14, 3, 4};
 
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
   const int length = item_panel_vector_length(p.mag, full_scale);
-  const double a = double(p.ang) * 3.1415926 / 180.0;
+  const double a = double(p.ang) * PI / 180.0;
   const int x = DIAGRAM_X + int(std::trunc(std::cos(a) * length));
   const int y = DIAGRAM_Y - int(std::trunc(std::sin(a) * length));
   pc::gfx::set_color(colour);

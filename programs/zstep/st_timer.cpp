@@ -22,7 +22,7 @@ void run_state_machine(double theta) {
   if (item_state == ITEM_PREFAULT) {
     take_snapshot();
     if (fault_requested == 1) {
-      double d = inception_ref_angle + theta * 180.0 / 3.1415926 - s.control.inception_angle;
+      double d = inception_ref_angle + theta * 180.0 / PI - s.control.inception_angle;
       d -= std::trunc(d / 360.0) * 360.0;
       if (d > 180.0) d -= 360.0;
       if (d < -180.0) d += 360.0;
