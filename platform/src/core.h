@@ -31,7 +31,7 @@ void bus_write_from_crash(uint16_t port, uint8_t value);
 void seal_bus();
 void unseal_bus();   // tests only
 
-// ---- interrupt controller and timer (pit.cpp, interrupts.cpp)
+// ---- interrupt controller and timer (pic.cpp, pit.cpp, interrupts.cpp)
 constexpr uint32_t PIT_HZ = 1193180;
 // Divisor reprogrammed (time of the write in the clock's now).
 void timer_reprogrammed();
@@ -98,7 +98,8 @@ void deliver_held_foreground();
 uint64_t host_monotonic_ns();
 
 // ---- devices
-void pit_pic_install();                          // ports 20h/21h, 40h..43h
+void pit_install();                              // ports 40h..43h
+void pic_install();                              // ports 20h, 21h
 void uart_install();                             // 3F8h.., 2F8h..
 void serial_backends_start(const Config& cfg);   // termios for /dev/tty... names
 bool ppdev_open(const std::string& dev, uint16_t base, std::string& err);

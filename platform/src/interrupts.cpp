@@ -88,7 +88,8 @@ struct PowerOn {
   PowerOn() {
     core::note_main_thread();
     vectors[8].store(&bios_tick_handler);
-    core::pit_pic_install();
+    core::pit_install();
+    core::pic_install();
     core::uart_install();
   }
 } power_on;

@@ -1,6 +1,5 @@
-// PIT channel 0 (ports 40h..43h) and the interrupt controller's command ports (20h, 21h),
-// programmed exactly as programs write them: 36h to 43h, then the divisor's low and high
-// bytes to 40h.
+// PIT channel 0 (ports 40h..43h), programmed exactly as programs write it: 36h to 43h,
+// then the divisor's low and high bytes to 40h. The interrupt controller is in pic.cpp.
 #include <atomic>
 
 #include "core.h"
@@ -75,33 +74,6 @@ struct Pit : PortDevice {
   }
 };
 
-struct Pic : PortDevice {
-  bool read_isr = false;
-  void write(uint16_t port, uint8_t v) override {
-    if (port == 0x21) {
-      core::pic_set_imr(v);
-      return;
-    }
-    if (v & 0x10) return;       // initialisation words: the layout is fixed
-    if ((v & 0x18) == 0x08) {   // OCW3: which register a read returns
-      if (v & 0x02) read_isr = v & 0x01;
-      return;
-    }
-    // OCW2: non-specific EOI (20h) or specific EOI of level 0 (60h).
-    if (v == 0x20 || v == 0x60) {
-      core::pic_eoi();
-      // A tick held meanwhile comes in as soon as the foreground acknowledges.
-      if (core::virtual_clock() && core::on_main_thread() && !core::in_interrupt() &&
-          core::disable_depth() == 0)
-        core::deliver_held_foreground();
-    }
-  }
-  uint8_t read(uint16_t port) override {
-    if (port == 0x21) return core::pic_imr();
-    return read_isr ? (core::pic_in_service() ? 1 : 0) : 0;
-  }
-};
-
 }   // namespace
 
 double pit_rate_hz() { return double(core::PIT_HZ) / divisor.load(); }
@@ -109,11 +81,9 @@ uint32_t pit_divisor() { return divisor.load(); }
 
 namespace core {
 
-void pit_pic_install() {
+void pit_install() {
   static Pit pit;
-  static Pic pic;
   register_device(0x40, 0x43, &pit);
-  register_device(0x20, 0x21, &pic);
 }
 
 uint64_t tick_offset_ns(uint64_t k, uint32_t div) {
