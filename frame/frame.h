@@ -165,6 +165,10 @@ void start_sample_timer();
 // Sets the PIT back (divisor 65535) and restores the saved vector.
 void stop_sample_timer();
 bool sample_timer_running();
+// The end of a test's output, however the test ended: every word 8000h, the hint line
+// cleared, a second of zero frames, the sample timer stopped, the running lamp off. The
+// program's own run flags and its output contacts are its own.
+void stop_test_output();
 
 // tick_period_ms := divisor * 1000 / 1193180 with the even-divisor rule; returns it.
 double compute_tick_period_ms();

@@ -1,7 +1,9 @@
-// The binary-input, output and running lamps at the right of the work area.
+// The binary-input, output and running lamps at the right of the work area, and the end of
+// a test's output that puts the running lamp out.
 #include <cstdio>
 
 #include "frame.h"
+#include "pc/clock.h"
 
 LampLayout lamp_layout = {345, 290, 315, 345, 340, 315};
 InputStates shown_input_states = {};
@@ -60,4 +62,13 @@ void draw_output_lamps() {
 void draw_running_lamp() {
   draw_switch(RUNNING_LAMP_X1, lamp_layout.running_y, RUNNING_LAMP_X2,
               lamp_layout.running_y + RUNNING_LAMP_HEIGHT, test_running);
+}
+
+void stop_test_output() {
+  output_enabled = 0;
+  show_hint("");
+  pc::delay(1000);
+  stop_sample_timer();
+  test_running = 0;
+  draw_running_lamp();
 }

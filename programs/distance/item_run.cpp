@@ -304,18 +304,12 @@ void dist_run_items() {
   end_item_test();
   show_hint("");
   show_results(int16_t(item_count + 1));
-  outputs_on = 0;
-  show_outputs();
 }
 
 void stop_item_test_output() {
   output_enabled = 0;
   sequence_enabled = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_output();
   // However the test ended, the output contacts open with it.
   outputs_on = 0;
   show_outputs();

@@ -81,11 +81,7 @@ int replay_check_ready() {
 void replay_stop() {
   output_enabled = 0;
   replay_go = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_output();
   // However the replay ended, the output contacts open with it.
   outputs_on = 0;
   show_outputs();

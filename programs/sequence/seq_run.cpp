@@ -280,12 +280,7 @@ void seq_run_sequence() {
 }
 
 void seq_end_test() {
-  output_enabled = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_output();
   // However the test ended, the output contacts open with it.
   for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k) {
     seq_output_states[size_t(k)] = 0;

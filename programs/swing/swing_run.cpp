@@ -206,12 +206,7 @@ void swing_run_test() {
 }
 
 void swing_end_test() {
-  output_enabled = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_output();
   // However the test ended, the output contacts open with it.
   outputs_on = 0;
   show_outputs();

@@ -195,11 +195,7 @@ bool wait_output_delay_before_fault() {
 void stop_test_outputs() {
   output_enabled = 0;
   state_machine_enabled = 0;
-  show_hint("");
-  pc::delay(1000);
-  stop_sample_timer();
-  test_running = 0;
-  draw_running_lamp();
+  stop_test_output();
   // However the test ended, the output contacts open with it.
   outputs_on = 0;
   show_outputs();
