@@ -3,6 +3,12 @@
 
 ProgramHooks program_hooks = {};
 
+void install_program(const ProgramDescription& program) {
+  program_hooks = program.hooks;
+  help_file_path = program.help_file;
+  install_lamps(program.lamps);
+}
+
 int16_t focus_mode = FOCUS_MENU;
 int16_t focus_row = 1;
 int16_t focus_column = 1;

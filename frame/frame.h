@@ -289,6 +289,17 @@ struct ProgramHooks {
 };
 extern ProgramHooks program_hooks;
 
+// Everything in which a program differs from the frame, in one place: its hooks, its help
+// file and where its lamps sit. A family embeds it in its own description; a program
+// fills it with named fields and installs it with one call at start-up.
+struct ProgramDescription {
+  ProgramHooks hooks;
+  const char* help_file;   // "HELP\\qa-ws.hlp"
+  LampLayout lamps;
+};
+// program_hooks from the description, the help file, the lamps (install_lamps).
+void install_program(const ProgramDescription& program);
+
 extern int16_t focus_mode;     // FocusMode
 extern int16_t focus_row;      // 1-based
 extern int16_t focus_column;   // 1-based; the menu item in menu mode
