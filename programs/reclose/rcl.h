@@ -37,11 +37,10 @@ std::array<float, 4> rcl_shot(int n);
 
 extern const ReportNames rcl_report_names;
 extern const StatePanelScreen rcl_screen;
+// Everything in which qa-rcl differs from the family.
+extern const StatePanelProgram rcl_program;
 
 int rcl_main(int argc, char** argv);
-void rcl_install_hooks();
-// The leave question (and the save question when parameters changed).
-void rcl_ask_leave();
 // Loads qa-rcl.crc (defaults for what is missing or invalid); true when every line was
 // present and valid.
 bool rcl_load_parameters();
@@ -66,7 +65,9 @@ void rcl_place_field_focus(int16_t row, int16_t column, int16_t page);
 void rcl_edit_field();
 void rcl_edit_state_cell();
 int16_t rcl_hit_page_field(int16_t act);
-void rcl_activate_menu_item();
+// The right edge of field 1: page 4 has the wide box on the contacts A, B, C, R and the
+// narrow one on the output rows; the other pages as the family's fault pages.
+int rcl_field_right_edge(int16_t page, int16_t row);
 // PgUp (-1) and PgDn (+1) outside panel mode: within the results pages 6..10, otherwise
 // over the parameter pages.
 void rcl_page_key(int delta);

@@ -23,36 +23,22 @@ std::array<ParamField, 49> parameter_fields() {
   return fields;
 }
 
-const StatePanelKeys keys = {
-    rcl_draw_page,
-    place_menu_focus_of_nine,
-    5,
-    draw_state_panel,
-    move_panel_row_of_seven,
-    move_panel_column_of_seven,
-    rcl_activate_menu_item,
-    rcl_edit_field,
-    rcl_start_test,
-    rcl_end_test,
-    rcl_ask_leave,
-    rcl_write_report,
-    rcl_page_key,
-    nullptr,
-};
-
 }   // namespace
 
 const ReportNames rcl_report_names = {
-    "REPORT\\qa-rcl-%1d.rpt", nullptr, rcl_picker_rows, "多次重合闸", nullptr,
+    .program_report = "REPORT\\qa-rcl-%1d.rpt",
+    .waveform = nullptr,
+    .picker_rows = rcl_picker_rows,
+    .test_name = "多次重合闸",
+    .viewer_program = nullptr,
 };
 
 const StatePanelScreen rcl_screen = {
-    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  多次重合闸",
-    5.70f,
-    {"设置①", "设置②", " 转 换", "开关量", " 模 型", " 结 果", " 报 告", "试验 F9", "退出ESC"},
+    .title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  多次重合闸",
+    .version = 5.70f,
+    .menu_labels = {"设置①", "设置②", " 转 换", "开关量", " 模 型", " 结 果", " 报 告", "试验 F9",
+                    "退出ESC"},
 };
-
-void rcl_ask_leave() { ask_leave_and_save(rcl_save_parameters, rcl_write_report); }
 
 void rcl_page_key(int delta) {
   if (current_page >= 6) {
@@ -64,10 +50,7 @@ void rcl_page_key(int delta) {
     rcl_draw_page();
     return;
   }
-  if (delta < 0)
-    previous_page();
-  else
-    next_page_of_five();
+  step_setting_page(delta);
 }
 
 bool rcl_load_parameters() {
@@ -85,36 +68,50 @@ bool rcl_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void rcl_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = rcl_main;
-  program_hooks.draw_screen = draw_screen_with_state_panel;
-  program_hooks.draw_page = rcl_draw_page;
-  program_hooks.place_menu_focus = place_menu_focus_of_nine;
-  program_hooks.activate_menu_item = rcl_activate_menu_item;
-  program_hooks.next_page = next_page_of_five;
-  program_hooks.adjust_field_move = adjust_fault_page_move;
-  program_hooks.page_row_count = rcl_page_row_count;
-  program_hooks.page_column_count = fault_page_column_count;
-  program_hooks.place_field_focus = rcl_place_field_focus;
-  program_hooks.edit_field = rcl_edit_field;
-  program_hooks.hit_page_field = rcl_hit_page_field;
-  program_hooks.hit_menu_button = hit_menu_button_of_nine;
-  program_hooks.hit_panel_button = hit_lamps_and_state_arrows;
-  program_hooks.hit_panel_cell = hit_panel_cell_of_seven;
-  program_hooks.timer_isr = rcl_timer_isr;
-  scheme_hooks = {};
-  scheme_hooks.start_test = rcl_start_test;
-  scheme_hooks.end_test = rcl_end_test;
-  state_panel_screen = &rcl_screen;
-  enable_contacts = &scheme_settings.contacts;
-  help_file_path = "HELP\\qa-rcl.hlp";
-  install_lamps(LampLayout{345, 290, 315, 345, 340, 315});
-}
+// The reclosing test keeps no curve file: its reports are text only.
+const StatePanelProgram rcl_program = {
+    .frame = {.hooks = {.main = rcl_main,
+                        .draw_screen = draw_screen_with_state_panel,
+                        .draw_page = rcl_draw_page,
+                        .place_menu_focus = place_menu_focus_of_nine,
+                        .activate_menu_item = activate_state_panel_menu_item,
+                        .next_page = next_page_of_five,
+                        .adjust_field_move = adjust_fault_page_move,
+                        .page_row_count = rcl_page_row_count,
+                        .page_column_count = fault_page_column_count,
+                        .place_field_focus = rcl_place_field_focus,
+                        .edit_field = rcl_edit_field,
+                        .hit_page_field = rcl_hit_page_field,
+                        .hit_menu_button = hit_menu_button_of_nine,
+                        .hit_panel_button = hit_lamps_and_state_arrows,
+                        .hit_panel_cell = hit_panel_cell_of_seven,
+                        .timer_isr = rcl_timer_isr},
+              .help_file = "HELP\\qa-rcl.hlp",
+              .lamps = {.x = 345,
+                        .y_upper = 290,
+                        .y_lower = 315,
+                        .output_x = 345,
+                        .output_y = 340,
+                        .running_y = 315}},
+    .start_test = rcl_start_test,
+    .end_test = rcl_end_test,
+    .load_parameters = rcl_load_parameters,
+    .clear_results = rcl_clear_results,
+    .update_input_enables = update_input_enables,
+    .save_parameters = rcl_save_parameters,
+    .save_results = rcl_write_report,
+    .screen = &rcl_screen,
+    .setting_pages = 5,
+    .report_names = &rcl_report_names,
+    .report_mode_x = 0,
+    .compute_run_states = compute_all_run_states,
+    .draw_state_panel = draw_state_panel,
+    .panel_row_move = move_panel_row_of_seven,
+    .panel_column_move = move_panel_column_of_seven,
+    .page_key = rcl_page_key,
+    .input_names = nullptr,
+    .field_right_edge = rcl_field_right_edge,
+    .delay_follows_start = false,
+};
 
-int rcl_main(int, char**) {
-  rcl_install_hooks();
-  const StatePanelStart start = {rcl_load_parameters, nullptr, rcl_clear_results,
-                                 update_input_enables, &keys};
-  return run_state_panel_program(start);
-}
+int rcl_main(int, char**) { return run_state_panel_program(rcl_program); }

@@ -4,20 +4,18 @@
 
 #include "rcl.h"
 
-namespace {
-
 // ---- geometry ------------------------------------------------------------------------------
 
-// The right edge of field 1: page 4 has the wide box on the contacts A, B, C, R and the
-// narrow one on the output rows; the other pages as the family's fault pages.
-int value_right_edge(int16_t page, int16_t row) {
+int rcl_field_right_edge(int16_t page, int16_t row) {
   if (page == 4) return row >= 5 ? 226 : 286;
   return field1_right_edge(page, row);
 }
 
+namespace {
+
 Rect field_rect(int16_t page, int16_t row, int16_t column) {
   Rect r = page_field_rect(page, row, column);
-  if (column == 2) r.x2 = int16_t(value_right_edge(page, row));
+  if (column == 2) r.x2 = int16_t(rcl_field_right_edge(page, row));
   return r;
 }
 
@@ -30,24 +28,13 @@ std::array<FaultPageRow, 6> contact_page() {
   return {{k[0], k[1], k[2], k[3], out[0], out[1]}};
 }
 
-void recompute_states() {
-  compute_all_run_states();
-  draw_state_panel();
-}
-
 const FaultPages& pages() {
   static const std::array<FaultPageRow, 10> page2 = fault_page2_rows(fault_row_always);
   static const std::array<FaultPageRow, 6> page4 = contact_page();
   static const std::array<FaultPageRow, 8> page5 =
       fault_model_rows("%8.3f  ", FAULT_EFFECT_SYNC_REDRAW);
   static const FaultPages p{
-      {{{}, fault_page1_rows(), page2, fault_page3_rows(), page4, page5}},
-      nullptr,
-      value_right_edge,
-      false,
-      update_input_enables,
-      rcl_draw_page,
-      recompute_states,
+      .pages = {{{}, fault_page1_rows(), page2, fault_page3_rows(), page4, page5}},
   };
   return p;
 }

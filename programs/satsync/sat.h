@@ -5,6 +5,8 @@
 #include "satsync.h"
 
 extern const ReportNames sat_report_names;
+// Everything in which qa-sat differs from the family.
+extern const StatePanelProgram sat_program;
 // Names of the inputs a, b, c, r (kept in the parameter file, not edited here).
 extern std::array<std::array<char, INPUT_NAME_LENGTH + 1>, 4> sat_input_names;
 
@@ -15,9 +17,7 @@ bool sat_load_parameters();
 // Writes qa-sat.crc; on success clears params_changed and results_unsaved. A failed write
 // is reported to the operator and leaves both flags as they were.
 bool sat_save_parameters();
-void sat_install_hooks();
 void sat_draw_screen();
-void sat_ask_leave();
 // The keeper of the trigger time with the redraw of its fields on page 6.
 void sat_keep_trigger_time();
 // Time synchronisation from page 6 (the receiver's message sets the DOS clock).
@@ -41,7 +41,6 @@ void sat_adjust_field_move(int16_t direction);
 void sat_edit_field();
 int16_t sat_hit_page_field(int16_t act);
 int16_t sat_hit_panel_button(int16_t act);
-void sat_activate_menu_item();
 
 void sat_write_report();
 // The record and the curve file, written to open files / a path.

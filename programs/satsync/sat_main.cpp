@@ -59,13 +59,6 @@ void panel_column_move(int delta) {
   show_focus();
 }
 
-void page_key(int delta) {
-  if (delta < 0)
-    previous_page();
-  else
-    next_page_of_six();
-}
-
 // The receiver not yet synchronised, the earliest trigger time, the run states without Ux.
 void sat_start_receiver() {
   gps_sync_state = GPS_NOT_SYNCED;
@@ -73,30 +66,15 @@ void sat_start_receiver() {
   compute_all_states_without_ux();
 }
 
-const StatePanelKeys keys = {
-    sat_draw_page,
-    place_menu_focus_of_ten,
-    6,
-    sat_draw_state_panel,
-    panel_row_move,
-    panel_column_move,
-    sat_activate_menu_item,
-    sat_edit_field,
-    sat_start_test,
-    sat_end_test,
-    sat_ask_leave,
-    sat_write_report,
-    page_key,
-    sat_keep_trigger_time,
-};
-
 }   // namespace
 
 const ReportNames sat_report_names = {
-    "REPORT\\qa-sat-%1d.rpt", "REPORT\\qa-sat-%1d.dfg", sat_picker_rows, "同步对调", "plyr",
+    .program_report = "REPORT\\qa-sat-%1d.rpt",
+    .waveform = "REPORT\\qa-sat-%1d.dfg",
+    .picker_rows = sat_picker_rows,
+    .test_name = "同步对调",
+    .viewer_program = "plyr",
 };
-
-void sat_ask_leave() { ask_leave_and_save(sat_save_parameters, sat_write_report); }
 
 bool sat_load_parameters() {
   const auto fields = parameter_fields();
@@ -144,36 +122,53 @@ void sat_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void sat_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = sat_main;
-  program_hooks.draw_screen = sat_draw_screen;
-  program_hooks.draw_page = sat_draw_page;
-  program_hooks.place_menu_focus = place_menu_focus_of_ten;
-  program_hooks.activate_menu_item = sat_activate_menu_item;
-  program_hooks.next_page = next_page_of_six;
-  program_hooks.adjust_field_move = sat_adjust_field_move;
-  program_hooks.page_row_count = sat_page_row_count;
-  program_hooks.page_column_count = sat_page_column_count;
-  program_hooks.place_field_focus = sat_place_field_focus;
-  program_hooks.edit_field = sat_edit_field;
-  program_hooks.hit_page_field = sat_hit_page_field;
-  program_hooks.hit_menu_button = hit_menu_button_of_ten;
-  program_hooks.hit_panel_button = sat_hit_panel_button;
-  program_hooks.hit_panel_cell = hit_panel_cell_of_six;
-  program_hooks.timer_isr = sat_timer_isr;
-  scheme_hooks = {};
-  scheme_hooks.start_test = sat_start_test;
-  scheme_hooks.end_test = sat_end_test;
-  scheme_hooks.end_state_question = "确认结束试验？";
-  enable_contacts = &scheme_settings.contacts;
-  help_file_path = "HELP\\qa-sat.hlp";
-  install_lamps(LampLayout{345, 280, 305, 345, 330, 305});
-}
+// The main screen is the program's own (ten menu items, the six-row state panel).
+const StatePanelProgram sat_program = {
+    .frame = {.hooks = {.main = sat_main,
+                        .draw_screen = sat_draw_screen,
+                        .draw_page = sat_draw_page,
+                        .place_menu_focus = place_menu_focus_of_ten,
+                        .activate_menu_item = activate_state_panel_menu_item,
+                        .next_page = next_page_of_six,
+                        .adjust_field_move = sat_adjust_field_move,
+                        .page_row_count = sat_page_row_count,
+                        .page_column_count = sat_page_column_count,
+                        .place_field_focus = sat_place_field_focus,
+                        .edit_field = sat_edit_field,
+                        .hit_page_field = sat_hit_page_field,
+                        .hit_menu_button = hit_menu_button_of_ten,
+                        .hit_panel_button = sat_hit_panel_button,
+                        .hit_panel_cell = hit_panel_cell_of_six,
+                        .timer_isr = sat_timer_isr},
+              .help_file = "HELP\\qa-sat.hlp",
+              .lamps = {.x = 345,
+                        .y_upper = 280,
+                        .y_lower = 305,
+                        .output_x = 345,
+                        .output_y = 330,
+                        .running_y = 305}},
+    .start_test = sat_start_test,
+    .end_test = sat_end_test,
+    .end_state_question = "确认结束试验？",
+    .load_parameters = sat_load_parameters,
+    .after_run_states = sat_start_receiver,
+    .clear_results = clear_trip_results_and_tracks,
+    .update_input_enables = update_input_enables,
+    .save_parameters = sat_save_parameters,
+    .save_results = sat_write_report,
+    .screen = nullptr,
+    .setting_pages = 6,
+    .report_names = &sat_report_names,
+    .report_mode_x = 420,
+    .compute_run_states = compute_all_states_without_ux,
+    .draw_state_panel = sat_draw_state_panel,
+    .panel_row_move = panel_row_move,
+    .panel_column_move = panel_column_move,
+    .page_key = step_setting_page,
+    .each_pass = sat_keep_trigger_time,
+    .input_names = sat_input_names.data(),
+    .field_right_edge = field1_right_edge,
+    .delay_follows_start = false,
+};
 
-int sat_main(int, char**) {
-  sat_install_hooks();
-  const StatePanelStart start = {sat_load_parameters, sat_start_receiver,
-                                 clear_trip_results_and_tracks, update_input_enables, &keys};
-  return run_state_panel_program(start);
-}
+int sat_main(int, char**) { return run_state_panel_program(sat_program); }

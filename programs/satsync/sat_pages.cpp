@@ -1,6 +1,6 @@
 // qa-sat: the six parameter pages (the fault pages, the contacts, the model and the
 // serial port with the GPS time synchronisation and the trigger time), the results page,
-// their focus geometry, the field editors, the menu action and the hit tests.
+// their focus geometry, the field editors and the hit tests.
 #include <cmath>
 #include <cstdio>
 
@@ -29,29 +29,18 @@ std::array<FaultPageRow, 10> contact_page() {
   }};
 }
 
-void recompute_states() {
-  for (int16_t k = 0; k < RUN_STATE_COUNT; ++k) sat_compute_state(k);
-  sat_draw_state_panel();
-}
-
 // The model page without Ux: the first six rows of the family's.
 const FaultPages& pages() {
   static const std::array<FaultPageRow, 10> page2 = fault_page2_rows(fault_row_always);
   static const std::array<FaultPageRow, 10> page4 = contact_page();
   static const std::array<FaultPageRow, 8> page5 = fault_model_rows("%8.3f ", FAULT_EFFECT_NONE);
   static const FaultPages p{
-      {{{},
-        fault_page1_rows(),
-        page2,
-        fault_page3_rows(),
-        page4,
-        std::span<const FaultPageRow>(page5).first(6)}},
-      sat_input_names.data(),
-      field1_right_edge,
-      false,
-      update_input_enables,
-      sat_draw_page,
-      recompute_states,
+      .pages = {{{},
+                 fault_page1_rows(),
+                 page2,
+                 fault_page3_rows(),
+                 page4,
+                 std::span<const FaultPageRow>(page5).first(6)}},
   };
   return p;
 }
@@ -307,15 +296,7 @@ void sat_edit_field() {
   edit_fault_page_field(pages(), page, row, column);
 }
 
-// ---- menu action and panel buttons ----------------------------------------------------------------
-
-void sat_activate_menu_item() {
-  static const StatePanelMenu menu = {
-      6,   sat_place_field_focus, sat_draw_page, &sat_report_names,
-      420, sat_start_test,        sat_end_test,  sat_ask_leave,
-  };
-  activate_state_panel_menu_item(menu);
-}
+// ---- panel buttons -------------------------------------------------------------------------------
 
 int16_t sat_hit_panel_button(int16_t act) {
   const int x = pointer_x, y = pointer_y;

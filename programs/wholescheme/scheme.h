@@ -5,9 +5,10 @@
 // header, slot, overwrite and append handling with the report views.
 //
 // The routines work on the globals below. What differs from one program to the next is
-// given by the program at start-up: the frame's `program_hooks`, `scheme_hooks` (start
-// and end of a test), `state_panel_screen` (title, version, menu labels) and the
-// `ReportNames` passed to the report routines.
+// the program's one description (`StatePanelProgram`), installed at start-up; the
+// program-level tables it points to (screen texts, report names) are the program's own
+// named consts. The item family and other programs use the report routines with their
+// own `ReportNames`.
 #pragma once
 #include <type_traits>
 
@@ -194,16 +195,6 @@ float inception_reference_angle(int16_t fault_type);
 
 // ---- run loop and checks ----------------------------------------------------------------------
 
-// What a program of the family does to start and to end a test.
-struct SchemeHooks {
-  void (*start_test)();
-  void (*end_test)();
-  // The question of run_test_loop when the end state is reached (null: the stop
-  // question "确认是否结束试验？").
-  const char* end_state_question;
-};
-extern SchemeHooks scheme_hooks;
-
 int16_t check_run_states();
 void run_test_loop();
 // Redraws every input lamp from the live states (no scan: safe while a test runs).
@@ -218,7 +209,7 @@ bool prepare_test_start(int16_t menu_column, int16_t (*check)());
 // state out for three seconds with the state machine held, the lamps as they stand.
 void output_prefault_state();
 // A negative output delay before a fault started by hand: the outputs switched, then
-// the wait; a stop request ends the test (scheme_hooks.end_test). false when it ended.
+// the wait; a stop request ends the test (the program's end_test). false when it ended.
 bool wait_output_delay_before_fault();
 // The end of a run: outputs and state machine off, one second, sample timer stopped,
 // running lamp off.
@@ -238,7 +229,6 @@ struct StatePanelScreen {
   float version;
   std::array<const char*, 9> menu_labels;
 };
-extern const StatePanelScreen* state_panel_screen;
 extern const char* const fault_type_names[FAULT_TYPE_COUNT];
 extern const char* const ux_source_names[UX_SOURCE_COUNT];
 extern const char* const fault_model_names[3];
@@ -347,15 +337,10 @@ std::array<FaultPageRow, 2> fault_output_rows(float delay_lower);
 std::array<FaultPageRow, 8> fault_model_rows(const char* real_format,
                                              FaultRowEffect rated_voltage_effect);
 
-// A program's five fault pages and what differs in their handling.
+// The rows of a program's five fault pages (1..5). What else differs in their handling
+// is in the program's description (StatePanelProgram).
 struct FaultPages {
-  std::array<std::span<const FaultPageRow>, 6> pages;           // 1..5
-  const std::array<char, INPUT_NAME_LENGTH + 1>* input_names;   // of the name rows
-  int (*right_edge)(int16_t page, int16_t row);                 // field 1
-  bool delay_follows_start;   // the output delay is negative only with a start by hand
-  void (*update_input_enables)();
-  void (*draw_page)();          // the redraw after an edit
-  void (*recompute_states)();   // and of the state panel
+  std::array<std::span<const FaultPageRow>, 6> pages;
 };
 
 const FaultPageRow* fault_page_row(const FaultPages& pages, int16_t page, int16_t row);
@@ -385,47 +370,22 @@ void next_page_of_five();
 // PgDn over the setting pages up to `last_page`: in the menu bar the focus follows
 // (`place_menu_focus`) and the page is drawn, in a page the next one opens.
 void next_setting_page(int16_t last_page, void (*place_menu_focus)());
+// PgUp (-1) and PgDn (+1) over the setting pages: the previous page, or the program's
+// next_page.
+void step_setting_page(int delta);
 int16_t hit_menu_button_of_nine(int16_t act);
 int16_t hit_lamps_and_state_arrows(int16_t act);
 int16_t hit_panel_cell_of_seven(int16_t act);
 // Panel mode on the first cell (Tab and the Tab button).
 void enter_panel_focus();
 
-struct ReportNames;
 // The menu bar of a state-panel program: items 1..setting_pages open the setting pages,
 // then the results page, the reports, the test, and leaving (or ending the running test).
-struct StatePanelMenu {
-  int16_t setting_pages;
-  void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
-  void (*draw_page)();
-  const ReportNames* report_names;
-  int16_t report_mode_x;   // left of the text/curve choice (0: text reports only)
-  void (*start_test)();
-  void (*end_test)();
-  void (*ask_leave)();
-};
-// Enter or a click on the menu item in focus.
-void activate_state_panel_menu_item(const StatePanelMenu& menu);
+// Enter or a click on the menu item in focus (the frame's activate_menu_item of the
+// family's programs).
+void activate_state_panel_menu_item();
 
 // ---- keys and main loop -------------------------------------------------------------------------
-
-// What the keys of a state-panel program do in it.
-struct StatePanelKeys {
-  void (*draw_page)();
-  void (*place_menu_focus)();
-  int16_t menu_pages;   // Left/Right in the menu bar open pages 1..menu_pages
-  void (*draw_state_panel)();
-  void (*panel_row_move)(int delta);   // Up/Down in panel mode
-  void (*panel_column_move)(int delta);
-  void (*activate_menu_item)();
-  void (*edit_field)();
-  void (*start_test)();
-  void (*end_test)();
-  void (*ask_leave)();
-  void (*save_results)();        // F10 with unsaved results
-  void (*page_key)(int delta);   // PgUp (-1) and PgDn (+1) outside panel mode
-  void (*each_pass)();           // after the clock in every pass (null: nothing)
-};
 
 // Where the main loop last saw the pointer.
 extern int remembered_pointer_x, remembered_pointer_y;
@@ -433,12 +393,14 @@ extern int remembered_pointer_x, remembered_pointer_y;
 // Panel focus moves over the seven rows and three columns of the state panel.
 void move_panel_row_of_seven(int delta);
 void move_panel_column_of_seven(int delta);
-void handle_state_panel_key(const StatePanelKeys& keys, int key);
+void handle_state_panel_key(int key);
 // The pointer part of a main-loop pass: hover when the pointer moved from where the loop
 // last saw it, one click per press, the wait for the buttons' release.
 void follow_pointer_and_clicks(int* remembered_x, int* remembered_y);
 // One pass of the main loop: clock, inputs, lamps, pointer, clicks, keys.
-void state_panel_main_pass(const StatePanelKeys& keys);
+void state_panel_main_pass();
+// Esc in the menu bar: the leave question with the program's saves (ask_leave_and_save).
+void ask_leave_state_panel_program();
 
 // ---- start-up -------------------------------------------------------------------------------------
 
@@ -451,19 +413,75 @@ void home_menu_focus_and_pointer(int* remembered_x, int* remembered_y);
 // The results and the input tracks of a run, not measured.
 void clear_trip_results_and_tracks();
 
-// What a state-panel program gives for its start-up.
-struct StatePanelStart {
-  bool (*load_parameters)();    // true when the file held every line
-  void (*after_run_states)();   // the program's own start-up after the run states (null: none)
+// ---- the description of a state-panel program --------------------------------------------------
+
+struct ReportNames;
+
+// Everything in which a program of the family differs from the others, in one place: the
+// frame's part (program_hooks, help file, lamps) and what the family's routines ask of the
+// program. Each program has one, filled with named fields; run_state_panel_program
+// installs it and runs the program. The family's routines read the installed one.
+struct StatePanelProgram {
+  ProgramDescription frame;
+
+  // The test: F9, the menu item, the running lamp start it; Esc, the menu item, the
+  // running lamp, a stop request and the end state end it.
+  void (*start_test)();
+  void (*end_test)();
+  // The question of run_test_loop when the end state is reached (null: the stop
+  // question "确认是否结束试验？").
+  const char* end_state_question = nullptr;
+
+  // Start-up: the parameter file (true when it held every line), the program's own
+  // start-up after the run states (null: none), the results cleared, the input enables
+  // (also after an edit of the contact rows).
+  bool (*load_parameters)();
+  void (*after_run_states)() = nullptr;
   void (*clear_results)();
   void (*update_input_enables)();
-  const StatePanelKeys* keys;
+
+  // Leaving (Esc in the menu bar, the last menu item) offers the saves of the parameter
+  // file and of unsaved results; F10 saves the results.
+  bool (*save_parameters)();
+  void (*save_results)();
+
+  // The main screen of draw_screen_with_state_panel (title, version, menu labels; null
+  // for a program that draws its own).
+  const StatePanelScreen* screen;
+  // The menu bar: items 1..setting_pages open the setting pages (also Left/Right in the
+  // menu bar), then the results page, the reports, the test and leaving.
+  int16_t setting_pages;
+  const ReportNames* report_names;
+  int16_t report_mode_x;   // left of the text/curve choice (0: text reports only)
+
+  // The state panel: its states computed again and drawn after an edit of the fault
+  // pages; the focus moves in panel mode (Up/Down, Left/Right).
+  void (*compute_run_states)();
+  void (*draw_state_panel)();
+  void (*panel_row_move)(int delta);
+  void (*panel_column_move)(int delta);
+
+  // Keys outside panel mode: PgUp (-1) and PgDn (+1); a step after the clock in every
+  // pass of the main loop (null: nothing).
+  void (*page_key)(int delta);
+  void (*each_pass)() = nullptr;
+
+  // The fault pages: the input names of the name rows, the right edge of field 1, and
+  // whether the output delay may be negative only with a start by hand.
+  const std::array<char, INPUT_NAME_LENGTH + 1>* input_names;
+  int (*field_right_edge)(int16_t page, int16_t row);
+  bool delay_follows_start;
 };
-// The start-up and main loop of a state-panel program whose hooks are installed: test set
-// and screen, parameter file (incomplete: offered for saving on leaving), run states,
-// results, main screen (program_hooks.draw_screen), menu focus; then the main loop until
-// the operator leaves. Returns the exit code.
-int run_state_panel_program(const StatePanelStart& start);
+
+// The installed description (an empty one until a program installs its own).
+extern const StatePanelProgram* state_panel_program;
+// The frame's part (install_program) and the description for the family's routines.
+void install_state_panel_program(const StatePanelProgram& program);
+// Installs the program, then its start-up and main loop: test set and screen, parameter
+// file (incomplete: offered for saving on leaving), run states, results, main screen
+// (program_hooks.draw_screen), menu focus; then the main loop until the operator leaves.
+// Returns the exit code.
+int run_state_panel_program(const StatePanelProgram& program);
 
 // ---- parameter file ---------------------------------------------------------------------------------
 

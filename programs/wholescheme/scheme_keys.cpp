@@ -8,20 +8,21 @@ namespace {
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-void menu_column_move(const StatePanelKeys& keys, int delta) {
+void menu_column_move(int delta) {
   hide_focus();
   focus_column = int16_t(focus_column + delta);
-  keys.place_menu_focus();
-  if (focus_column >= 1 && focus_column <= keys.menu_pages && focus_column != current_page) {
+  program_hooks.place_menu_focus();
+  if (focus_column >= 1 && focus_column <= state_panel_program->setting_pages &&
+      focus_column != current_page) {
     current_page = focus_column;
-    keys.draw_page();
+    program_hooks.draw_page();
   }
 }
 
-void panel_step_redraw(const StatePanelKeys& keys, int delta) {
+void panel_step_redraw(int delta) {
   step_panel_state(delta);
   hide_focus();
-  keys.draw_state_panel();
+  state_panel_program->draw_state_panel();
   show_focus();
 }
 
@@ -48,7 +49,8 @@ void move_panel_column_of_seven(int delta) {
   show_focus();
 }
 
-void handle_state_panel_key(const StatePanelKeys& keys, int key) {
+void handle_state_panel_key(int key) {
+  const StatePanelProgram& program = *state_panel_program;
   const int mode = focus_mode;
   switch (key) {
     case KEY_TAB:
@@ -56,12 +58,12 @@ void handle_state_panel_key(const StatePanelKeys& keys, int key) {
       break;
     case KEY_ENTER:
       if (mode == FOCUS_MENU) {
-        keys.activate_menu_item();
+        program_hooks.activate_menu_item();
       } else if (focus_column == 1) {
-        keys.edit_field();
+        program_hooks.edit_field();
       } else {
         hide_focus();
-        keys.edit_field();
+        program_hooks.edit_field();
         show_focus();
       }
       break;
@@ -71,67 +73,67 @@ void handle_state_panel_key(const StatePanelKeys& keys, int key) {
         focus_mode = FOCUS_MENU;
         focus_row = 1;
         focus_column = current_page;
-        keys.place_menu_focus();
+        program_hooks.place_menu_focus();
       } else if (test_running) {
-        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) keys.end_test();
+        if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) program.end_test();
       } else {
-        keys.ask_leave();
+        ask_leave_state_panel_program();
       }
       break;
     case KEY_F1:
       if (!test_running) show_help();
       break;
     case KEY_F9:
-      if (!test_running) keys.start_test();
+      if (!test_running) program.start_test();
       break;
     case KEY_F10:
       if (!test_running && results_unsaved &&
           ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
-        keys.save_results();
+        program.save_results();
       break;
     case KEY_UP:
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_UP);
       else if (mode == FOCUS_MENU)
-        panel_step_redraw(keys, -1);
+        panel_step_redraw(-1);
       else
-        keys.panel_row_move(-1);
+        program.panel_row_move(-1);
       break;
     case KEY_DOWN:
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_DOWN);
       else if (mode == FOCUS_MENU)
-        panel_step_redraw(keys, 1);
+        panel_step_redraw(1);
       else
-        keys.panel_row_move(1);
+        program.panel_row_move(1);
       break;
     case KEY_LEFT:
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_LEFT);
       else if (mode == FOCUS_MENU)
-        menu_column_move(keys, -1);
+        menu_column_move(-1);
       else
-        keys.panel_column_move(-1);
+        program.panel_column_move(-1);
       break;
     case KEY_RIGHT:
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_RIGHT);
       else if (mode == FOCUS_MENU)
-        menu_column_move(keys, 1);
+        menu_column_move(1);
       else
-        keys.panel_column_move(1);
+        program.panel_column_move(1);
       break;
     case KEY_PGUP:
       if (mode == FOCUS_PANEL)
-        panel_step_redraw(keys, -1);
+        panel_step_redraw(-1);
       else
-        keys.page_key(-1);
+        program.page_key(-1);
       break;
     case KEY_PGDN:
       if (mode == FOCUS_PANEL)
-        panel_step_redraw(keys, 1);
+        panel_step_redraw(1);
       else
-        keys.page_key(1);
+        program.page_key(1);
       break;
     default: break;
   }
@@ -155,11 +157,11 @@ void follow_pointer_and_clicks(int* remembered_x, int* remembered_y) {
   click_armed = 1;
 }
 
-void state_panel_main_pass(const StatePanelKeys& keys) {
+void state_panel_main_pass() {
   update_clock();
-  if (keys.each_pass) keys.each_pass();
+  if (state_panel_program->each_pass) state_panel_program->each_pass();
   if (!test_running) scan_inputs();
   redraw_changed_input_lamps();
   follow_pointer_and_clicks(&remembered_pointer_x, &remembered_pointer_y);
-  while (!quit_requested && key_waiting()) handle_state_panel_key(keys, read_key_code());
+  while (!quit_requested && key_waiting()) handle_state_panel_key(read_key_code());
 }

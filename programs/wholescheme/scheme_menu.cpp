@@ -108,6 +108,13 @@ void next_setting_page(int16_t last_page, void (*place_menu_focus)()) {
 
 void next_page_of_five() { next_setting_page(5, place_menu_focus_of_nine); }
 
+void step_setting_page(int delta) {
+  if (delta < 0)
+    previous_page();
+  else
+    program_hooks.next_page();
+}
+
 void enter_panel_focus() {
   hide_focus();
   focus_mode = FOCUS_PANEL;
@@ -153,10 +160,11 @@ int16_t hit_lamps_and_state_arrows(int16_t act) {
   if (inside(x, y, RUNNING_LAMP_X1, l.running_y, RUNNING_LAMP_X2,
              l.running_y + RUNNING_LAMP_HEIGHT)) {
     if (!act) return 1;
+    const StatePanelProgram& program = *state_panel_program;
     if (!test_running) {
-      if (scheme_hooks.start_test) scheme_hooks.start_test();
+      if (program.start_test) program.start_test();
     } else if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) {
-      if (scheme_hooks.end_test) scheme_hooks.end_test();
+      if (program.end_test) program.end_test();
     }
     return 0;
   }
@@ -203,16 +211,17 @@ int16_t hit_panel_cell_of_seven(int16_t act) {
 
 // ---- menu items ---------------------------------------------------------------------------------
 
-void activate_state_panel_menu_item(const StatePanelMenu& menu) {
+void activate_state_panel_menu_item() {
+  const StatePanelProgram& program = *state_panel_program;
   const int16_t item = focus_column;
-  const int16_t pages = menu.setting_pages;
+  const int16_t pages = program.setting_pages;
   if (item >= 1 && item <= pages) {
     unhighlight_rect(&focus_rect);
     focus_mode = FOCUS_FIELD;
     if (item == current_page) {
       focus_row = 1;
       focus_column = 1;
-      menu.place_field_focus(1, 1, current_page);
+      program_hooks.place_field_focus(1, 1, current_page);
     } else {
       current_page = item;
       open_page();
@@ -221,27 +230,27 @@ void activate_state_panel_menu_item(const StatePanelMenu& menu) {
   }
   if (item == pages + 1) {
     current_page = int16_t(pages + 1);
-    menu.draw_page();
+    program_hooks.draw_page();
   } else if (item == pages + 2) {
     if (test_running) return;
-    if (menu.report_mode_x == 0) {
-      view_text_report(*menu.report_names);
+    if (program.report_mode_x == 0) {
+      view_text_report(*program.report_names);
       return;
     }
     static const char* const modes[2] = {" 文本方式", " 图形方式"};
-    const int x = menu.report_mode_x;
+    const int x = program.report_mode_x;
     const int mode = pick_from_list(x, 330, x + 150, 2, modes, 0, 0, " 报告显示方式");
     if (mode == 1)
-      view_report_waveform(*menu.report_names);
+      view_report_waveform(*program.report_names);
     else
-      view_text_report(*menu.report_names);
+      view_text_report(*program.report_names);
   } else if (item == pages + 3) {
-    if (!test_running) menu.start_test();
+    if (!test_running) program.start_test();
   } else if (item == pages + 4) {
     if (test_running) {
-      if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) menu.end_test();
+      if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) program.end_test();
     } else {
-      menu.ask_leave();
+      ask_leave_state_panel_program();
     }
   }
 }

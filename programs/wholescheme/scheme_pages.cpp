@@ -75,21 +75,20 @@ bool drawn_live(int16_t page, int16_t row, const FaultPageRow& r) {
 }
 
 // Number limits that depend on other settings.
-FaultNumber limits_of(const FaultPages& pages, const FaultNumber& n) {
+FaultNumber limits_of(const FaultNumber& n) {
   FaultNumber out = n;
   if (n.value == &S.conversion.conversion_time && S.conversion.reference == 0) out.lower = 0.001f;
-  if (pages.delay_follows_start && n.value == &S.contacts.output_delay &&
+  if (state_panel_program->delay_follows_start && n.value == &S.contacts.output_delay &&
       S.contacts.start_mode != START_MANUAL)
     out.lower = 0;
   return out;
 }
 
 // Draws field `which` (1 or 2) of a row.
-void draw_row_value(const FaultPages& pages, int16_t page, int16_t row, const FaultPageRow& r,
-                    int which) {
+void draw_row_value(int16_t page, int16_t row, const FaultPageRow& r, int which) {
   const bool live =
       drawn_live(page, row, r) || r.kind == FAULT_ROW_DERIVED || r.kind == FAULT_ROW_NAME;
-  const int x2 = pages.right_edge(page, row);
+  const int x2 = state_panel_program->field_right_edge(page, row);
   char text[64];
   int colour = live ? 0 : 11;
   switch (r.kind) {
@@ -125,22 +124,21 @@ void draw_row_value(const FaultPages& pages, int16_t page, int16_t row, const Fa
       return;
     }
     case FAULT_ROW_NAME:
-      draw_row_field(row, 101, x2, pages.input_names[size_t(r.count)].data(), 0);
+      draw_row_field(row, 101, x2, state_panel_program->input_names[size_t(r.count)].data(), 0);
       return;
   }
 }
 
-void draw_row(const FaultPages& pages, int16_t page, int16_t row, const FaultPageRow& r) {
+void draw_row(int16_t page, int16_t row, const FaultPageRow& r) {
   const bool label_live =
       drawn_live(page, row, r) || r.kind == FAULT_ROW_DERIVED || r.kind == FAULT_ROW_NAME;
   draw_row_label(row, r.label, label_live);
-  draw_row_value(pages, page, row, r, 1);
-  if (r.n2.value || r.kind == FAULT_ROW_PICK_NUMBER) draw_row_value(pages, page, row, r, 2);
+  draw_row_value(page, row, r, 1);
+  if (r.n2.value || r.kind == FAULT_ROW_PICK_NUMBER) draw_row_value(page, row, r, 2);
 }
 
-void edit_number_field(const FaultPages& pages, int16_t row, const FaultNumber& number, int x1,
-                       int x2) {
-  const FaultNumber n = limits_of(pages, number);
+void edit_number_field(int16_t row, const FaultNumber& number, int x1, int x2) {
+  const FaultNumber n = limits_of(number);
   const int y1 = page_row_y(row);
   *n.value = edit_number(x1, y1, x2, y1 + 19, 8, *n.value, n.upper, n.lower);
 }
@@ -158,11 +156,17 @@ void after_three_phase_choice(int p) {
       if (q != p) k.contact_mode[q] = CONTACT_OFF;
 }
 
-void redraw_edited_page(const FaultPages& pages) {
+void redraw_edited_page() {
   if (focus_column == 1)
     redraw_page();
   else
-    pages.draw_page();
+    program_hooks.draw_page();
+}
+
+// The states of the state panel after an edit, and the panel drawn again.
+void recompute_states() {
+  state_panel_program->compute_run_states();
+  state_panel_program->draw_state_panel();
 }
 
 }   // namespace
@@ -325,7 +329,7 @@ int fault_page_rows(const FaultPages& pages, int16_t page) {
 
 void draw_fault_page_rows(const FaultPages& pages, int16_t page) {
   for (int16_t row = 1; row <= fault_page_rows(pages, page); ++row)
-    draw_row(pages, page, row, *fault_page_row(pages, page, row));
+    draw_row(page, row, *fault_page_row(pages, page, row));
   if (page == 2) {
     draw_text(15, 318, 0, 0, "注：带断路器试验时，建议合闸延时至少取", TEXT_NORMAL);
     draw_text(15, 338, 0, 0, "  0.020秒，以躲开三相重合时间的不一致！", TEXT_NORMAL);
@@ -341,40 +345,40 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
   const FaultPageRow* rp = fault_page_row(pages, page, row);
   if (!rp || !rp->live()) return;
   const FaultPageRow& r = *rp;
-  const int x2 = pages.right_edge(page, row);
+  const int x2 = state_panel_program->field_right_edge(page, row);
 
   switch (r.kind) {
     case FAULT_ROW_NUMBERS:
       if (column == 1 || column == 2) {
-        edit_number_field(pages, row, r.n1, 101, x2);
-        draw_row_value(pages, page, row, r, 1);
+        edit_number_field(row, r.n1, 101, x2);
+        draw_row_value(page, row, r, 1);
       }
       if (r.n2.value && (column == 1 || column == 3)) {
-        edit_number_field(pages, row, r.n2, 201, 286);
-        draw_row_value(pages, page, row, r, 2);
+        edit_number_field(row, r.n2, 201, 286);
+        draw_row_value(page, row, r, 2);
       }
       break;
     case FAULT_ROW_TOGGLE:
       *r.choice = *r.choice ? 0 : 1;
-      draw_row_value(pages, page, row, r, 1);
+      draw_row_value(page, row, r, 1);
       break;
     case FAULT_ROW_PICK:
       choose(r);
-      draw_row_value(pages, page, row, r, 1);
+      draw_row_value(page, row, r, 1);
       break;
     case FAULT_ROW_PICK_NUMBER:
       if (column == 1 || column == 2) {
         choose(r);
-        draw_row_value(pages, page, row, r, 1);
+        draw_row_value(page, row, r, 1);
       }
       if (r.effect == FAULT_EFFECT_REFERENCE && S.conversion.reference == 0 &&
           S.conversion.conversion_time < 0.001f) {
         S.conversion.conversion_time = 0.001f;
-        draw_row_value(pages, page, row, r, 2);
+        draw_row_value(page, row, r, 2);
       }
       if (column == 1 || column == 3) {
-        edit_number_field(pages, row, r.n1, 201, 286);
-        draw_row_value(pages, page, row, r, 2);
+        edit_number_field(row, r.n1, 201, 286);
+        draw_row_value(page, row, r, 2);
       }
       break;
     case FAULT_ROW_DERIVED:
@@ -397,7 +401,7 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
       break;
     case FAULT_EFFECT_CONTACT:
       if (row >= 1 && row <= 3) after_three_phase_choice(row - 1);
-      pages.update_input_enables();
+      state_panel_program->update_input_enables();
       draw_input_lamps();
       redraw = true;
       break;
@@ -405,7 +409,7 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
       // The output delay is negative only with a start by hand.
       if (S.contacts.start_mode != START_MANUAL && S.contacts.output_delay < 0.0f)
         S.contacts.output_delay = 0.0f;
-      pages.update_input_enables();
+      state_panel_program->update_input_enables();
       draw_input_lamps();
       redraw = true;
       break;
@@ -415,8 +419,8 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
       break;
     default: break;
   }
-  if (redraw) redraw_edited_page(pages);
-  if (page != 4) pages.recompute_states();
+  if (redraw) redraw_edited_page();
+  if (page != 4) recompute_states();
 }
 
 int16_t hit_page_field_grid(int16_t page, int16_t rows, int16_t (*columns)(int16_t, int16_t),

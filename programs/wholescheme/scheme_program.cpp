@@ -82,18 +82,36 @@ void clear_trip_results_and_tracks() {
   for (auto& track : input_tracks) track.fill(InputChange{0, NOT_MEASURED});
 }
 
-int run_state_panel_program(const StatePanelStart& start) {
+namespace {
+
+const StatePanelProgram no_program = {};
+
+}   // namespace
+
+const StatePanelProgram* state_panel_program = &no_program;
+
+void install_state_panel_program(const StatePanelProgram& program) {
+  install_program(program.frame);
+  state_panel_program = &program;
+}
+
+void ask_leave_state_panel_program() {
+  ask_leave_and_save(state_panel_program->save_parameters, state_panel_program->save_results);
+}
+
+int run_state_panel_program(const StatePanelProgram& program) {
+  install_state_panel_program(program);
   open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)
   // are offered for saving on leaving.
-  params_changed = start.load_parameters() ? 0 : 1;
+  params_changed = program.load_parameters() ? 0 : 1;
   keep_with_run(scheme_settings);
   keep_with_run(state_table);
   test_duration = 0.0f;
   init_run_states();
-  if (start.after_run_states) start.after_run_states();
-  start.clear_results();
+  if (program.after_run_states) program.after_run_states();
+  program.clear_results();
   quit_requested = 0;
   test_running = 0;
   outputs_on = 0;
@@ -104,14 +122,14 @@ int run_state_panel_program(const StatePanelStart& start) {
     shown_input_states[i] = 0;
     input_snapshot[i] = 0;
   }
-  start.update_input_enables();
+  program.update_input_enables();
   compute_tick_period_ms();
   if (program_hooks.draw_screen) program_hooks.draw_screen();
 
   home_menu_focus_and_pointer(&remembered_pointer_x, &remembered_pointer_y);
   tell_parameter_fallbacks();
 
-  while (!quit_requested) state_panel_main_pass(*start.keys);
+  while (!quit_requested) state_panel_main_pass();
 
   close_graphics();
   return 0;

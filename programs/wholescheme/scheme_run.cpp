@@ -6,8 +6,6 @@
 #include "pc/pc.h"
 #include "scheme.h"
 
-SchemeHooks scheme_hooks = {};
-
 namespace {
 
 constexpr float VOLTAGE_LIMIT = 75.0f;
@@ -23,7 +21,7 @@ const char* const limit_hints[3][2] = {
 };
 
 void end_test() {
-  if (scheme_hooks.end_test) scheme_hooks.end_test();
+  if (state_panel_program->end_test) state_panel_program->end_test();
 }
 
 bool confirm_end() { return ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1; }
@@ -120,8 +118,8 @@ void run_test_loop() {
       else
         show_hint("提示：试验结束时间到, 测试装置输出空载状态  (PT位于母线侧)...");
       beep(test_running);
-      const char* question =
-          scheme_hooks.end_state_question ? scheme_hooks.end_state_question : "确认是否结束试验？";
+      const char* asked = state_panel_program->end_state_question;
+      const char* question = asked ? asked : "确认是否结束试验？";
       while (ask_yes_no("结束试验", question, 1) != 1) {
       }
       end_test();

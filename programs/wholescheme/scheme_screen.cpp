@@ -7,8 +7,6 @@
 #include "pc/gfx.h"
 #include "scheme.h"
 
-const StatePanelScreen* state_panel_screen = nullptr;
-
 const char* const fault_type_names[FAULT_TYPE_COUNT] = {
     " 任意状态", " Ａ相接地", " Ｂ相接地", " Ｃ相接地", " ＡＢ相间", " ＢＣ相间",
     " ＣＡ相间", " ＡＢ接地", " ＢＣ接地", " ＣＡ接地", " 三相短路",
@@ -37,7 +35,8 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
 void draw_menu_buttons() {
   for (int item = 1; item <= 9; ++item) {
     const Rect r = menu_button_rect(item);
-    const char* label = state_panel_screen ? state_panel_screen->menu_labels[item - 1] : "";
+    const StatePanelScreen* screen = state_panel_program->screen;
+    const char* label = screen ? screen->menu_labels[item - 1] : "";
     draw_button(r.x1, r.y1, r.x2, r.y2, 11, label, 1);
   }
 }
@@ -169,8 +168,8 @@ void redraw_status_clock() {
 void draw_screen_with_state_panel() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
-  draw_screen_background(state_panel_screen ? state_panel_screen->title : "",
-                         state_panel_screen ? state_panel_screen->version : 0.0);
+  const StatePanelScreen* screen = state_panel_program->screen;
+  draw_screen_background(screen ? screen->title : "", screen ? screen->version : 0.0);
 
   draw_menu_buttons();
   if (program_hooks.draw_page) program_hooks.draw_page();

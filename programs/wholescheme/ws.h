@@ -5,6 +5,8 @@
 
 extern const ReportNames ws_report_names;
 extern const StatePanelScreen ws_screen;
+// Everything in which qa-ws differs from the family.
+extern const StatePanelProgram ws_program;
 
 int ws_main(int argc, char** argv);
 // Loads qa-ws.crc (defaults for what is missing or invalid); true when every line was
@@ -13,9 +15,7 @@ bool ws_load_parameters();
 // Writes qa-ws.crc; on success clears params_changed and results_unsaved. A failed write
 // is reported to the operator and leaves both flags as they were.
 bool ws_save_parameters();
-void ws_update_input_enables();
-// The leave question (and the save question when parameters changed).
-void ws_ask_leave();
+// The program's description installed (without running it).
 void ws_install_hooks();
 
 void ws_timer_isr();
@@ -28,7 +28,6 @@ void ws_place_field_focus(int16_t row, int16_t column, int16_t page);
 void ws_edit_field();
 void ws_edit_phasor();
 
-void ws_activate_menu_item();
 int16_t ws_hit_page_field(int16_t act);
 
 void ws_save_results();

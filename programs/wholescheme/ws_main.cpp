@@ -23,44 +23,19 @@ std::array<ParamField, 50> parameter_fields() {
 
 }   // namespace
 
-void ws_ask_leave() { ask_leave_and_save(ws_save_parameters, ws_save_results); }
-
-namespace {
-
-void page_key(int delta) {
-  if (delta < 0)
-    previous_page();
-  else
-    next_page_of_five();
-}
-
-const StatePanelKeys keys = {
-    ws_draw_page,
-    place_menu_focus_of_nine,
-    5,
-    draw_state_panel,
-    move_panel_row_of_seven,
-    move_panel_column_of_seven,
-    ws_activate_menu_item,
-    ws_edit_field,
-    ws_start_test,
-    ws_end_test,
-    ws_ask_leave,
-    ws_save_results,
-    page_key,
-    nullptr,
-};
-
-}   // namespace
-
 const ReportNames ws_report_names = {
-    "REPORT\\qa-ws-%1d.rpt", "REPORT\\qa-ws-%1d.dfg", ws_picker_rows, "整组试验", "plyr",
+    .program_report = "REPORT\\qa-ws-%1d.rpt",
+    .waveform = "REPORT\\qa-ws-%1d.dfg",
+    .picker_rows = ws_picker_rows,
+    .test_name = "整组试验",
+    .viewer_program = "plyr",
 };
 
 const StatePanelScreen ws_screen = {
-    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  整组试验",
-    5.70f,
-    {"设置①", "设置②", " 转 换", "开关量", " 模 型", " 结 果", " 报 告", "试验 F9", "退出ESC"},
+    .title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  整组试验",
+    .version = 5.70f,
+    .menu_labels = {"设置①", "设置②", " 转 换", "开关量", " 模 型", " 结 果", " 报 告", "试验 F9",
+                    "退出ESC"},
 };
 
 bool ws_load_parameters() {
@@ -79,36 +54,51 @@ bool ws_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void ws_update_input_enables() { update_scheme_input_enables(); }
+const StatePanelProgram ws_program = {
+    .frame = {.hooks = {.main = ws_main,
+                        .draw_screen = draw_screen_with_state_panel,
+                        .draw_page = ws_draw_page,
+                        .place_menu_focus = place_menu_focus_of_nine,
+                        .activate_menu_item = activate_state_panel_menu_item,
+                        .next_page = next_page_of_five,
+                        .adjust_field_move = adjust_fault_page_move,
+                        .page_row_count = ws_page_row_count,
+                        .page_column_count = fault_page_column_count,
+                        .place_field_focus = ws_place_field_focus,
+                        .edit_field = ws_edit_field,
+                        .hit_page_field = ws_hit_page_field,
+                        .hit_menu_button = hit_menu_button_of_nine,
+                        .hit_panel_button = hit_lamps_and_state_arrows,
+                        .hit_panel_cell = hit_panel_cell_of_seven,
+                        .timer_isr = ws_timer_isr},
+              .help_file = "HELP\\qa-ws.hlp",
+              .lamps = {.x = 345,
+                        .y_upper = 290,
+                        .y_lower = 315,
+                        .output_x = 345,
+                        .output_y = 340,
+                        .running_y = 315}},
+    .start_test = ws_start_test,
+    .end_test = ws_end_test,
+    .load_parameters = ws_load_parameters,
+    .clear_results = clear_trip_results_and_tracks,
+    .update_input_enables = update_scheme_input_enables,
+    .save_parameters = ws_save_parameters,
+    .save_results = ws_save_results,
+    .screen = &ws_screen,
+    .setting_pages = 5,
+    .report_names = &ws_report_names,
+    .report_mode_x = 365,
+    .compute_run_states = compute_all_run_states,
+    .draw_state_panel = draw_state_panel,
+    .panel_row_move = move_panel_row_of_seven,
+    .panel_column_move = move_panel_column_of_seven,
+    .page_key = step_setting_page,
+    .input_names = scheme_settings.input_names.data(),
+    .field_right_edge = field1_right_edge,
+    .delay_follows_start = true,
+};
 
-void ws_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = ws_main;
-  program_hooks.draw_screen = draw_screen_with_state_panel;
-  program_hooks.draw_page = ws_draw_page;
-  program_hooks.place_menu_focus = place_menu_focus_of_nine;
-  program_hooks.activate_menu_item = ws_activate_menu_item;
-  program_hooks.next_page = next_page_of_five;
-  program_hooks.adjust_field_move = adjust_fault_page_move;
-  program_hooks.page_row_count = ws_page_row_count;
-  program_hooks.page_column_count = fault_page_column_count;
-  program_hooks.place_field_focus = ws_place_field_focus;
-  program_hooks.edit_field = ws_edit_field;
-  program_hooks.hit_page_field = ws_hit_page_field;
-  program_hooks.hit_menu_button = hit_menu_button_of_nine;
-  program_hooks.hit_panel_button = hit_lamps_and_state_arrows;
-  program_hooks.hit_panel_cell = hit_panel_cell_of_seven;
-  program_hooks.timer_isr = ws_timer_isr;
-  scheme_hooks.start_test = ws_start_test;
-  scheme_hooks.end_test = ws_end_test;
-  state_panel_screen = &ws_screen;
-  help_file_path = "HELP\\qa-ws.hlp";
-  install_lamps(LampLayout{345, 290, 315, 345, 340, 315});
-}
+void ws_install_hooks() { install_state_panel_program(ws_program); }
 
-int ws_main(int, char**) {
-  ws_install_hooks();
-  const StatePanelStart start = {ws_load_parameters, nullptr, clear_trip_results_and_tracks,
-                                 ws_update_input_enables, &keys};
-  return run_state_panel_program(start);
-}
+int ws_main(int, char**) { return run_state_panel_program(ws_program); }

@@ -32,24 +32,13 @@ std::array<FaultPageRow, 10> contact_page() {
   }};
 }
 
-void recompute_states() {
-  compute_all_run_states();
-  draw_state_panel();
-}
-
 const FaultPages& pages() {
   static const std::array<FaultPageRow, 10> page2 = fault_page2_rows(fault_start_by_hand);
   static const std::array<FaultPageRow, 10> page4 = contact_page();
   static const std::array<FaultPageRow, 8> page5 =
       fault_model_rows("%8.3f  ", FAULT_EFFECT_SYNC_REDRAW);
   static const FaultPages p{
-      {{{}, fault_page1_rows(), page2, fault_page3_rows(), page4, page5}},
-      S.input_names.data(),
-      field1_right_edge,
-      true,
-      ws_update_input_enables,
-      ws_draw_page,
-      recompute_states,
+      .pages = {{{}, fault_page1_rows(), page2, fault_page3_rows(), page4, page5}},
   };
   return p;
 }
