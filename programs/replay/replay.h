@@ -154,6 +154,36 @@ uint32_t replay_frame_store_capacity();
 uint16_t replay_cycle_frames(float line_frequency);
 
 // ---- timer routine ---------------------------------------------------------------------
+//
+// What replay_timer_isr and the foreground share, besides the frame's counters and input
+// states. The routine runs on its own thread in this virtual PC, under the CPU lock, so
+// never inside the foreground's pc::disable() .. pc::enable(). It works only while
+// output_enabled is 1; every Shared value is read and written whole (one atomic access).
+//
+//   replay_state    Moved on by the routine: the first cycle, the record (on replay_go or
+//                   the GPS minute pulse), its end. The foreground sets REPLAY_FIRST_CYCLE
+//                   before the timer starts and while the output is disabled, and waits on
+//                   it reading it once a pass.
+//   replay_go       Written by the foreground (1 on the operator's yes, 0 before a start and
+//                   at a stop); read by the routine in the first cycle.
+//   output_enabled  The frame's; besides the foreground, the routine puts it to 0 at the
+//                   record's end.
+//   frame_index, frame_address  The routine's play position (it restarts the loop); set by
+//                   the foreground before the timer starts.
+//   replay_ticks    Counted by the routine while the record plays; cleared by the
+//                   foreground before the timer starts.
+//   output_voltages, output_currents  The frame to send on the next tick, written by the
+//                   routine; cleared by the foreground before the timer starts.
+//   second_rms_currents  Written by the routine once a second; cleared by the foreground
+//                   before the timer starts and read by it one at a time in the monitor
+//                   loop, so across a second's end the three may come from two seconds.
+//   gps_armed       Set by the foreground (gps_arm_step) while the first cycle waits for
+//                   the trigger minute, cleared by it before the timer starts; read by the
+//                   routine (currents are held at zero until then). cts_settled is the
+//                   routine's own; the foreground clears it before the timer starts.
+//   start_mode, pt_ratio, ct_ratio, record_end_ms, first_cycle_frames, frame_count and the
+//   frame store  Read by the routine; the foreground changes them only while no test runs,
+//                   with the sample timer stopped.
 
 enum ReplayState : int16_t { REPLAY_FIRST_CYCLE = 0, REPLAY_PLAYING = 1, REPLAY_END = 6 };
 enum StartMode : int16_t { START_BY_KEY = 0, START_BY_GPS = 1 };

@@ -176,29 +176,34 @@ void replay_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void replay_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = replay_main;
-  program_hooks.draw_screen = replay_draw_screen;
-  program_hooks.draw_page = replay_draw_page;
-  program_hooks.place_menu_focus = replay_place_menu_focus;
-  program_hooks.activate_menu_item = replay_activate_menu_item;
-  program_hooks.next_page = next_page_of_four;
-  program_hooks.adjust_field_move = replay_adjust_field_move;
-  program_hooks.page_row_count = replay_page_row_count;
-  program_hooks.page_column_count = replay_page_column_count;
-  program_hooks.place_field_focus = replay_place_field_focus;
-  program_hooks.edit_field = replay_edit_field;
-  program_hooks.hit_page_field = replay_hit_page_field;
-  program_hooks.hit_menu_button = replay_hit_menu_button;
-  program_hooks.hit_panel_button = hit_output_and_run_lamps;
-  program_hooks.hit_panel_cell = nullptr;
-  program_hooks.timer_isr = replay_timer_isr;
-  run_lamp_hooks = {replay_start, replay_stop};
-  // The replay's own manual.
-  help_file_path = "HELP\\qa-rpl.hlp";
-  install_lamps(LampLayout{145, 350, 375, 325, 360, 360});
-}
+const RunLampProgram replay_program = {
+    .frame = {.hooks = {.main = replay_main,
+                        .draw_screen = replay_draw_screen,
+                        .draw_page = replay_draw_page,
+                        .place_menu_focus = replay_place_menu_focus,
+                        .activate_menu_item = replay_activate_menu_item,
+                        .next_page = next_page_of_four,
+                        .adjust_field_move = replay_adjust_field_move,
+                        .page_row_count = replay_page_row_count,
+                        .page_column_count = replay_page_column_count,
+                        .place_field_focus = replay_place_field_focus,
+                        .edit_field = replay_edit_field,
+                        .hit_page_field = replay_hit_page_field,
+                        .hit_menu_button = replay_hit_menu_button,
+                        .hit_panel_button = hit_output_and_run_lamps,
+                        .hit_panel_cell = nullptr,
+                        .timer_isr = replay_timer_isr},
+              .help_file = "HELP\\qa-rpl.hlp",   // the replay's own manual
+              .lamps = {.x = 145,
+                        .y_upper = 350,
+                        .y_lower = 375,
+                        .output_x = 325,
+                        .output_y = 360,
+                        .running_y = 360}},
+    .run_lamp = {.start_test = replay_start, .end_test = replay_stop},
+};
+
+void replay_install_hooks() { install_run_lamp_program(replay_program); }
 
 void replay_set_start_values() {
   std::snprintf(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, ".");

@@ -84,6 +84,41 @@ bool seq_load_parameters();
 bool seq_save_parameters();
 
 // ---- timer routine and binary I/O ----------------------------------------------------------
+//
+// What seq_timer_isr and the foreground share, besides the frame's counters and input
+// states. The routine runs on its own thread in this virtual PC, under the CPU lock, so
+// never inside the foreground's pc::disable() .. pc::enable(). Every Shared value is read
+// and written whole (a single atomic access). The routine steps the states, sets the
+// outputs and logs the inputs in states 1..5 only, so what the foreground writes while the
+// initial or the end state plays is not touched by it then.
+//
+//   playing_state   Stepped by the routine through the timed states (time control only).
+//                   The foreground sets it before the timer starts and while the initial
+//                   state plays, to the first state between disable and enable, and in
+//                   key control to the next state (the routine does not step it then).
+//   state_ticks     Counted by the routine in states 1..5, put back to 0 by it at a timed
+//                   step. The foreground clears it before the timer starts, with the first
+//                   state (between disable and enable) and before a key step; the key step
+//                   is two stores, so a tick between them counts once more for the state
+//                   that ends and the next one starts with 1 (its switch times one tick
+//                   early).
+//   sequence_ticks  Counted by the routine while the output is enabled and a state after
+//                   the initial one plays. The foreground clears it before the timer
+//                   starts and with the first state (between disable and enable); it does
+//                   not read it.
+//   loop_counter    Counted by the routine at the end of each pass through states 1..5;
+//                   the foreground sets it to 1 before the timer starts and while the
+//                   initial state plays.
+//   seq_output_states  Set by the routine in states 1..5 at their switch times; by the
+//                   foreground in the initial and the end state and while the timer is
+//                   stopped. The foreground reads each one singly (the lamps) and latches
+//                   them between disable and enable.
+//   seq_input_tracks   Entries 1..120 written by the routine (the debounced changes);
+//                   entry 0 by the foreground while the initial state plays, the rest
+//                   cleared before the timer starts. The foreground reads the tracks only
+//                   after the timer has stopped (the results and the report).
+//   state_sequence  Read by the routine; the foreground edits it only while no test runs,
+//                   with the sample timer stopped.
 
 constexpr int SEQ_TRACK_ENTRIES = 121;   // entry 0 the state at the start, 1..120 changes
 using SeqInputTrack = std::array<InputChange, SEQ_TRACK_ENTRIES>;
@@ -120,7 +155,6 @@ double seq_output_time_s();
 // ---- program frame ----------------------------------------------------------------------------
 
 int seq_main(int argc, char** argv);
-void seq_install_hooks();
 void seq_draw_screen();
 void seq_place_menu_focus();
 void seq_activate_menu_item();
@@ -128,6 +162,8 @@ void seq_next_page();
 int16_t seq_hit_page_field(int16_t act);
 int16_t seq_hit_menu_button(int16_t act);
 int16_t seq_hit_panel_button(int16_t act);
+// The pointer over the running lamp (lamp_layout.running_y).
+bool seq_over_running_lamp(int x, int y);
 void seq_enter_panel_focus();
 void seq_ask_leave();
 // The preview choice of F8 and the menu item.

@@ -303,10 +303,15 @@ int16_t seq_hit_page_field(int16_t act) {
   return 0;
 }
 
+bool seq_over_running_lamp(int x, int y) {
+  return x >= RUNNING_LAMP_X1 && x <= RUNNING_LAMP_X2 && y >= lamp_layout.running_y &&
+         y <= lamp_layout.running_y + RUNNING_LAMP_HEIGHT;
+}
+
 int16_t seq_hit_panel_button(int16_t act) {
   const int x = pointer_x, y = pointer_y;
   const bool tab = x >= 550 && x <= 630 && y >= 242 && y <= 261;
-  const bool lamp = x >= RUNNING_LAMP_X1 && x <= RUNNING_LAMP_X2 && y >= 285 && y <= 310;
+  const bool lamp = seq_over_running_lamp(x, y);
   if (!tab && !lamp) return 0;
   if (!act) return 1;
   if (tab) {
@@ -353,30 +358,34 @@ void seq_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void seq_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = seq_main;
-  program_hooks.draw_screen = seq_draw_screen;
-  program_hooks.draw_page = seq_draw_page;
-  program_hooks.place_menu_focus = seq_place_menu_focus;
-  program_hooks.activate_menu_item = seq_activate_menu_item;
-  program_hooks.next_page = seq_next_page;
-  program_hooks.adjust_field_move = seq_adjust_field_move;
-  program_hooks.page_row_count = seq_page_row_count;
-  program_hooks.page_column_count = seq_page_column_count;
-  program_hooks.place_field_focus = seq_place_field_focus;
-  program_hooks.edit_field = seq_edit_field;
-  program_hooks.hit_page_field = seq_hit_page_field;
-  program_hooks.hit_menu_button = seq_hit_menu_button;
-  program_hooks.hit_panel_button = seq_hit_panel_button;
-  program_hooks.hit_panel_cell = hit_panel_cell_of_six;
-  program_hooks.timer_isr = seq_timer_isr;
-  help_file_path = "HELP\\qa-seq.hlp";
-  install_lamps(LampLayout{345, 260, 285, 345, 310, 285});
-}
+const ProgramDescription seq_program = {
+    .hooks = {.main = seq_main,
+              .draw_screen = seq_draw_screen,
+              .draw_page = seq_draw_page,
+              .place_menu_focus = seq_place_menu_focus,
+              .activate_menu_item = seq_activate_menu_item,
+              .next_page = seq_next_page,
+              .adjust_field_move = seq_adjust_field_move,
+              .page_row_count = seq_page_row_count,
+              .page_column_count = seq_page_column_count,
+              .place_field_focus = seq_place_field_focus,
+              .edit_field = seq_edit_field,
+              .hit_page_field = seq_hit_page_field,
+              .hit_menu_button = seq_hit_menu_button,
+              .hit_panel_button = seq_hit_panel_button,
+              .hit_panel_cell = hit_panel_cell_of_six,
+              .timer_isr = seq_timer_isr},
+    .help_file = "HELP\\qa-seq.hlp",
+    .lamps = {.x = 345,
+              .y_upper = 260,
+              .y_lower = 285,
+              .output_x = 345,
+              .output_y = 310,
+              .running_y = 285},
+};
 
 int seq_main(int, char**) {
-  seq_install_hooks();
+  install_program(seq_program);
   // Without a test set there is nothing to run.
   open_test_set_and_screen(0);
 

@@ -248,8 +248,7 @@ void seq_run_sequence() {
     }
 
     read_pointer_state();
-    const bool over = pointer_x >= RUNNING_LAMP_X1 && pointer_x <= RUNNING_LAMP_X2 &&
-                      pointer_y >= 285 && pointer_y <= 310;
+    const bool over = seq_over_running_lamp(pointer_x, pointer_y);
     if (over != hand) {
       hand = over;
       if (over)

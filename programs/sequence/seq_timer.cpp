@@ -109,11 +109,12 @@ void seq_show_outputs() {
   seq_latch_outputs();
   pc::enable();
   for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k) {
-    const int x = 345 + 35 * k;
-    draw_contact(x, 310, x + 25, 330, seq_output_states[size_t(k)] == 1 ? 1 : 0, "", 1);
+    const int x = lamp_layout.output_x + LAMP_PITCH * k, y = lamp_layout.output_y;
+    draw_contact(x, y, x + LAMP_WIDTH, y + LAMP_HEIGHT, seq_output_states[size_t(k)] == 1 ? 1 : 0,
+                 "", 1);
     char number[8];
     std::snprintf(number, sizeof number, "%d", k + 1);
-    draw_text(355 + 35 * k, 340, 0, 3, number, TEXT_SMALL);
+    draw_text(x + 10, y + 30, 0, 3, number, TEXT_SMALL);
   }
 }
 

@@ -70,6 +70,40 @@ double swing_fault_offset();
 Complex swing_impedance_at(double delta);
 
 // ---- timer routine and run ------------------------------------------------------------------
+//
+// What swing_timer_isr and the foreground share, besides the frame's counters and input
+// states. The routine runs on its own thread in this virtual PC, under the CPU lock, so
+// never inside the foreground's pc::disable() .. pc::enable(). It moves the swing on and
+// watches the contacts only from the swing start (swing_state past SWING_PRESWING); what
+// the foreground sets while the pre-swing set plays is not touched by the routine then.
+//
+//   live_sets       Written by the routine (every swing step, the fault, an opened phase,
+//                   the end). The foreground sets it to the pre-swing set before the timer
+//                   starts and reads it only whole, between disable and enable
+//                   (read_live_sets).
+//   swing_state     Moved on by the routine from the swing start (fault, reclose, end).
+//                   The foreground sets SWING_PRESWING before the timer starts and while
+//                   the output is disabled, and SWING_SWINGING_STATE at the zero crossing
+//                   of the swing start. A single 16-bit access each way.
+//   swing_ticks     Counted by the routine from the swing start; cleared by the foreground
+//                   before the timer starts and read once when the operator stops the run.
+//   power_angle, angle_direction  The routine's own from the swing start; the foreground
+//                   sets them (and angle_lower, angle_upper, angle_step, which the routine
+//                   only reads) before the timer starts and again before the swing start.
+//   trip_results    The trip and reclose times, stamped by the routine; cleared by the
+//                   foreground before the timer starts and read by it only once the timer
+//                   has stopped (the run's end, the results page, the report).
+//   trip_delay_ticks, close_delay_ticks  Started, advanced and stopped by the routine
+//                   (advance_delay_counter); cleared by the foreground before the timer
+//                   starts.
+//   watch_stage, breaker_event_time, input_snapshot  The routine's own during the swing.
+//                   The foreground sets them before the timer starts; the snapshot once more
+//                   while the pre-swing set plays, after the operator's yes.
+//   k_point_sets    Computed by the routine at each swing step (swing_k_point_at_angle);
+//                   the foreground computes with it (the swing's range, the waveform panel)
+//                   only while no test runs.
+//   swing_settings, fault_sets, input_enables  Read by the routine; the foreground changes
+//                   them only while no test runs, with the sample timer stopped.
 
 enum SwingRunState : int16_t {
   SWING_PRESWING = 0,
@@ -124,7 +158,6 @@ Rect swing_field_rect(int16_t page, int16_t row, int16_t column);
 
 extern const ReportNames swing_report_names;
 int swing_main(int argc, char** argv);
-void swing_install_hooks();
 bool swing_load_parameters();
 bool swing_save_parameters();
 void swing_ask_leave();

@@ -13,6 +13,11 @@ bool inside(int x, int y, int x1, int y1, int x2, int y2) {
 
 }   // namespace
 
+void install_run_lamp_program(const RunLampProgram& program) {
+  install_program(program.frame);
+  run_lamp_hooks = program.run_lamp;
+}
+
 void next_page_of_four() {
   int16_t page = int16_t(current_page + 1);
   if (page > LAST_PARAMETER_PAGE) page = LAST_PARAMETER_PAGE;

@@ -4,7 +4,7 @@
 //
 // Both work through the frame's `program_hooks` (draw_page, place_menu_focus) and
 // `lamp_layout`; the running lamp starts and ends the program's test through
-// `run_lamp_hooks`, which the program fills at start-up.
+// `run_lamp_hooks`, which install_run_lamp_program fills from the program's description.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,15 @@ struct RunLampHooks {
   void (*end_test)();
 };
 extern RunLampHooks run_lamp_hooks;
+
+// A program whose panel hit test is hit_output_and_run_lamps: the frame's description and
+// what a click on its running lamp does.
+struct RunLampProgram {
+  ProgramDescription frame;
+  RunLampHooks run_lamp;
+};
+// install_program(program.frame) and run_lamp_hooks from program.run_lamp.
+void install_run_lamp_program(const RunLampProgram& program);
 
 // PgDn over four parameter pages: the next page, at most page 4; from a page behind
 // them (the results page) back to page 4. With the menu bar focused the menu focus

@@ -142,7 +142,38 @@ const char* fault_name() {
 }   // namespace
 
 const ReportNames swing_report_names = {
-    "REPORT\\qa-swg-%1d.rpt", "REPORT\\qa-swg-%1d.dfg", picker_rows, "功率振荡", "plyr",
+    .program_report = "REPORT\\qa-swg-%1d.rpt",
+    .waveform = "REPORT\\qa-swg-%1d.dfg",
+    .picker_rows = picker_rows,
+    .test_name = "功率振荡",
+    .viewer_program = "plyr",
+};
+
+const RunLampProgram swing_program = {
+    .frame = {.hooks = {.main = swing_main,
+                        .draw_screen = swing_draw_screen,
+                        .draw_page = swing_draw_page,
+                        .place_menu_focus = swing_place_menu_focus,
+                        .activate_menu_item = swing_activate_menu_item,
+                        .next_page = next_page_of_four,
+                        .adjust_field_move = swing_adjust_field_move,
+                        .page_row_count = swing_page_row_count,
+                        .page_column_count = swing_page_column_count,
+                        .place_field_focus = swing_place_field_focus,
+                        .edit_field = swing_edit_field,
+                        .hit_page_field = swing_hit_page_field,
+                        .hit_menu_button = swing_hit_menu_button,
+                        .hit_panel_button = hit_output_and_run_lamps,
+                        .hit_panel_cell = nullptr,
+                        .timer_isr = swing_timer_isr},
+              .help_file = "HELP\\qa-swg.hlp",
+              .lamps = {.x = 345,
+                        .y_upper = 315,
+                        .y_lower = 340,
+                        .output_x = 345,
+                        .output_y = 365,
+                        .running_y = 340}},
+    .run_lamp = {.start_test = swing_start_test, .end_test = swing_end_test},
 };
 
 bool swing_load_parameters() {
@@ -233,31 +264,8 @@ void swing_write_report() {
                         swing_write_report_record, swing_save_parameters, nullptr);
 }
 
-void swing_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = swing_main;
-  program_hooks.draw_screen = swing_draw_screen;
-  program_hooks.draw_page = swing_draw_page;
-  program_hooks.place_menu_focus = swing_place_menu_focus;
-  program_hooks.activate_menu_item = swing_activate_menu_item;
-  program_hooks.next_page = next_page_of_four;
-  program_hooks.adjust_field_move = swing_adjust_field_move;
-  program_hooks.page_row_count = swing_page_row_count;
-  program_hooks.page_column_count = swing_page_column_count;
-  program_hooks.place_field_focus = swing_place_field_focus;
-  program_hooks.edit_field = swing_edit_field;
-  program_hooks.hit_page_field = swing_hit_page_field;
-  program_hooks.hit_menu_button = swing_hit_menu_button;
-  program_hooks.hit_panel_button = hit_output_and_run_lamps;
-  program_hooks.hit_panel_cell = nullptr;
-  program_hooks.timer_isr = swing_timer_isr;
-  run_lamp_hooks = {swing_start_test, swing_end_test};
-  help_file_path = "HELP\\qa-swg.hlp";
-  install_lamps(LampLayout{345, 315, 340, 345, 365, 340});
-}
-
 int swing_main(int, char**) {
-  swing_install_hooks();
+  install_run_lamp_program(swing_program);
   open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet are offered for saving on leaving.
