@@ -4,7 +4,9 @@
 // snapshots. The window is titled with the program's name, opens at the largest whole
 // scale up to 2 that fits the desktop (or --scale), can be resized (the picture keeps its
 // 4:3 shape, centred) and Alt+Enter switches full screen. Everything here runs on the main
-// thread, at poll points.
+// thread, at poll points. The picture is drawn into the window's own surface (no GPU, no
+// GL driver and its threads: a 640 x 480 screen of 16 colours needs none), and SDL itself
+// is loaded only when a window is opened (host_sdl.h).
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -23,6 +25,7 @@
 #include "core.h"
 #include "gfx_internal.h"
 #include "host_keys.h"
+#include "host_sdl.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "pc/gfx.h"
@@ -44,6 +47,8 @@ void host_sound(unsigned hz);
 namespace pc {
 namespace {
 
+const host_sdl::Library& sdl = host_sdl::sdl();
+
 bool up = false;   // SDL video is running and the window exists
 bool shown = false;
 int scale = 2;   // of the window as opened
@@ -51,8 +56,6 @@ bool fullscreen = false;
 SDL_Rect picture{0, 0, gfx::WIDTH, gfx::HEIGHT};   // where the screen is, in window points
 bool snapshot_failure_told = false;
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
 SDL_AudioDeviceID audio = 0;
 bool audio_tried = false;
 pthread_t main_thread{};
@@ -64,6 +67,9 @@ bool pending = true;       // something changed that is not yet on the screen
 Uint64 last_present = 0;   // SDL ticks (ms) of the last presentation
 std::vector<uint8_t> rgb(size_t(gfx::WIDTH) * gfx::HEIGHT * 3);
 std::vector<uint8_t> presented_rgb;   // what the window shows
+std::vector<uint8_t> converted;       // the screen in the window surface's pixel format
+std::vector<int> column_of;           // the screen column under each column of the picture
+bool drawing_failure_told = false;
 
 struct PointerLook {
   bool visible;
@@ -121,8 +127,8 @@ void quiet_sound_library() {
 
 void open_audio() {
   quiet_sound_library();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "vorna: no audio device, tones are silent (%s)\n", SDL_GetError());
+  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "vorna: no audio device, tones are silent (%s)\n", sdl.GetError());
     return;
   }
   SDL_AudioSpec want{}, have{};
@@ -131,12 +137,12 @@ void open_audio() {
   want.channels = 1;
   want.samples = 512;
   want.callback = audio_callback;
-  audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  audio = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (audio) {
     audio_rate = have.freq > 0 ? have.freq : 44100;
-    SDL_PauseAudioDevice(audio, 0);
+    sdl.PauseAudioDevice(audio, 0);
   } else {
-    std::fprintf(stderr, "vorna: no audio device, tones are silent (%s)\n", SDL_GetError());
+    std::fprintf(stderr, "vorna: no audio device, tones are silent (%s)\n", sdl.GetError());
   }
 }
 
@@ -213,9 +219,9 @@ HostWindowInfo host_window_info() {
   if (!up || !window) return info;
   info.open = true;
   info.shown = shown;
-  info.title = SDL_GetWindowTitle(window);
-  SDL_GetWindowSize(window, &info.width, &info.height);
-  Uint32 flags = SDL_GetWindowFlags(window);
+  info.title = sdl.GetWindowTitle(window);
+  sdl.GetWindowSize(window, &info.width, &info.height);
+  Uint32 flags = sdl.GetWindowFlags(window);
   info.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
   info.fullscreen = fullscreen;
   info.scale = scale;
@@ -290,6 +296,79 @@ uint16_t host_bios_key(int32_t sym, uint16_t mod) {
 
 namespace {
 
+// A failure to draw is said once; the program goes on (its screen is in the snapshots).
+void drawing_failed(const char* what) {
+  if (drawing_failure_told) return;
+  drawing_failure_told = true;
+  std::fprintf(stderr, "vorna: the window cannot be drawn (%s: %s)\n", what, sdl.GetError());
+}
+
+// The picture in the surface's pixels (more than the window's points on a high-DPI screen).
+SDL_Rect picture_in(const SDL_Surface* surface) {
+  int win_w = 0, win_h = 0;
+  sdl.GetWindowSize(window, &win_w, &win_h);
+  SDL_Rect dst = picture;
+  if (win_w > 0 && win_h > 0 && (surface->w != win_w || surface->h != win_h)) {
+    dst.x = picture.x * surface->w / win_w;
+    dst.y = picture.y * surface->h / win_h;
+    dst.w = picture.w * surface->w / win_w;
+    dst.h = picture.h * surface->h / win_h;
+  }
+  return dst;
+}
+
+// The screen (rgb) into the window's surface: black round the picture, each pixel of the
+// picture the screen pixel under it (the same mapping as the pointer's), then shown.
+void draw_picture() {
+  SDL_Surface* surface = sdl.GetWindowSurface(window);
+  if (!surface) return drawing_failed("window surface");
+  const int bpp = surface->format->BytesPerPixel;
+  converted.resize(size_t(gfx::WIDTH) * gfx::HEIGHT * size_t(bpp));
+  if (sdl.ConvertPixels(gfx::WIDTH, gfx::HEIGHT, SDL_PIXELFORMAT_RGB24, rgb.data(), gfx::WIDTH * 3,
+                        surface->format->format, converted.data(), gfx::WIDTH * bpp) != 0)
+    return drawing_failed("pixel format");
+  const SDL_Rect dst = picture_in(surface);
+  // The part of the picture inside the surface (a resize may not have been laid out yet).
+  const int x0 = std::max(dst.x, 0), y0 = std::max(dst.y, 0);
+  const int x1 = std::min(dst.x + dst.w, surface->w), y1 = std::min(dst.y + dst.h, surface->h);
+  if (SDL_MUSTLOCK(surface) && sdl.LockSurface(surface) != 0) return drawing_failed("lock");
+  const Uint32 black = sdl.MapRGB(surface->format, 0, 0, 0);
+  const SDL_Rect bars[4] = {{0, 0, surface->w, std::max(y0, 0)},
+                            {0, y1, surface->w, std::max(surface->h - y1, 0)},
+                            {0, y0, x0, std::max(y1 - y0, 0)},
+                            {x1, y0, std::max(surface->w - x1, 0), std::max(y1 - y0, 0)}};
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  column_of.resize(size_t(std::max(x1 - x0, 0)));
+  for (int x = x0; x < x1; ++x)
+    column_of[size_t(x - x0)] = int(int64_t(x - dst.x) * gfx::WIDTH / dst.w);
+  const size_t row_bytes = size_t(std::max(x1 - x0, 0)) * size_t(bpp);
+  int last_sy = -1;
+  const uint8_t* last_row = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* row = base + size_t(y) * size_t(surface->pitch) + size_t(x0) * size_t(bpp);
+    const int sy = int(int64_t(y - dst.y) * gfx::HEIGHT / dst.h);
+    if (sy == last_sy) {
+      std::memcpy(row, last_row, row_bytes);   // a screen row drawn twice or more
+    } else {
+      const uint8_t* src = converted.data() + size_t(sy) * gfx::WIDTH * size_t(bpp);
+      if (bpp == 4) {
+        auto* out = reinterpret_cast<uint32_t*>(row);
+        auto* in = reinterpret_cast<const uint32_t*>(src);
+        for (size_t i = 0; i < column_of.size(); ++i) out[i] = in[column_of[i]];
+      } else {
+        for (size_t i = 0; i < column_of.size(); ++i)
+          std::memcpy(row + i * size_t(bpp), src + size_t(column_of[i]) * size_t(bpp), size_t(bpp));
+      }
+      last_sy = sy;
+      last_row = row;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) sdl.UnlockSurface(surface);
+  for (const SDL_Rect& r : bars)
+    if (r.w > 0 && r.h > 0) sdl.FillRect(surface, &r, black);
+  if (sdl.UpdateWindowSurface(window) != 0) drawing_failed("update");
+}
+
 void present(bool force) {
   if (!up || !shown) return;
   if (gfx::take_dirty()) pending = true;
@@ -297,7 +376,7 @@ void present(bool force) {
   if (!(look == last_look)) pending = true;
   if (!pending && !force) return;
   // at most 60 presentations a second
-  Uint64 now = SDL_GetTicks64();
+  Uint64 now = sdl.GetTicks64();
   if (!force && now - last_present < 17) return;
   gfx::screen_rgb(rgb.data());
   // A redraw of the same pixels (a status clock drawn again, say) is not presented again:
@@ -308,23 +387,7 @@ void present(bool force) {
     return;
   }
   presented_rgb = rgb;
-  SDL_UpdateTexture(texture, nullptr, rgb.data(), gfx::WIDTH * 3);
-  // The picture in the renderer's pixels (more than the window's points on a high-DPI
-  // screen).
-  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  SDL_GetWindowSize(window, &win_w, &win_h);
-  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-  SDL_Rect dst = picture;
-  if (win_w > 0 && win_h > 0 && out_w > 0 && out_h > 0 && (out_w != win_w || out_h != win_h)) {
-    dst.x = picture.x * out_w / win_w;
-    dst.y = picture.y * out_h / win_h;
-    dst.w = picture.w * out_w / win_w;
-    dst.h = picture.h * out_h / win_h;
-  }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  SDL_RenderPresent(renderer);
+  draw_picture();
   last_present = now;
   last_look = look;
   pending = false;
@@ -337,15 +400,15 @@ void present(bool force) {
 
 void layout_picture() {
   int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
+  sdl.GetWindowSize(window, &w, &h);
   picture = host_picture_rect(w, h);
   pending = true;
 }
 
 void toggle_fullscreen() {
   fullscreen = !fullscreen;
-  if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    std::fprintf(stderr, "vorna: full screen is not available: %s\n", SDL_GetError());
+  if (sdl.SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "vorna: full screen is not available: %s\n", sdl.GetError());
     fullscreen = !fullscreen;
   }
   layout_picture();
@@ -367,20 +430,22 @@ int sdl_buttons(Uint32 state) {
 void host_start(const Config& cfg) {
   if (up || cfg.mode == Mode::scripted) return;
   main_thread = pthread_self();
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   // A window needs an X11 or Wayland display; without one SDL would fall back to an
   // invisible off-screen driver (unless the user asked for a driver by name).
   const char* forced = std::getenv("SDL_VIDEODRIVER");
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!forced || !*forced) {
-    if ((!x11 || !*x11) && (!wayland || !*wayland))
-      no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) no_display(SDL_GetError());
-  const char* driver = SDL_GetCurrentVideoDriver();
+  if ((!forced || !*forced) && (!x11 || !*x11) && (!wayland || !*wayland))
+    no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  std::string why;
+  if (!host_sdl::load(why)) no_display(why.c_str());
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's surface in the host's memory, never a GL texture: SDL would otherwise
+  // start a GL driver (with its render threads where it renders in software) for it.
+  sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if ((!forced || !*forced) && (!wayland || !*wayland)) sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (sdl.Init(SDL_INIT_VIDEO) != 0) no_display(sdl.GetError());
+  const char* driver = sdl.GetCurrentVideoDriver();
   if ((!forced || !*forced) && driver &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
     no_display("no window system answered");
@@ -388,22 +453,19 @@ void host_start(const Config& cfg) {
     scale = cfg.scale;
   } else {
     SDL_Rect desk{0, 0, 0, 0};
-    scale = SDL_GetDisplayUsableBounds(0, &desk) == 0 ? host_default_scale(desk.w, desk.h) : 1;
+    scale = sdl.GetDisplayUsableBounds(0, &desk) == 0 ? host_default_scale(desk.w, desk.h) : 1;
   }
   std::string title = program_name().empty() ? "VORNA" : "VORNA " + program_name();
-  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             gfx::WIDTH * scale, gfx::HEIGHT * scale,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (window) SDL_SetWindowMinimumSize(window, gfx::WIDTH / 2, gfx::HEIGHT / 2);
-  if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer)
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                gfx::WIDTH, gfx::HEIGHT);
-  if (!window || !renderer || !texture) no_display(SDL_GetError());
+  if (window) sdl.SetWindowMinimumSize(window, gfx::WIDTH / 2, gfx::HEIGHT / 2);
+  if (!window) no_display(sdl.GetError());
+  if (!sdl.GetWindowSurface(window)) no_display(sdl.GetError());
   up = true;
   fullscreen = false;
   snapshot_failure_told = false;
+  drawing_failure_told = false;
   buttons = 0;
   layout_picture();
   if (gfx::graphics_open()) gfx::detail::host_graphics_opened();
@@ -414,7 +476,7 @@ void host_pump() {
   SDL_Event e;
   bool force = false;
   bool closed = false;   // one close per pump: the window's event and the quit after it
-  while (SDL_PollEvent(&e)) {
+  while (sdl.PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         // Closing the last window sends this after the window's own close event.
@@ -470,17 +532,17 @@ bool host_wait_input(uint64_t ns) {
   if (!up) return false;
   // The event stays in the queue (no event structure given) for host_pump.
   int ms = int(std::min<uint64_t>(ns / 1000000, 1000));
-  if (ms <= 0) return SDL_PollEvent(nullptr) == 1;
-  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+  if (ms <= 0) return sdl.PollEvent(nullptr) == 1;
+  return sdl.WaitEventTimeout(nullptr, ms) == 1;
 }
 
 void host_child_ended() {
   int now = 0;
   if (up) {
     // Button events queued for this window while the child had the mouse are old.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
-    now = sdl_buttons(SDL_GetGlobalMouseState(nullptr, nullptr));
+    sdl.PumpEvents();
+    sdl.FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+    now = sdl_buttons(sdl.GetGlobalMouseState(nullptr, nullptr));
   }
   buttons = now;
   core::mouse_child_ended(now);
@@ -488,20 +550,16 @@ void host_child_ended() {
 
 void host_stop() {
   if (audio) {
-    SDL_CloseAudioDevice(audio);
+    sdl.CloseAudioDevice(audio);
     audio = 0;
   }
   if (!up) return;
   up = false;
   shown = false;
   presented_rgb.clear();
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
+  if (window) sdl.DestroyWindow(window);
   window = nullptr;
-  SDL_Quit();
+  sdl.Quit();
 }
 
 // May be called from the exit path or a signal handler: it only stores the frequency,
@@ -519,18 +577,18 @@ namespace gfx::detail {
 void host_graphics_opened() {
   if (!up) return;
   if (!shown) {
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    sdl.ShowWindow(window);
+    sdl.RaiseWindow(window);
     shown = true;
   }
-  SDL_ShowCursor(mouse_state().installed ? SDL_DISABLE : SDL_ENABLE);
+  sdl.ShowCursor(mouse_state().installed ? SDL_DISABLE : SDL_ENABLE);
   pending = true;
   present(true);
 }
 
 void host_graphics_closed() {
   if (!up || !shown) return;
-  SDL_HideWindow(window);
+  sdl.HideWindow(window);
   shown = false;
   presented_rgb.clear();
 }

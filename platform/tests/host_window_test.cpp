@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core_test_support.h"
 #include "host_link.h"
@@ -204,6 +207,73 @@ TEST_F(HostWindow, TitleScaleAndResizedPicture) {
   pc::Regs p = mouse(5, 0);
   EXPECT_EQ(p.cx, 320);
   EXPECT_EQ(p.dx, 240);
+}
+
+// What the window shows: the screen through the palette, each pixel of the picture the
+// screen pixel under it (as the pointer maps it), black round the picture; at the opening
+// scales and after resizes to shapes wider, taller and not a whole multiple of the screen.
+TEST_F(HostWindow, WindowShowsTheScreenScaledWithBlackBars) {
+  struct Case {
+    const char* what;
+    int scale, resize_w, resize_h;   // resize 0: as opened
+  } cases[] = {{"scale 1", 1, 0, 0},
+               {"scale 2", 2, 0, 0},
+               {"wide", 1, 1000, 500},
+               {"tall", 1, 700, 900},
+               {"one pixel over", 1, 641, 481},
+               {"smaller than the screen", 1, 400, 300}};
+  for (const auto& c : cases) {
+    open_window(c.scale);
+    pc::gfx::open_graphics();
+    // Neighbouring pixels differ in colour both ways, so a column or row off shows.
+    for (int y = 0; y < pc::gfx::HEIGHT; ++y)
+      for (int x = 0; x < pc::gfx::WIDTH; ++x) pc::gfx::put_pixel(x, y, (7 * x + 3 * y) % 16);
+    if (c.resize_w) SDL_SetWindowSize(window(), c.resize_w, c.resize_h);
+    // Whatever the window's memory held before: the bars are drawn, not assumed.
+    SDL_Surface* before = SDL_GetWindowSurface(window());
+    ASSERT_NE(before, nullptr) << c.what << ": " << SDL_GetError();
+    SDL_FillRect(before, nullptr, SDL_MapRGB(before->format, 255, 255, 255));
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;   // drawn now, not at the next 60th of a second
+    push(e);
+    pc::host_pump();
+    std::vector<uint8_t> rgb(size_t(pc::gfx::WIDTH) * pc::gfx::HEIGHT * 3);
+    pc::gfx::screen_rgb(rgb.data());
+    auto info = pc::host_window_info();
+    SDL_Surface* surface = SDL_GetWindowSurface(window());
+    ASSERT_NE(surface, nullptr) << c.what << ": " << SDL_GetError();
+    ASSERT_EQ(surface->w, info.width) << c.what;
+    ASSERT_EQ(surface->h, info.height) << c.what;
+    int wrong = 0;
+    std::string first;
+    for (int wy = 0; wy < surface->h; ++wy) {
+      for (int wx = 0; wx < surface->w; ++wx) {
+        Uint32 v = 0;
+        std::memcpy(&v,
+                    static_cast<uint8_t*>(surface->pixels) + wy * surface->pitch +
+                        wx * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(v, surface->format, &r, &g, &b);
+        uint8_t want[3] = {0, 0, 0};
+        bool inside = wx >= info.picture_x && wx < info.picture_x + info.picture_w &&
+                      wy >= info.picture_y && wy < info.picture_y + info.picture_h;
+        if (inside) {
+          int x, y;
+          pc::host_window_point_to_screen(wx, wy, x, y);
+          std::memcpy(want, &rgb[(size_t(y) * pc::gfx::WIDTH + x) * 3], 3);
+        }
+        if (r == want[0] && g == want[1] && b == want[2]) continue;
+        if (wrong++ == 0)
+          first = "at " + std::to_string(wx) + "," + std::to_string(wy) +
+                  (inside ? " (picture)" : " (bar)");
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.what << ": " << info.width << " x " << info.height << ", first wrong "
+                        << first;
+    pc::gfx::close_graphics();
+  }
 }
 
 // Alt+Enter switches full screen and back and is no key of the program's; Enter alone is.
