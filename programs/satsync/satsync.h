@@ -6,7 +6,7 @@
 //
 // The routines work on the globals below and on the state-panel family's globals
 // (scheme.h). What differs from program to program comes in through program_hooks,
-// `enable_contacts` and the arguments.
+// `enable_contacts` (read by the foreground only) and the arguments.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,34 @@ struct TriggerTime {
 
 enum GpsSyncState : int16_t { GPS_NOT_SYNCED = 0, GPS_SYNCED = 1, GPS_SYNC_FAILED = 2 };
 
+// What the receiver's state shares with the timer routine of a program that starts on
+// the minute pulse (qa-sat's gps_pulse_step, channel words and current guard; qa-rpl's
+// GPS start in its routine), and how each side keeps to it. The routine runs from the
+// sample timer's start in the run's start-up until the run's end stops it, in real time
+// on its own thread beside the foreground.
+//
+//   gps_serial_settings, gps_sync_state,   The foreground's only (the serial page, the
+//   trigger_time, arm_time                 time synchronisation, the keeper, the wait
+//                                          loop's arm step); no routine reads them.
+//   gps_uart                               Set by the foreground at a time
+//                                          synchronisation, which runs only while no test
+//                                          runs; the routine reads its modem-status port
+//                                          each tick while it waits for the pulses.
+//   gps_armed                              Written by the foreground only: cleared before
+//                                          the timer starts (and in qa-sat when the run
+//                                          takes the next trigger time), set by the arm
+//                                          step of the wait loop. The routine reads it
+//                                          each tick (currents held off while it is 0).
+//   cts_settled                            The routine's own during a run (the second
+//                                          pulse's edge); the foreground clears it before
+//                                          the timer starts.
+//   fault_requested (scheme.h), qa-sat     Set by the pulse step at the armed minute
+//                                          pulse, cleared by the routine when the fault
+//                                          starts; the foreground clears it only before
+//                                          the run is armed.
+//   output_ticks, output_seconds           qa-sat: put back to 0 by the pulse step at each
+//   (frame.h)                              second pulse; during a run the routine is their
+//                                          only writer.
 extern SerialPortSettings gps_serial_settings;
 extern GpsUart gps_uart;
 extern int16_t gps_sync_state;
@@ -46,7 +74,6 @@ extern TriggerTime trigger_time;
 extern TriggerTime arm_time;
 extern Shared<uint8_t> gps_armed;
 extern Shared<uint8_t> cts_settled;
-// The fault request of the pulse step is the family's fault_requested (scheme.h).
 
 // The line-control byte for int 14h AH=0 from the settings (an index out of its table
 // counts as 0).

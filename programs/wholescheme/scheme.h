@@ -132,7 +132,7 @@ constexpr int TRACK_ENTRIES = 11;   // entry 0: the state at the start, 1..10 th
 using InputTrack = std::array<InputChange, TRACK_ENTRIES>;
 
 extern StateTable state_table;
-extern TripResults trip_results;   // written by the timer routine during a run
+extern TripResults trip_results;   // shared with the timer routine: see below
 extern std::array<InputTrack, 4> input_tracks;
 extern float test_duration;   // s
 extern int16_t params_changed;
@@ -141,16 +141,70 @@ extern int16_t quit_requested;
 extern int16_t panel_state;   // 0..2, the state shown in the state panel
 
 // ---- live data of a run (timer routine and foreground) ----------------------------------
+//
+// The timer routine (the program's timer_isr: scheme_channel_words, scheme_after_frame or
+// qa-rcl's rcl_after_frame, qa-sat's pulse step) runs from start_sample_timer in
+// output_prefault_state until stop_sample_timer in stop_test_outputs; in real time it runs
+// on its own thread beside the foreground, which excludes it only between pc::disable()
+// and pc::enable(). What the two share, besides the frame's port and counter globals
+// (frame.h), and how each side keeps to it:
+//
+//   scheme_settings, state_table   The foreground writes them only while no test runs
+//                                  (the pages and the state panel take no keys during a
+//                                  run; a run start copies the settings before the timer
+//                                  starts). The routine only reads them.
+//   inception_ref_angle            Set by the foreground before the timer starts; the
+//                                  routine only reads it.
+//   live_set                       Set by the foreground to the load state before the
+//                                  timer starts, then written by the routine only (each
+//                                  state change, each phase opened). The foreground reads
+//                                  it only through read_live_set, a copy taken with
+//                                  interrupts held, so it never sees a half-written set.
+//   run_state                      Written by the routine at each state change. The
+//                                  foreground sets it to the load state before the timer
+//                                  starts and again before the fault can start (state
+//                                  machine off, or no fault requested and in qa-sat the
+//                                  run not armed); its polls read it once per check.
+//   state_machine_enabled          Written by the foreground only; the routine reads it
+//                                  each tick (0 from stop_test_outputs on: the state
+//                                  machine stands still from the next tick).
+//   fault_requested                The request of the fault start: set by the foreground
+//                                  (qa-ws, qa-rcl) or by qa-sat's pulse step in the
+//                                  routine, cleared by the routine when the fault starts.
+//                                  The foreground clears it only before any request is
+//                                  made (in qa-sat before the run is armed), so the two
+//                                  sides never store it at the same time.
+//   inception_ticks                Counted by the routine in the fault states; cleared by
+//                                  the foreground before the timer starts (reset_run_
+//                                  results) and read by it as one atomic load for the time
+//                                  of a stopped run.
+//   trip_delay_ticks,              Delay counters: the routine steps them with
+//   close_delay_ticks,             advance_delay_counter (one atomic update, so a 0 that
+//   output_delay_ticks             the foreground stores is never undone) and starts and
+//                                  stops the trip and close delays; the foreground clears
+//                                  them before the timer starts and starts, stops and reads
+//                                  output_delay_ticks while the run goes on.
+//   trip_results, input_tracks,    Written by the routine only during a run. The foreground
+//   inception_time_ms,             clears the results, tracks and offsets before the timer
+//   dc_offsets                     starts (the inception time is set at each fault start)
+//                                  and reads them only after stop_test_outputs has stopped
+//                                  it (results page, reports, curve file); qa-rcl's
+//                                  shot_times and shot_index (rcl.h) the same.
+//   watch_stage,                   The routine's own during a run; the foreground resets
+//   breaker_event_time             them before the timer starts.
+//   input_snapshot                 The routine's own (taken in the load state and at each
+//                                  stage); the foreground clears it only at start-up.
 
-extern OutputSet live_set;   // written by the timer routine; read it with read_live_set
+extern OutputSet live_set;
 extern Shared<int16_t> run_state;
 extern Shared<int16_t> state_machine_enabled;
 extern Shared<int16_t> fault_requested;
-extern float inception_ref_angle;   // set before the timer starts
+extern float inception_ref_angle;
 extern Shared<uint32_t> inception_ticks;
 extern float inception_time_ms;
 extern std::array<float, 3> dc_offsets;
-extern int16_t watch_stage;        // 0 trips, 1 reclose watched, 2 second trips
+extern int16_t watch_stage;        // 0 trips, 1 reclose watched, 2 second trips (qa-rcl: 3 the
+                                   // reclose of a later shot)
 extern float breaker_event_time;   // ms
 extern InputStates input_snapshot;
 extern std::array<Shared<uint32_t>, 3> trip_delay_ticks;
