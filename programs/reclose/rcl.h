@@ -65,6 +65,8 @@ void rcl_place_field_focus(int16_t row, int16_t column, int16_t page);
 void rcl_edit_field();
 void rcl_edit_state_cell();
 int16_t rcl_hit_page_field(int16_t act);
+// The menu item in focus (the family's menu actions with this program's description).
+void rcl_activate_menu_item();
 // The right edge of field 1: page 4 has the wide box on the contacts A, B, C, R and the
 // narrow one on the output rows; the other pages as the family's fault pages.
 int rcl_field_right_edge(int16_t page, int16_t row);

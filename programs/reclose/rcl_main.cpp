@@ -68,13 +68,15 @@ bool rcl_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
+void rcl_activate_menu_item() { activate_state_panel_menu_item(); }
+
 // The reclosing test keeps no curve file: its reports are text only.
 const StatePanelProgram rcl_program = {
     .frame = {.hooks = {.main = rcl_main,
                         .draw_screen = draw_screen_with_state_panel,
                         .draw_page = rcl_draw_page,
                         .place_menu_focus = place_menu_focus_of_nine,
-                        .activate_menu_item = activate_state_panel_menu_item,
+                        .activate_menu_item = rcl_activate_menu_item,
                         .next_page = next_page_of_five,
                         .adjust_field_move = adjust_fault_page_move,
                         .page_row_count = rcl_page_row_count,

@@ -41,6 +41,8 @@ void sat_adjust_field_move(int16_t direction);
 void sat_edit_field();
 int16_t sat_hit_page_field(int16_t act);
 int16_t sat_hit_panel_button(int16_t act);
+// The menu item in focus (the family's menu actions with this program's description).
+void sat_activate_menu_item();
 
 void sat_write_report();
 // The record and the curve file, written to open files / a path.

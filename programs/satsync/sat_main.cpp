@@ -122,13 +122,15 @@ void sat_draw_screen() {
   if (was_shown) show_pointer();
 }
 
+void sat_activate_menu_item() { activate_state_panel_menu_item(); }
+
 // The main screen is the program's own (ten menu items, the six-row state panel).
 const StatePanelProgram sat_program = {
     .frame = {.hooks = {.main = sat_main,
                         .draw_screen = sat_draw_screen,
                         .draw_page = sat_draw_page,
                         .place_menu_focus = place_menu_focus_of_ten,
-                        .activate_menu_item = activate_state_panel_menu_item,
+                        .activate_menu_item = sat_activate_menu_item,
                         .next_page = next_page_of_six,
                         .adjust_field_move = sat_adjust_field_move,
                         .page_row_count = sat_page_row_count,

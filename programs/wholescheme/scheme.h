@@ -435,8 +435,8 @@ void enter_panel_focus();
 
 // The menu bar of a state-panel program: items 1..setting_pages open the setting pages,
 // then the results page, the reports, the test, and leaving (or ending the running test).
-// Enter or a click on the menu item in focus (the frame's activate_menu_item of the
-// family's programs).
+// Enter or a click on the menu item in focus, by the installed description (what the
+// programs' activate_menu_item hooks call).
 void activate_state_panel_menu_item();
 
 // ---- keys and main loop -------------------------------------------------------------------------

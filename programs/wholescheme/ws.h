@@ -15,6 +15,8 @@ bool ws_load_parameters();
 // Writes qa-ws.crc; on success clears params_changed and results_unsaved. A failed write
 // is reported to the operator and leaves both flags as they were.
 bool ws_save_parameters();
+// The input enables of the contact settings (at start-up and after a contact edit).
+void ws_update_input_enables();
 // The program's description installed (without running it).
 void ws_install_hooks();
 
@@ -27,6 +29,9 @@ int16_t ws_page_row_count();
 void ws_place_field_focus(int16_t row, int16_t column, int16_t page);
 void ws_edit_field();
 void ws_edit_phasor();
+
+// The menu item in focus (the family's menu actions with this program's description).
+void ws_activate_menu_item();
 
 int16_t ws_hit_page_field(int16_t act);
 

@@ -54,12 +54,16 @@ bool ws_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
+void ws_update_input_enables() { update_scheme_input_enables(); }
+
+void ws_activate_menu_item() { activate_state_panel_menu_item(); }
+
 const StatePanelProgram ws_program = {
     .frame = {.hooks = {.main = ws_main,
                         .draw_screen = draw_screen_with_state_panel,
                         .draw_page = ws_draw_page,
                         .place_menu_focus = place_menu_focus_of_nine,
-                        .activate_menu_item = activate_state_panel_menu_item,
+                        .activate_menu_item = ws_activate_menu_item,
                         .next_page = next_page_of_five,
                         .adjust_field_move = adjust_fault_page_move,
                         .page_row_count = ws_page_row_count,
@@ -82,7 +86,7 @@ const StatePanelProgram ws_program = {
     .end_test = ws_end_test,
     .load_parameters = ws_load_parameters,
     .clear_results = clear_trip_results_and_tracks,
-    .update_input_enables = update_scheme_input_enables,
+    .update_input_enables = ws_update_input_enables,
     .save_parameters = ws_save_parameters,
     .save_results = ws_save_results,
     .screen = &ws_screen,
