@@ -170,10 +170,6 @@ void seq_start_test() {
   set_outputs_of(SEQ_INITIAL);
   pc::delay(1000);
   redraw_input_lamps();
-  {
-    const InputStates now = read_input_states();
-    for (int k = 0; k < 4; ++k) seq_input_tracks[size_t(k)][0] = InputChange{now[size_t(k)], 0.0f};
-  }
 
   set_arrow_pointer();
   show_hint("提示：确认后, 进入状态① , 正式开始试验, 否则退出试验 ...");

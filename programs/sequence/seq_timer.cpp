@@ -12,12 +12,8 @@ std::array<int16_t, SEQ_OUTPUT_COUNT> shown_output_states{};
 
 namespace {
 
-constexpr double DEBOUNCE_MS = 15.0;
-constexpr int TRACK_LAST = SEQ_TRACK_ENTRIES - 1;   // 120
-
-std::array<uint8_t, 4> track_last_state{};
-std::array<uint8_t, 4> track_next_entry{1, 1, 1, 1};
-std::array<uint8_t, 4> track_debounce_ticks{};
+constinit ContactLog contact_log{
+    {seq_input_tracks[0], seq_input_tracks[1], seq_input_tracks[2], seq_input_tracks[3]}};
 
 // Status bits of one group: A/a bit 3, B/b bit 4, C/c bit 5 active low; R/r bit 7 active
 // high.
@@ -34,29 +30,6 @@ void read_status_group() {
   write_latch(seq_latch_byte(next));
 }
 
-void log_inputs() {
-  const double tick = tick_period_ms;
-  for (int k = 0; k < 4; ++k) {
-    const uint8_t now = uint8_t(input_states[k] ? 1 : 0);
-    if (now != track_last_state[size_t(k)]) {
-      track_last_state[size_t(k)] = now;
-      track_debounce_ticks[size_t(k)] = 1;
-    } else if (track_debounce_ticks[size_t(k)] != 0) {
-      ++track_debounce_ticks[size_t(k)];
-      if (track_debounce_ticks[size_t(k)] * tick >= DEBOUNCE_MS) {
-        const uint8_t e = track_next_entry[size_t(k)];
-        // A contact back in its logged state within the debounce made no change: no entry.
-        if (e <= TRACK_LAST && seq_input_tracks[size_t(k)][e - 1].state != int16_t(now)) {
-          seq_input_tracks[size_t(k)][e] =
-              InputChange{int16_t(now), float(double(sequence_ticks) * tick - DEBOUNCE_MS)};
-          track_next_entry[size_t(k)] = uint8_t(e + 1);
-        }
-        track_debounce_ticks[size_t(k)] = 0;
-      }
-    }
-  }
-}
-
 // The next of states 1..5 after `from` that lasts longer than 0 (0: none).
 int next_timed_state(int from) {
   for (int i = from + 1; i <= 5; ++i)
@@ -67,7 +40,7 @@ int next_timed_state(int from) {
 void play_state_tick() {
   const int16_t current = playing_state;
   const SeqState& s = state_sequence.states[size_t(current)];
-  log_inputs();
+  log_contact_changes(contact_log, double(sequence_ticks) * tick_period_ms);
   ++state_ticks;
   const double ts = double(state_ticks) * tick_period_ms;
   for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
@@ -124,11 +97,9 @@ void seq_draw_input_lamps() {
 }
 
 void seq_reset_tracking() {
-  for (int k = 0; k < 4; ++k) {
-    track_last_state[size_t(k)] = 0;
-    track_next_entry[size_t(k)] = 1;
-    track_debounce_ticks[size_t(k)] = 0;
-  }
+  contact_log.last_state.fill(0);
+  contact_log.stable_ticks.fill(0);
+  contact_log.next_entry.fill(1);
 }
 
 void seq_timer_isr() {
@@ -148,11 +119,7 @@ void seq_timer_isr() {
   clock_out_frame();
   if (output_enabled) {
     if (current == SEQ_INITIAL) {
-      for (int k = 0; k < 4; ++k) {
-        track_last_state[size_t(k)] = uint8_t(input_states[k] ? 1 : 0);
-        track_next_entry[size_t(k)] = 1;
-        track_debounce_ticks[size_t(k)] = 0;
-      }
+      start_contact_log(contact_log);
     } else {
       ++sequence_ticks;
     }

@@ -247,6 +247,29 @@ void reset_run_results();
 // The load-state angle of the faulted loop's voltage.
 float inception_reference_angle(int16_t fault_type);
 
+// ---- the debounced contact log -------------------------------------------------------------
+
+// The log of the contacts A, B, C, R (input_states 0..3) that a timer routine keeps during
+// a run, one track of InputChange per contact. A change is logged once it has stood for
+// CONTACT_DEBOUNCE_MS, with the time it happened (the time of the tick that confirms it
+// less the debounce); a contact back in its logged state within the debounce makes no
+// entry. Entry 0 of a track is the state at the start; when a track is full, later
+// changes are dropped. Only the timer routine writes the log and its tracks while it
+// runs; the foreground reads the tracks once the timer is stopped. Both calls allocate
+// nothing, take no lock and do no I/O.
+constexpr double CONTACT_DEBOUNCE_MS = 15.0;
+struct ContactLog {
+  std::array<std::span<InputChange>, 4> tracks;   // A, B, C, R
+  std::array<uint8_t, 4> last_state{};            // as read on the last tick
+  std::array<uint16_t, 4> stable_ticks{};         // ticks the pending change has stood (0: none)
+  std::array<uint16_t, 4> next_entry{1, 1, 1, 1};
+};
+// Every tick before the log runs: entry 0 of each track takes the contact's state as it
+// stands (at time 0), nothing is pending, the next change goes into entry 1.
+void start_contact_log(ContactLog& log);
+// Once a tick while the log runs; `now_ms` is the tick's time in the run's time base.
+void log_contact_changes(ContactLog& log, double now_ms);
+
 // ---- run loop and checks ----------------------------------------------------------------------
 
 int16_t check_run_states();

@@ -24,12 +24,9 @@ Shared<uint32_t> output_delay_ticks{0};
 
 namespace {
 
-// Contact tracking of A, B, C, R.
-std::array<uint8_t, 4> track_last_state{};
-std::array<uint8_t, 4> track_debounce_ticks{};
-std::array<uint8_t, 4> track_next_entry{};
+constinit ContactLog contact_log{
+    {input_tracks[0], input_tracks[1], input_tracks[2], input_tracks[3]}};
 
-constexpr double DEBOUNCE_MS = 15.0;
 constexpr double START_WINDOW_DEG = 4.7368421;   // 360/76: one tick at 50 Hz
 constexpr float RECLOSE_HOLD_MS = 100.0f;        // reclose contact ignored after the opening
 constexpr float SECOND_TRIP_HOLD_MS = 8.0f;      // second trips ignored after the reclose
@@ -87,25 +84,6 @@ void take_snapshot() {
   for (int i = 0; i < INPUT_COUNT; ++i) input_snapshot[i] = input_states[i];
 }
 
-void track_contacts(double t) {
-  for (int k = 0; k < 4; ++k) {
-    const uint8_t state = uint8_t(input_states[k] ? 1 : 0);
-    if (state != track_last_state[k]) {
-      track_last_state[k] = state;
-      track_debounce_ticks[k] = 1;
-    } else if (track_debounce_ticks[k] != 0) {
-      ++track_debounce_ticks[k];
-    }
-    if (track_debounce_ticks[k] * double(tick_period_ms) >= DEBOUNCE_MS) {
-      if (track_next_entry[k] <= 10) {
-        input_tracks[k][track_next_entry[k]] = {int16_t(state), float(t * 1000.0 - DEBOUNCE_MS)};
-        ++track_next_entry[k];
-      }
-      track_debounce_ticks[k] = 0;
-    }
-  }
-}
-
 // The angle a reduced into (-180, 180].
 double reduce_angle(double a) {
   a -= std::trunc(a / 360.0) * 360.0;
@@ -115,6 +93,37 @@ double reduce_angle(double a) {
 }
 
 }   // namespace
+
+void start_contact_log(ContactLog& log) {
+  for (size_t k = 0; k < log.tracks.size(); ++k) {
+    const uint8_t state = uint8_t(input_states[k] ? 1 : 0);
+    log.last_state[k] = state;
+    log.stable_ticks[k] = 0;
+    log.next_entry[k] = 1;
+    if (!log.tracks[k].empty()) log.tracks[k][0] = {int16_t(state), 0.0f};
+  }
+}
+
+void log_contact_changes(ContactLog& log, double now_ms) {
+  const double tick = tick_period_ms;
+  for (size_t k = 0; k < log.tracks.size(); ++k) {
+    const uint8_t state = uint8_t(input_states[k] ? 1 : 0);
+    if (state != log.last_state[k]) {
+      log.last_state[k] = state;
+      log.stable_ticks[k] = 1;
+    } else if (log.stable_ticks[k] != 0) {
+      ++log.stable_ticks[k];
+    }
+    if (log.stable_ticks[k] == 0 || log.stable_ticks[k] * tick < CONTACT_DEBOUNCE_MS) continue;
+    log.stable_ticks[k] = 0;
+    const std::span<InputChange> track = log.tracks[k];
+    const uint16_t e = log.next_entry[k];
+    // A contact back in its logged state within the debounce made no change: no entry.
+    if (e == 0 || e >= track.size() || track[e - 1].state == int16_t(state)) continue;
+    track[e] = {int16_t(state), float(now_ms - CONTACT_DEBOUNCE_MS)};
+    log.next_entry[k] = uint16_t(e + 1);
+  }
+}
 
 OutputSet read_live_set() {
   pc::disable();
@@ -188,12 +197,7 @@ void scheme_after_frame(double t, double theta) {
   const float t_ms = float(t * 1000.0);
   if (run_state == STATE_LOAD) {
     take_snapshot();
-    for (int k = 0; k < 4; ++k) {
-      track_last_state[k] = uint8_t(input_states[k] ? 1 : 0);
-      track_next_entry[k] = 1;
-      track_debounce_ticks[k] = 0;
-      input_tracks[k][0] = {int16_t(track_last_state[k]), 0.0f};
-    }
+    start_contact_log(contact_log);
     bool start = false;
     switch (s.contacts.start_mode) {
       case START_MANUAL:
@@ -217,7 +221,7 @@ void scheme_after_frame(double t, double theta) {
 
   if (t >= s.time_limit) set_live_state(STATE_END);
 
-  track_contacts(t);
+  log_contact_changes(contact_log, t * 1000.0);
 
   for (int k = 0; k < 3; ++k) {
     float& result = trip_results.times[RESULT_INPUT_A + k];

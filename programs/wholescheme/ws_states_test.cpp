@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pc/gfx.h"
 #include "scenario.h"
@@ -217,17 +220,48 @@ class Tick : public ::testing::Test {
   int ticks = 0;
 };
 
-TEST_F(Tick, BounceLogsOneEntryWhenStable) {
-  input_states[INPUT_A] = 1;
-  steps(3);
-  input_states[INPUT_A] = 0;   // back within 15 ms
-  steps(56);
-  EXPECT_EQ(input_tracks[0][1].time_ms, NOT_MEASURED);
-  step();   // stable for 15 ms (57 ticks)
-  EXPECT_EQ(input_tracks[0][1].state, 0);
-  EXPECT_NEAR(input_tracks[0][1].time_ms, (3 + 57) * tick_period_ms - 15.0, 1e-3);
-  EXPECT_EQ(input_tracks[0][2].time_ms, NOT_MEASURED);
+// Contact A held in each state for a number of ticks, and the entries the log then holds:
+// the state and the tick that confirmed it (the change has stood 57 ticks, 15 ms; the
+// entry's time is that tick's less 15 ms).
+struct ContactPattern {
+  const char* name;
+  std::vector<std::pair<int16_t, int>> held;   // state, ticks
+  std::vector<std::pair<int16_t, int>> entries;   // state, confirming tick
+};
+
+void PrintTo(const ContactPattern& p, std::ostream* os) { *os << p.name; }
+
+class TickContacts : public Tick, public ::testing::WithParamInterface<ContactPattern> {};
+
+TEST_P(TickContacts, OnlyChangesThatStandForTheDebounceAreLogged) {
+  const ContactPattern& p = GetParam();
+  for (const auto& [state, n] : p.held) {
+    input_states[INPUT_A] = state;
+    steps(n);
+  }
+  const InputTrack& track = input_tracks[0];
+  EXPECT_EQ(track[0].state, 0);
+  for (size_t e = 0; e < p.entries.size(); ++e) {
+    EXPECT_EQ(track[e + 1].state, p.entries[e].first) << e + 1;
+    EXPECT_NEAR(track[e + 1].time_ms, p.entries[e].second * tick_period_ms - 15.0, 1e-3) << e + 1;
+  }
+  EXPECT_EQ(track[p.entries.size() + 1].time_ms, NOT_MEASURED);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, TickContacts,
+    ::testing::Values(
+        // Closed for 3 ticks, back within 15 ms and open for long: nothing changed.
+        ContactPattern{"BounceBackToOpen", {{1, 3}, {0, 120}}, {}},
+        // Closed for 56 ticks (14.7 ms), then open: too short.
+        ContactPattern{"JustShorterThanTheDebounce", {{1, 56}, {0, 120}}, {}},
+        // Closed for 57 ticks: logged at the 57th, then the open after it.
+        ContactPattern{"JustTheDebounce", {{1, 57}, {0, 120}}, {{1, 57}, {0, 57 + 57}}},
+        // Chatter that ends closed: one entry, timed from the last of its changes.
+        ContactPattern{"ChatterEndingClosed", {{1, 3}, {0, 3}, {1, 120}}, {{1, 7 + 56}}},
+        // A short open of a logged close: the close stays the last entry.
+        ContactPattern{"DropoutOfAClose", {{1, 60}, {0, 10}, {1, 120}}, {{1, 57}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tick, TenChangesAreKept) {
   for (int k = 0; k < 12; ++k) {
