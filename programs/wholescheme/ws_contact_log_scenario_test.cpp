@@ -18,10 +18,6 @@ using namespace ws_test;
 
 namespace {
 
-#define NEED_PROGRAM()                                        \
-  if (!std::filesystem::exists(bench::bench_dir() / "qa-ws")) \
-  GTEST_FAIL() << "qa-ws is not in " << bench::bench_dir()
-
 // One contact of the script and the changes of it (0-based, in the order the bench saw
 // them) that the log keeps.
 struct ContactCase {
@@ -73,10 +69,12 @@ std::vector<LoggedChange> curve_track(const std::vector<std::string>& dfg, int k
 }
 
 TEST(ContactLog, CurveFileKeepsTheChangesThatStoodForTheDebounce) {
-  NEED_PROGRAM();
+  ASSERT_TRUE(std::filesystem::exists(bench::bench_dir() / "qa-ws")) << bench::bench_dir();
   // A transient fault: after the reclose by R no fault current starts the relay (and its
   // script) again.
-  auto r = run_ws(run_script({.seconds_in_fault = 1.0}), crc({{10, "0"}}), relay_with_script());
+  RunScript script;
+  script.seconds_in_fault = 1.0;
+  auto r = run_ws(run_script(script), crc({{10, "0"}}), relay_with_script());
   ASSERT_EQ(r.exit_code, 0) << r.err << r.log_text;
   const auto start = log_times(r, "relay", "start cause=");
   ASSERT_FALSE(start.empty()) << r.log_text;
