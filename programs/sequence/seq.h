@@ -113,10 +113,10 @@ bool seq_save_parameters();
 //                   foreground in the initial and the end state and while the timer is
 //                   stopped. The foreground reads each one singly (the lamps) and latches
 //                   them between disable and enable.
-//   seq_input_tracks   Entries 1..120 written by the routine (the debounced changes);
-//                   entry 0 by the foreground while the initial state plays, the rest
-//                   cleared before the timer starts. The foreground reads the tracks only
-//                   after the timer has stopped (the results and the report).
+//   seq_input_tracks   Written by the routine's contact log: entry 0 each tick while the
+//                   initial state plays, entries 1..120 the debounced changes; cleared by
+//                   the foreground before the timer starts. The foreground reads the tracks
+//                   only after the timer has stopped (the results and the report).
 //   state_sequence  Read by the routine; the foreground edits it only while no test runs,
 //                   with the sample timer stopped.
 
