@@ -51,8 +51,6 @@ float deltaz_item_m(int16_t n);
 void deltaz_start_test();
 // 0 usable, 1 all trip contacts off, 2 an item out of range (the hint says which).
 int16_t deltaz_check_settings();
-void deltaz_run_items();
-void deltaz_timer_isr();
 void deltaz_open_phase(int phase);
 void deltaz_show_item_hint(int16_t n);
 
@@ -60,8 +58,6 @@ void deltaz_show_item_hint(int16_t n);
 
 void deltaz_draw_item_panel(int16_t n);
 void deltaz_draw_result_rows(int16_t last);
-void deltaz_show_results(int16_t first);
-void deltaz_write_report();
 // The record after the header, written to an open file.
 void deltaz_write_report_record(FILE* fp);
 
@@ -77,12 +73,10 @@ bool deltaz_load_parameters();
 // Writes qa-dlz.crc; on success clears params_changed and results_unsaved. A failed
 // write is told to the operator and leaves both flags set.
 bool deltaz_save_parameters();
-void deltaz_ask_leave();
 
 // ---- pages, menu bar, hit tests -------------------------------------------------------------------
 
 void deltaz_draw_page();
-void deltaz_activate_menu_item();
 void deltaz_place_menu_focus();
 Rect deltaz_menu_button_rect(int item);
 void deltaz_draw_menu_bar();

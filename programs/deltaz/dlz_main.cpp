@@ -12,7 +12,8 @@ constexpr const char* TITLE =
     "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验";
 constexpr float VERSION = 5.70f;
 // The lamps of the item-panel screen, with this program's running lamp 5 px higher.
-constexpr LampLayout DELTAZ_LAMP_LAYOUT = {325, 290, 315, 325, 340, 310};
+constexpr LampLayout DELTAZ_LAMP_LAYOUT = {
+    .x = 325, .y_upper = 290, .y_lower = 315, .output_x = 325, .output_y = 340, .running_y = 310};
 
 const char* const deltaz_picker_rows[REPORT_SLOTS] = {
     " 工频变化量阻抗专用报告 1",
@@ -68,34 +69,61 @@ void set_fixed_item_settings() {
   s.ux_angle = 0.0f;
 }
 
-void view_report() { view_text_report(deltaz_report_names); }
-
-const ItemProgram deltaz_program = {
-    4,
-    deltaz_draw_page,
-    deltaz_place_menu_focus,
-    next_page_of_four,
-    deltaz_activate_menu_item,
-    deltaz_edit_field,
-    deltaz_place_field_focus,
-    deltaz_start_test,
-    deltaz_write_report,
-    deltaz_show_results,
-    view_report,
-    deltaz_ask_leave,
-    "提示：没有找到试验结果 !",
-};
-
-void handle_key(int key) { item_handle_key(deltaz_program, key); }
-
 }   // namespace
 
 const ReportNames deltaz_report_names = {
-    "REPORT\\qa-dlz-%1d.rpt",
-    "REPORT\\qa-dlz-%1d.dfg",
-    deltaz_picker_rows,
-    "工频变化量阻抗继电器",
-    nullptr,
+    .program_report = "REPORT\\qa-dlz-%1d.rpt",
+    .waveform = "REPORT\\qa-dlz-%1d.dfg",
+    .picker_rows = deltaz_picker_rows,
+    .test_name = "工频变化量阻抗继电器",
+    .viewer_program = nullptr,
+};
+
+// The item run and timer routine of the distance test with this program's fault, hint,
+// tripped-phase routine and high-current level.
+const ItemFamilyProgram deltaz_program = {
+    .frame = {.hooks = {.main = deltaz_main,
+                        .draw_screen = deltaz_draw_screen,
+                        .draw_page = deltaz_draw_page,
+                        .place_menu_focus = deltaz_place_menu_focus,
+                        .activate_menu_item = item_activate_menu_item,
+                        .next_page = next_page_of_four,
+                        .adjust_field_move = deltaz_adjust_field_move,
+                        .page_row_count = deltaz_page_row_count,
+                        .page_column_count = deltaz_page_column_count,
+                        .place_field_focus = deltaz_place_field_focus,
+                        .edit_field = deltaz_edit_field,
+                        .hit_page_field = deltaz_hit_page_field,
+                        .hit_menu_button = deltaz_hit_menu_button,
+                        .hit_panel_button = hit_lamps_and_item_arrows,
+                        .hit_panel_cell = nullptr,
+                        .timer_isr = item_timer_isr},
+              .help_file = "HELP\\qa-dlz.hlp",
+              .lamps = DELTAZ_LAMP_LAYOUT},
+    .screen = nullptr,
+    .draw_item_panel = deltaz_draw_item_panel,
+    .page_count = 4,
+    .start_test = deltaz_start_test,
+    .show_results = item_show_result_list,
+    .no_results_hint = "提示：没有找到试验结果 !",
+    .view_report = item_view_text_report,
+    .write_report = item_write_report,
+    .save_parameters = deltaz_save_parameters,
+    .update_input_enables = update_item_input_enables,
+    .draw_result_header = draw_item_result_header,
+    .draw_result_rows = deltaz_draw_result_rows,
+    .result_list_buttons = item_result_list_buttons,
+    .report = {.names = &deltaz_report_names,
+               .overwrite_hint =
+                   "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !",
+               .esc_keeps_slot = false,
+               .long_beep_while_running = false,
+               .write_record = deltaz_write_report_record,
+               .title_line_break = false},
+    .open_phase = deltaz_open_phase,
+    .compute_item_fault = deltaz_compute_item_fault,
+    .show_item_hint = deltaz_show_item_hint,
+    .high_current_at_level = true,
 };
 
 void deltaz_default_settings() {
@@ -116,10 +144,6 @@ bool deltaz_save_parameters() {
   const auto fields = parameter_fields();
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
-
-void deltaz_ask_leave() { ask_leave_and_save(deltaz_save_parameters, deltaz_write_report); }
-
-void deltaz_activate_menu_item() { item_activate_menu_item(deltaz_program); }
 
 void deltaz_draw_running_lamp() { draw_running_lamp(); }
 
@@ -144,37 +168,7 @@ void deltaz_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void deltaz_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = deltaz_main;
-  program_hooks.draw_screen = deltaz_draw_screen;
-  program_hooks.draw_page = deltaz_draw_page;
-  program_hooks.place_menu_focus = deltaz_place_menu_focus;
-  program_hooks.activate_menu_item = deltaz_activate_menu_item;
-  program_hooks.next_page = next_page_of_four;
-  program_hooks.adjust_field_move = deltaz_adjust_field_move;
-  program_hooks.page_row_count = deltaz_page_row_count;
-  program_hooks.page_column_count = deltaz_page_column_count;
-  program_hooks.place_field_focus = deltaz_place_field_focus;
-  program_hooks.edit_field = deltaz_edit_field;
-  program_hooks.hit_page_field = deltaz_hit_page_field;
-  program_hooks.hit_menu_button = deltaz_hit_menu_button;
-  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
-  program_hooks.timer_isr = deltaz_timer_isr;
-  item_hooks = {};
-  item_hooks.start_test = deltaz_start_test;
-  item_hooks.draw_item_panel = deltaz_draw_item_panel;
-  item_hooks.open_phase = deltaz_open_phase;
-  item_hooks.write_report = deltaz_write_report;
-  item_hooks.draw_result_rows = deltaz_draw_result_rows;
-  item_hooks.show_results = deltaz_show_results;
-  item_hooks.compute_item_fault = deltaz_compute_item_fault;
-  item_hooks.show_item_hint = deltaz_show_item_hint;
-  item_hooks.high_current_at_level = true;
-  item_screen = nullptr;
-  help_file_path = "HELP\\qa-dlz.hlp";
-  install_lamps(DELTAZ_LAMP_LAYOUT);
-}
+void deltaz_install_hooks() { install_item_program(deltaz_program); }
 
 int deltaz_main(int, char**) {
   deltaz_install_hooks();
@@ -190,6 +184,6 @@ int deltaz_main(int, char**) {
   clear_item_results(1, ITEM_RESULT_ROWS - 1);
   keep_with_run(deltaz_settings);
 
-  item_start_main_loop(deltaz_program, update_item_input_enables, deltaz_draw_screen, handle_key);
+  item_start_main_loop();
   return 0;
 }

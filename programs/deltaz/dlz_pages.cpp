@@ -107,8 +107,18 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    4,         page_titles, page_hints, page_bottoms,        page_rows,         397,
-    row_label, cell_of,     row_live,   deltaz_page_columns, deltaz_field_rect, draw_notes,
+    .page_count = 4,
+    .titles = page_titles,
+    .hints = page_hints,
+    .bottoms = page_bottoms,
+    .rows = page_rows,
+    .fill_bottom = 397,
+    .row_label = row_label,
+    .cell_of = cell_of,
+    .row_live = row_live,
+    .columns = deltaz_page_columns,
+    .field_rect = deltaz_field_rect,
+    .draw_notes = draw_notes,
 };
 
 bool in_page(int16_t page) { return item_page_valid(pages, page); }

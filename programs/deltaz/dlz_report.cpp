@@ -17,9 +17,6 @@ constexpr int UCALC_X = 560, UCALC_CAPTION_Y = 74, UCALC_NAME_Y = 99, UCALC_VALU
 const char* const row_labels[7] = {" Ｕａ", " Ｕｂ", " Ｕｃ", " Ｉａ", " Ｉｂ", " Ｉｃ", "３Ｕｏ"};
 const int phase_colours[3] = {14, 3, 4};
 
-const char* const list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
-constexpr int16_t RESULTS_MENU_ITEM = 5;
-
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
   const double scaled = std::fabs(p.mag) / full_scale * DIAGRAM_R;
   int length = scaled <= DIAGRAM_R ? int(scaled) : DIAGRAM_R + 2;
@@ -31,19 +28,6 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
   pc::gfx::set_color(colour);
   pc::gfx::line(DIAGRAM_X, DIAGRAM_Y, x, y);
   pc::gfx::circle(x, y, 1);
-}
-
-// The menu focus on the results item; the list first takes the old focus away.
-void focus_results_item() {
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = RESULTS_MENU_ITEM;
-  deltaz_place_menu_focus();
-}
-
-void take_focus_to_results_item() {
-  unhighlight_rect(&focus_rect);
-  focus_results_item();
 }
 
 // The item's multiple and the impedance setting.
@@ -117,18 +101,6 @@ void deltaz_draw_result_rows(int16_t last) {
   }
 }
 
-void deltaz_show_results(int16_t first) {
-  static const ItemResultList list = {
-      list_buttons,
-      take_focus_to_results_item,
-      draw_item_result_header,
-      deltaz_draw_result_rows,
-      deltaz_draw_screen,
-      focus_results_item,
-  };
-  item_show_result_list(first, list);
-}
-
 void deltaz_write_report_record(FILE* fp) {
   const ItemSettings& s = item_settings;
   const DeltaZSettings& d = deltaz_settings;
@@ -141,17 +113,4 @@ void deltaz_write_report_record(FILE* fp) {
   write_item_result_table(
       fp, "   项 目  阻抗定值   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
       result_columns);
-}
-
-void deltaz_write_report() {
-  static const ItemReport report = {
-      &deltaz_report_names,
-      "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告） !",
-      false,
-      false,
-      deltaz_write_report_record,
-      deltaz_save_parameters,
-      false,
-  };
-  item_write_report(report);
 }

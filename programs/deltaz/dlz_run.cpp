@@ -79,16 +79,10 @@ void deltaz_start_test() {
   if (!item_output_prefault_and_confirm(deltaz_build_prefault_set, deltaz_draw_running_lamp, false))
     return;
   draw_item_result_header();
-  deltaz_run_items();
+  // The item run of the distance test, with this program's fault computation, item hint
+  // and high-current level from its description.
+  dist_run_items();
 }
-
-// The item run of the item machinery with this program's fault computation, item hint
-// and high-current level (installed in item_hooks at start-up).
-void deltaz_run_items() { dist_run_items(); }
-
-// The item timer routine with deltaz_open_phase for a tripped phase and a current of
-// 10 A counting as high (both through item_hooks).
-void deltaz_timer_isr() { item_timer_isr(); }
 
 void deltaz_open_phase(int phase) {
   if (phase < 0 || phase > 2) return;

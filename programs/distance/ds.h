@@ -20,10 +20,6 @@ bool dist_load_parameters();
 // is reported to the operator and leaves both flags as they were.
 bool dist_save_parameters();
 
-void dist_activate_menu_item();
-// Esc in menu focus and the menu item "退出ESC".
-void dist_ask_leave();
-
 // Parameter pages.
 void dist_draw_page();
 int16_t dist_page_row_count();
@@ -38,9 +34,7 @@ Rect dist_field_rect(int16_t page, int16_t row, int16_t column);
 
 // Results list and report.
 void dist_draw_result_rows(int16_t last);
-void dist_show_results(int16_t first);
 // The zone (1..4) a row's trips fall into, 0 when no trip phase has a value.
 int dist_judged_zone(int16_t n);
-void dist_write_report();
 // The record after the header, written to an open file (for tests and the save).
 void dist_write_report_record(FILE* fp);

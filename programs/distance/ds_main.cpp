@@ -73,37 +73,63 @@ std::vector<ParamField> parameter_fields() {
   return f;
 }
 
-void view_report() { view_text_report(dist_report_names); }
-
-const ItemProgram dist_program = {
-    7,
-    dist_draw_page,
-    place_menu_focus_of_eleven,
-    next_page_of_seven,
-    dist_activate_menu_item,
-    dist_edit_field,
-    dist_place_field_focus,
-    dist_start_test,
-    dist_write_report,
-    dist_show_results,
-    view_report,
-    dist_ask_leave,
-    "提示：没有找到试验结果！",
-};
-
-void handle_key(int key) { item_handle_key(dist_program, key); }
-
 }   // namespace
 
 const ReportNames dist_report_names = {
-    "REPORT\\qa-ds-%1d.rpt", "REPORT\\qa-ds-%1d.dfg", dist_picker_rows, "距离保护", nullptr,
+    .program_report = "REPORT\\qa-ds-%1d.rpt",
+    .waveform = "REPORT\\qa-ds-%1d.dfg",
+    .picker_rows = dist_picker_rows,
+    .test_name = "距离保护",
+    .viewer_program = nullptr,
 };
 
 const ItemScreen dist_screen = {
-    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  距离保护定值校验",
-    5.70f,
-    {"定值１", "定值２", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
-     "试验 F9", "退出ESC"},
+    .title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  距离保护定值校验",
+    .version = 5.70f,
+    .menu_labels = {"定值１", "定值２", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果",
+                    " 报 告", "试验 F9", "退出ESC"},
+};
+
+const ItemFamilyProgram dist_program = {
+    .frame = {.hooks = {.main = dist_main,
+                        .draw_screen = draw_screen_with_item_panel,
+                        .draw_page = dist_draw_page,
+                        .place_menu_focus = place_menu_focus_of_eleven,
+                        .activate_menu_item = item_activate_menu_item,
+                        .next_page = next_page_of_seven,
+                        .adjust_field_move = dist_adjust_field_move,
+                        .page_row_count = dist_page_row_count,
+                        .page_column_count = dist_page_column_count,
+                        .place_field_focus = dist_place_field_focus,
+                        .edit_field = dist_edit_field,
+                        .hit_page_field = dist_hit_page_field,
+                        .hit_menu_button = hit_menu_button_of_eleven,
+                        .hit_panel_button = hit_lamps_and_item_arrows,
+                        .hit_panel_cell = nullptr,
+                        .timer_isr = item_timer_isr},
+              .help_file = "HELP\\qa-ds.hlp",
+              .lamps = ITEM_LAMP_LAYOUT},
+    .screen = &dist_screen,
+    .draw_item_panel = dist_draw_item_panel,
+    .page_count = 7,
+    .start_test = dist_start_test,
+    .show_results = item_show_result_list,
+    .no_results_hint = "提示：没有找到试验结果！",
+    .view_report = item_view_text_report,
+    .write_report = item_write_report,
+    .save_parameters = dist_save_parameters,
+    .update_input_enables = update_item_input_enables,
+    .draw_result_header = draw_item_result_header,
+    .draw_result_rows = dist_draw_result_rows,
+    .result_list_buttons = item_result_list_buttons,
+    .report = {.names = &dist_report_names,
+               .overwrite_hint =
+                   "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！",
+               .esc_keeps_slot = false,
+               .long_beep_while_running = false,
+               .write_record = dist_write_report_record,
+               .title_line_break = true},
+    .open_phase = open_item_phase,
 };
 
 void dist_default_settings() {
@@ -126,38 +152,7 @@ bool dist_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void dist_ask_leave() { ask_leave_and_save(dist_save_parameters, dist_write_report); }
-
-void dist_activate_menu_item() { item_activate_menu_item(dist_program); }
-
-void dist_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = dist_main;
-  program_hooks.draw_screen = draw_screen_with_item_panel;
-  program_hooks.draw_page = dist_draw_page;
-  program_hooks.place_menu_focus = place_menu_focus_of_eleven;
-  program_hooks.activate_menu_item = dist_activate_menu_item;
-  program_hooks.next_page = next_page_of_seven;
-  program_hooks.adjust_field_move = dist_adjust_field_move;
-  program_hooks.page_row_count = dist_page_row_count;
-  program_hooks.page_column_count = dist_page_column_count;
-  program_hooks.place_field_focus = dist_place_field_focus;
-  program_hooks.edit_field = dist_edit_field;
-  program_hooks.hit_page_field = dist_hit_page_field;
-  program_hooks.hit_menu_button = hit_menu_button_of_eleven;
-  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
-  program_hooks.timer_isr = item_timer_isr;
-  item_hooks = {};
-  item_hooks.start_test = dist_start_test;
-  item_hooks.draw_item_panel = dist_draw_item_panel;
-  item_hooks.open_phase = open_item_phase;
-  item_hooks.write_report = dist_write_report;
-  item_hooks.draw_result_rows = dist_draw_result_rows;
-  item_hooks.show_results = dist_show_results;
-  item_screen = &dist_screen;
-  help_file_path = "HELP\\qa-ds.hlp";
-  install_lamps(ITEM_LAMP_LAYOUT);
-}
+void dist_install_hooks() { install_item_program(dist_program); }
 
 int dist_main(int, char**) {
   dist_install_hooks();
@@ -172,7 +167,6 @@ int dist_main(int, char**) {
   build_item_list();
   clear_item_results(1, ITEM_RESULT_ROWS - 1);
 
-  item_start_main_loop(dist_program, update_item_input_enables, draw_screen_with_item_panel,
-                       handle_key);
+  item_start_main_loop();
   return 0;
 }

@@ -88,18 +88,18 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    7,
-    item_distance_page_titles,
-    page_hints,
-    page_bottoms,
-    page_rows,
-    392,
-    row_label,
-    cell_of,
-    row_live,
-    dist_page_columns,
-    dist_field_rect,
-    draw_notes,
+    .page_count = 7,
+    .titles = item_distance_page_titles,
+    .hints = page_hints,
+    .bottoms = page_bottoms,
+    .rows = page_rows,
+    .fill_bottom = 392,
+    .row_label = row_label,
+    .cell_of = cell_of,
+    .row_live = row_live,
+    .columns = dist_page_columns,
+    .field_rect = dist_field_rect,
+    .draw_notes = draw_notes,
 };
 
 }   // namespace

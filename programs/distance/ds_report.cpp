@@ -11,16 +11,6 @@ namespace {
 
 const char* const roman[ZONE_COUNT] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
 
-const char* const list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
-
-// The menu focus on the results item.
-void focus_results_item() {
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 8;
-  place_menu_focus_of_eleven();
-}
-
 // The item and its short-circuit impedance.
 void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
@@ -89,21 +79,6 @@ void dist_draw_result_rows(int16_t last) {
   if (was_shown) show_pointer();
 }
 
-void dist_show_results(int16_t first) {
-  static const ItemResultList list = {
-      list_buttons,
-      [] {
-        unhighlight_rect(&focus_rect);
-        focus_results_item();
-      },
-      draw_item_result_header,
-      dist_draw_result_rows,
-      draw_screen_with_item_panel,
-      focus_results_item,
-  };
-  item_show_result_list(first, list);
-}
-
 void dist_write_report_record(FILE* fp) {
   const ItemSettings& s = item_settings;
   const ZoneSettings& z = s.zones;
@@ -128,17 +103,4 @@ void dist_write_report_record(FILE* fp) {
   write_item_result_table(
       fp, "   项 目  短路阻抗   故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
       result_columns);
-}
-
-void dist_write_report() {
-  static const ItemReport report = {
-      &dist_report_names,
-      "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！",
-      false,
-      false,
-      dist_write_report_record,
-      dist_save_parameters,
-      true,
-  };
-  item_write_report(report);
 }

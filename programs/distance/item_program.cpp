@@ -1,41 +1,69 @@
-// What the item programs do alike around their pages: the keys of the main loop, the menu
-// actions after the pages, the stop request of a running test, and the rule of one
-// three-phase trip contact after the parameter file is read.
+// What the item programs do alike around their pages: the program's description and its
+// install, the keys of the main loop, the menu actions after the pages, the stop request of
+// a running test, and the rule of one three-phase trip contact after the parameter file is
+// read.
 #include "items.h"
 
 namespace {
 
+const ItemFamilyProgram no_item_program = {};
+
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
+void place_menu_focus() {
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+}
+
+void edit_field() {
+  if (program_hooks.edit_field) program_hooks.edit_field();
+}
+
+void start_test() {
+  if (item_program->start_test) item_program->start_test();
+}
+
 // Left/Right in the menu bar: a page item opens its page.
-void menu_column_move(const ItemProgram& p, int delta) {
+void menu_column_move(int delta) {
   hide_focus();
   focus_column = int16_t(focus_column + delta);
-  p.place_menu_focus();
-  if (focus_column >= 1 && focus_column <= p.page_count && focus_column != current_page) {
+  place_menu_focus();
+  if (focus_column >= 1 && focus_column <= item_program->page_count &&
+      focus_column != current_page) {
     current_page = focus_column;
-    p.draw_page();
+    if (program_hooks.draw_page) program_hooks.draw_page();
   }
 }
 
 }   // namespace
 
+const ItemFamilyProgram* item_program = &no_item_program;
+
+void install_item_program(const ItemFamilyProgram& program) {
+  install_program(program.frame);
+  item_program = &program;
+}
+
+void item_ask_leave() {
+  ask_leave_and_save(item_program->save_parameters, item_program->write_report);
+}
+
 void end_item_test_on_request() {
   if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) end_item_test();
 }
 
-void item_handle_key(const ItemProgram& p, int key) {
+void item_handle_key(int key) {
+  const ItemFamilyProgram& p = *item_program;
   const bool menu = focus_mode == FOCUS_MENU;
   switch (key) {
     case KEY_ENTER:
       if (menu) {
-        p.activate_menu_item();
+        item_activate_menu_item();
       } else if (focus_column == 1) {
-        p.edit_field();
+        edit_field();
       } else {
         hide_focus();
-        p.edit_field();
+        edit_field();
         show_focus();
       }
       break;
@@ -45,22 +73,22 @@ void item_handle_key(const ItemProgram& p, int key) {
         focus_mode = FOCUS_MENU;
         focus_row = 1;
         focus_column = current_page;
-        p.place_menu_focus();
+        place_menu_focus();
       } else if (test_running) {
         end_item_test_on_request();
       } else {
-        p.ask_leave();
+        item_ask_leave();
       }
       break;
     case KEY_F1:
       if (!test_running) show_help();
       break;
     case KEY_F9:
-      if (!test_running) p.start_test();
+      if (!test_running) start_test();
       break;
     case KEY_F10:
       if (!test_running && results_unsaved &&
-          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1)
+          ask_yes_no("结果存盘", "确认：将当前的试验结果存盘 ?", 1) == 1 && p.write_report)
         p.write_report();
       break;
     case KEY_UP:
@@ -77,23 +105,26 @@ void item_handle_key(const ItemProgram& p, int key) {
       break;
     case KEY_LEFT:
       if (menu)
-        menu_column_move(p, -1);
+        menu_column_move(-1);
       else
         move_field_focus(MOVE_LEFT);
       break;
     case KEY_RIGHT:
       if (menu)
-        menu_column_move(p, 1);
+        menu_column_move(1);
       else
         move_field_focus(MOVE_RIGHT);
       break;
     case KEY_PGUP: previous_page(); break;
-    case KEY_PGDN: p.next_page(); break;
+    case KEY_PGDN:
+      if (program_hooks.next_page) program_hooks.next_page();
+      break;
     default: break;
   }
 }
 
-void item_activate_menu_item(const ItemProgram& p) {
+void item_activate_menu_item() {
+  const ItemFamilyProgram& p = *item_program;
   const int16_t item = focus_column;
   if (item >= 1 && item <= p.page_count) {
     hide_focus();
@@ -101,7 +132,7 @@ void item_activate_menu_item(const ItemProgram& p) {
     if (item == current_page) {
       focus_row = 1;
       focus_column = 1;
-      p.place_field_focus(1, 1, current_page);
+      if (program_hooks.place_field_focus) program_hooks.place_field_focus(1, 1, current_page);
     } else {
       current_page = item;
       open_page();
@@ -112,21 +143,21 @@ void item_activate_menu_item(const ItemProgram& p) {
     case 1:
       if (completed_items > 0) {
         RunSettingsInUse run_settings;   // the items and settings the results were taken with
-        p.show_results(1);
+        if (p.show_results) p.show_results(1);
       } else
         show_hint(p.no_results_hint);
       break;
     case 2:
-      if (!test_running) p.view_report();
+      if (!test_running && p.view_report) p.view_report();
       break;
     case 3:
-      if (!test_running) p.start_test();
+      if (!test_running) start_test();
       break;
     case 4:
       if (test_running)
         end_item_test_on_request();
       else
-        p.ask_leave();
+        item_ask_leave();
       break;
     default: break;
   }
@@ -146,8 +177,7 @@ bool keep_one_three_phase_contact(ContactSettings& contacts) {
   return changed;
 }
 
-void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
-                          void (*draw_screen)(), void (*handle_key)(int key)) {
+void item_start_main_loop() {
   keep_with_run(item_settings);
   keep_with_run(test_items);
   keep_with_run(item_count);
@@ -162,14 +192,14 @@ void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
     shown_input_states[size_t(i)] = 0;
     input_snapshot[size_t(i)] = 0;
   }
-  update_input_enables();
+  if (item_program->update_input_enables) item_program->update_input_enables();
   compute_tick_period_ms();
-  draw_screen();
+  if (program_hooks.draw_screen) program_hooks.draw_screen();
 
   focus_mode = FOCUS_MENU;
   focus_row = 1;
   focus_column = 1;
-  p.place_menu_focus();
+  place_menu_focus();
   tell_parameter_fallbacks();
-  item_run_main_loop(handle_key);
+  item_run_main_loop(item_handle_key);
 }

@@ -75,7 +75,8 @@ void write_item_result_table(FILE* fp, const char* header,
   std::fputs("\n", fp);
 }
 
-void item_write_report(const ItemReport& r) {
+void item_write_report() {
+  const ItemReport& r = item_program->report;
   ReportTarget target{};
   if (edit_device_number(device_number) != 1) return;
   int slot = pick_from_list(220, 80, 420, REPORT_SLOTS, r.names->picker_rows, 0, report_slot,
@@ -101,7 +102,7 @@ void item_write_report(const ItemReport& r) {
   if (fp) {
     {
       RunSettingsInUse run_settings;   // the record describes the run, not later edits
-      r.write_record(fp);
+      if (r.write_record) r.write_record(fp);
     }
     ok = close_checked(fp);
   }
@@ -110,5 +111,7 @@ void item_write_report(const ItemReport& r) {
     report_write_failure("报告保存", target.path);
     return;
   }
-  r.save_parameters();
+  if (item_program->save_parameters) item_program->save_parameters();
 }
+
+void item_view_text_report() { view_text_report(*item_program->report.names); }

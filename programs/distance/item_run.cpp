@@ -26,7 +26,7 @@ bool times_rise(const std::array<float, ZONE_COUNT>& t) {
 }
 
 void show_results(int16_t first) {
-  if (item_hooks.show_results) item_hooks.show_results(first);
+  if (item_program->show_results) item_program->show_results(first);
 }
 
 // Output contacts before the fault (true) or after it (false).
@@ -84,13 +84,13 @@ bool run_one_item(int16_t n) {
   const ItemSettings& s = item_settings;
   reset_item_variables();
   set_outputs(true);
-  if (item_hooks.compute_item_fault)
-    item_hooks.compute_item_fault(n);
+  if (item_program->compute_item_fault)
+    item_program->compute_item_fault(n);
   else
     compute_zone_item_fault(n);
   fault_output_set = computed_set;
-  if (item_hooks.show_item_hint)
-    item_hooks.show_item_hint(n);
+  if (item_program->show_item_hint)
+    item_program->show_item_hint(n);
   else
     show_item_hint(n);
   inception_ref_angle = item_reference_angle(test_items[size_t(n)].fault);
@@ -138,7 +138,7 @@ bool run_one_item(int16_t n) {
 
     const OutputSet live = read_fault_output_set();
     const float ia = live.currents[0].mag, ib = live.currents[1].mag, ic = live.currents[2].mag;
-    if (high_current_timed_out(ia, ib, ic, item_hooks.high_current_at_level)) {
+    if (high_current_timed_out(ia, ib, ic, item_program->high_current_at_level)) {
       end_item_test_on_high_current();
       return false;
     }
@@ -174,7 +174,7 @@ bool run_one_item(int16_t n) {
     if (v > latest) latest = v;
   row.values[ITEM_PERMANENT] = latest;
   ++completed_items;
-  if (item_hooks.draw_result_rows) item_hooks.draw_result_rows(n);
+  if (item_program->draw_result_rows) item_program->draw_result_rows(n);
   return true;
 }
 
@@ -320,8 +320,8 @@ void offer_item_results_save() {
     beep(test_running);
     forget_pending_waveform();   // these results have no report yet
     results_unsaved = 1;
-    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1 && item_hooks.write_report)
-      item_hooks.write_report();
+    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1 && item_program->write_report)
+      item_program->write_report();
     if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
   }
 }

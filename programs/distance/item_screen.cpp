@@ -7,9 +7,6 @@
 #include "items.h"
 #include "pc/gfx.h"
 
-ItemHooks item_hooks = {};
-const ItemScreen* item_screen = nullptr;
-
 namespace {
 
 constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 160, DIAGRAM_R = 35;
@@ -38,7 +35,8 @@ void draw_phasor(const Phasor& p, float full_scale, int colour) {
 void draw_menu_buttons() {
   for (int item = 1; item <= 11; ++item) {
     const Rect r = menu_button_rect_of_eleven(item);
-    const char* label = item_screen ? item_screen->menu_labels[size_t(item - 1)] : "";
+    const ItemScreen* screen = item_program->screen;
+    const char* label = screen ? screen->menu_labels[size_t(item - 1)] : "";
     draw_button(r.x1, r.y1, r.x2, r.y2, 11, label, 1);
   }
 }
@@ -58,7 +56,7 @@ ItemDrawScope::~ItemDrawScope() {
 }
 
 void redraw_item_panel() {
-  if (item_hooks.draw_item_panel) item_hooks.draw_item_panel(shown_item);
+  if (item_program->draw_item_panel) item_program->draw_item_panel(shown_item);
 }
 
 void step_shown_item(int delta) {
@@ -91,8 +89,8 @@ void draw_item_title_and_bands(const char* title, double version) {
 
 void draw_screen_with_item_panel() {
   ItemDrawScope scope;
-  draw_item_title_and_bands(item_screen ? item_screen->title : "",
-                            item_screen ? item_screen->version : 0.0f);
+  const ItemScreen* screen = item_program->screen;
+  draw_item_title_and_bands(screen ? screen->title : "", screen ? screen->version : 0.0f);
 
   draw_menu_buttons();
   if (program_hooks.draw_page) program_hooks.draw_page();
@@ -236,7 +234,7 @@ int16_t hit_lamps_and_item_arrows(int16_t act) {
              lamp_layout.running_y + RUNNING_LAMP_HEIGHT)) {
     if (!act) return 1;
     if (!test_running) {
-      if (item_hooks.start_test) item_hooks.start_test();
+      if (item_program->start_test) item_program->start_test();
     } else if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) {
       end_item_test();
     }
@@ -355,21 +353,38 @@ int list_button_at(int x, int y) {
   return -1;
 }
 
+// The menu focus on the results item, the one after the program's pages.
+void focus_results_item() {
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = int16_t(item_program->page_count + 1);
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+}
+
+void draw_result_rows(int16_t last) {
+  if (item_program->draw_result_rows) item_program->draw_result_rows(last);
+}
+
 }   // namespace
 
-void item_show_result_list(int16_t first, const ItemResultList& l) {
+const char* const item_result_list_buttons[5] = {"   ↑", "   ↓", "  PgUp", "  PgDn", "   Esc"};
+
+void item_show_result_list(int16_t first) {
+  const ItemFamilyProgram& p = *item_program;
   const bool was_shown = pointer_shown != 0;
   hide_pointer();
-  l.focus_results();
+  unhighlight_rect(&focus_rect);
+  focus_results_item();
   fill_rect(0, 30, 635, 390, 7);
-  l.draw_header();
+  if (p.draw_result_header) p.draw_result_header();
   int last = first + 9;
   if (last > completed_items) last = completed_items;
-  l.draw_rows(int16_t(last));
+  draw_result_rows(int16_t(last));
 
   show_hint("提示: 按 ↑、↓ 键逐行移动，按 PgUp、PgDn翻页，ESC 键返回 ...");
   for (int i = 0; i < 5; ++i)
-    draw_button(135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2, 7, l.buttons[i], 1);
+    draw_button(135 + 75 * i, LIST_BUTTON_Y1, 195 + 75 * i, LIST_BUTTON_Y2, 7,
+                p.result_list_buttons ? p.result_list_buttons[i] : "", 1);
   set_arrow_pointer();
   show_pointer();
 
@@ -413,13 +428,13 @@ void item_show_result_list(int16_t first, const ItemResultList& l) {
       default: break;
     }
     if (last > completed_items) last = completed_items;
-    l.draw_rows(int16_t(last));
+    draw_result_rows(int16_t(last));
   }
 
   hide_pointer();
   unhighlight_rect(&focus_rect);
-  l.draw_screen();
-  l.refocus();
+  if (program_hooks.draw_screen) program_hooks.draw_screen();
+  focus_results_item();
   set_hand_pointer();
   if (was_shown) show_pointer();
 }

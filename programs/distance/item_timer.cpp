@@ -28,8 +28,8 @@ void take_snapshot() {
 }
 
 void open_phase(int phase) {
-  if (item_hooks.open_phase)
-    item_hooks.open_phase(phase);
+  if (item_program->open_phase)
+    item_program->open_phase(phase);
   else
     open_item_phase(phase);
 }
@@ -141,7 +141,7 @@ void item_timer_isr() {
 
   if (output_enabled == 1 && sequence_enabled == 1) run_item_state_machine(theta);
 
-  advance_output_counters(set_being_output(), item_hooks.high_current_at_level);
+  advance_output_counters(set_being_output(), item_program->high_current_at_level);
   timer_tick_end();
 }
 

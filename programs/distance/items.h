@@ -4,15 +4,16 @@
 // its checks and end routine, and the item-panel screen with its menu bar and hit tests.
 //
 // The routines work on the globals below. What differs from one program to the next is
-// given by the program at start-up: the frame's `program_hooks`, `item_hooks` (start,
-// item panel, tripped-phase routine, report, result rows and list) and `item_screen`
-// (title, version, menu labels). Run variables that the whole-scheme family already has
+// the program's one description (ItemFamilyProgram, at the end of this header), installed
+// at start-up by install_item_program: the frame's hooks, help file and lamps, and the
+// family's hooks, texts and tables. Run variables that the whole-scheme family already has
 // (fault_requested, inception_ticks, inception_ref_angle, watch_stage, breaker_event_time,
 // input_snapshot, the delay counters, params_changed, results_unsaved, quit_requested) are
 // those of scheme.h, so a program that carries both families has one of each.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <vector>
@@ -196,33 +197,16 @@ void redraw_item_input_lamps();
 
 // ---- screen, menu bar and hit tests ----------------------------------------------------------------
 
-// What differs from one program of the item family to the next.
-struct ItemHooks {
-  void (*start_test)();                     // the running lamp while no test runs
-  void (*draw_item_panel)(int16_t item);    // the item panel of the program
-  void (*open_phase)(int phase);            // a tripped phase in item_timer_isr
-  void (*write_report)();                   // the save that end_item_test offers
-  void (*draw_result_rows)(int16_t last);   // result rows ending with `last`
-  void (*show_results)(int16_t first);      // the modal results list
-  // The fault of item n into computed_set for its run (null: compute_zone_item_fault).
-  void (*compute_item_fault)(int16_t n);
-  // The hint line while item n runs (null: the distance test's item hint).
-  void (*show_item_hint)(int16_t n);
-  // A current of exactly HIGH_CURRENT_LEVEL already counts as high (the timer routine's
-  // high-current seconds and the run loop's guard); false: only a current above it.
-  bool high_current_at_level;
-};
-extern ItemHooks item_hooks;
-
+// The title bar and menu bar of draw_screen_with_item_panel.
 struct ItemScreen {
   const char* title;
   float version;
   std::array<const char*, 11> menu_labels;
 };
-extern const ItemScreen* item_screen;
 
 // The lamp layout of this screen.
-constexpr LampLayout ITEM_LAMP_LAYOUT = {325, 290, 315, 325, 340, 315};
+constexpr LampLayout ITEM_LAMP_LAYOUT = {
+    .x = 325, .y_upper = 290, .y_lower = 315, .output_x = 325, .output_y = 340, .running_y = 315};
 
 // Drawing with the pointer hidden, fill and colour given back afterwards (for the
 // lifetime of the object).
@@ -252,7 +236,7 @@ int16_t hit_lamps_and_item_arrows(int16_t act);
 void draw_item_result_header();
 void track_item_mouse_hover();
 void dispatch_item_mouse_click();
-// The item panel for shown_item through the program's hook.
+// The item panel for shown_item through the program's draw_item_panel.
 void redraw_item_panel();
 // shown_item one up or down (not below 1, not above item_count); the panel is redrawn
 // when the item is on the list.
@@ -268,40 +252,26 @@ void item_run_main_loop(void (*handle_key)(int key));
 
 // ---- keys and menu actions ----------------------------------------------------------------------
 
-// What the keys and the menu bar of an item program reach: its pages (menu items
-// 1..page_count), then the results, report, start and leave items.
-struct ItemProgram {
-  int16_t page_count;
-  void (*draw_page)();
-  void (*place_menu_focus)();
-  void (*next_page)();            // PgDn
-  void (*activate_menu_item)();   // Enter in the menu bar
-  void (*edit_field)();           // Enter on a field
-  void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
-  void (*start_test)();                  // F9 and the start item
-  void (*write_report)();                // F10 with unsaved results
-  void (*show_results)(int16_t first);   // the results item
-  void (*view_report)();                 // the report item
-  void (*ask_leave)();                   // Esc and the leave item
-  const char* no_results_hint;           // results item without any
-};
 // The stop request of a running test (Esc, the leave item): asks, then end_item_test.
 void end_item_test_on_request();
 // A key of the main loop: Enter, Esc, F1, F9, F10, the arrows (the shown item or the
 // menu focus in the menu bar, the field focus on a page), PgUp and PgDn.
-void item_handle_key(const ItemProgram& p, int key);
+void item_handle_key(int key);
 // The menu item under the focus: a page opens (or takes the field focus), then results,
 // report, start and leave.
-void item_activate_menu_item(const ItemProgram& p);
+void item_activate_menu_item();
+// Esc in the menu bar and the leave item: the parameter file and unsaved results offered
+// for saving (the program's save_parameters and write_report), then the program ends.
+void item_ask_leave();
 // After a parameter file is read, only the first of A, B, C that is the three-phase trip
 // contact stays so, the others go off. true when a contact was changed.
 bool keep_one_three_phase_contact(ContactSettings& contacts);
 // The rest of a program's start-up once its parameters and items are in place: the first
 // item shown, no item completed, no test, outputs off, page 1, the inputs off, then the
 // program's input enables, the tick period, its main screen, the menu focus on the first
-// item and the main loop (item_run_main_loop) until the operator leaves.
-void item_start_main_loop(const ItemProgram& p, void (*update_input_enables)(),
-                          void (*draw_screen)(), void (*handle_key)(int key));
+// item and the main loop (item_run_main_loop with item_handle_key) until the operator
+// leaves.
+void item_start_main_loop();
 
 // ---- text reports --------------------------------------------------------------------------------
 
@@ -316,33 +286,87 @@ void write_item_model_lines(FILE* fp);
 // columns, the fault, the five values or dashes), rule and two empty lines.
 void write_item_result_table(FILE* fp, const char* header,
                              void (*item_columns)(FILE* fp, int16_t n));
-// What differs in a program's report save.
+// What differs in a program's report save (item_write_report) and text view.
 struct ItemReport {
   const ReportNames* names;
   const char* overwrite_hint;       // the hint while asking to overwrite or append
   bool esc_keeps_slot;              // Esc at the picker: the slot last saved (or 0)
   bool long_beep_while_running;     // the beep before the question: long in a test
   void (*write_record)(FILE* fp);   // the record after the header
-  bool (*save_parameters)();        // after the record is written
   bool title_line_break;            // an empty line more after the title (open_report)
 };
-// The device number, the slot, overwrite or append, the header and the record; a failed
-// write is told by name and leaves the results unsaved; then the parameter file.
-void item_write_report(const ItemReport& r);
+// The program's report: the device number, the slot, overwrite or append, the header and
+// the record; a failed write is told by name and leaves the results unsaved; then the
+// parameter file (the program's save_parameters).
+void item_write_report();
+// The program's text report viewed (its report names).
+void item_view_text_report();
 
 // ---- the modal results list ----------------------------------------------------------------------
 
-// What differs in the results list of a program: the labels of its five buttons (up,
-// down, page up, page down, Esc), the menu focus on the results item as the list opens
-// and after the screen is redrawn, the header, rows ending with `last`, and the screen.
-struct ItemResultList {
-  const char* const* buttons;
-  void (*focus_results)();
-  void (*draw_header)();
-  void (*draw_rows)(int16_t last);
-  void (*draw_screen)();
-  void (*refocus)();
+// The list from row `first` until Esc, with the menu focus on the results item (the one
+// after the pages): up and down by a row, page up and down by ten, by key or by its
+// buttons (the program's result_list_buttons), the program's result header and rows; then
+// the program's screen again.
+void item_show_result_list(int16_t first);
+// The labels of the list's five buttons most programs use.
+extern const char* const item_result_list_buttons[5];
+
+// ---- the program's description ---------------------------------------------------------------
+
+// Everything in which one program of the item family differs from the others, in one
+// place: one const description per program, filled with named fields and installed by
+// install_item_program at start-up. A hook left null is skipped unless its comment names
+// what stands in for it.
+struct ItemFamilyProgram {
+  // The frame's hooks (screen, pages, menu bar, hit tests, timer routine), help file and
+  // lamps. The family reads its screen, page and menu-focus routines from here too.
+  ProgramDescription frame;
+
+  // ---- screen and menu bar
+  // Title, version and menu labels of draw_screen_with_item_panel (null where the program
+  // draws a screen of its own).
+  const ItemScreen* screen;
+  void (*draw_item_panel)(int16_t item);   // the item panel, for the shown item
+  // Menu items 1..page_count open the pages; then results, report, start and leave.
+  int16_t page_count;
+  void (*start_test)();                  // F9, the start item, the running lamp
+  void (*show_results)(int16_t first);   // the results item, the list after a run
+  const char* no_results_hint;           // the results item without any
+  void (*view_report)();                 // the report item
+  void (*write_report)();                // F10, the save after a test and on leaving
+  bool (*save_parameters)();             // on leaving, and after a report is written
+  void (*update_input_enables)();        // the input enables at start-up
+
+  // ---- results
+  void (*draw_result_header)();             // the empty results table (run and list)
+  void (*draw_result_rows)(int16_t last);   // result rows ending with `last`
+  // The five buttons of item_show_result_list: up, down, page up, page down, Esc.
+  const char* const* result_list_buttons = nullptr;
+  ItemReport report = {};   // item_write_report and item_view_text_report
+
+  // ---- the run
+  void (*open_phase)(int phase);           // a tripped phase (null: open_item_phase)
+  // Item n into computed_set (null: compute_zone_item_fault), the hint line while it runs
+  // (null: the distance test's).
+  void (*compute_item_fault)(int16_t n) = nullptr;
+  void (*show_item_hint)(int16_t n) = nullptr;
+  // A current of exactly HIGH_CURRENT_LEVEL already counts as high (the timer routine's
+  // high-current seconds and the run loop's guard); false: only a current above it.
+  bool high_current_at_level = false;
+
+  // ---- start_item_test and draw_item_panel (zstep_lib)
+  // Nonzero refuses the start; the check has written its reason on the hint line.
+  int16_t (*check_settings)() = nullptr;
+  // Plays the items; always ends the test itself (end_item_test) before it returns (null:
+  // the test ends at once).
+  void (*run_items)() = nullptr;
+  // The panel title of item n (on the list) into `title` (`size` bytes); null:
+  // step_panel_title.
+  void (*format_panel_title)(int16_t n, char* title, size_t size) = nullptr;
 };
-// The list from row `first` until Esc: up and down by a row, page up and down by ten, by
-// key or by its buttons; then the program's screen again.
-void item_show_result_list(int16_t first, const ItemResultList& l);
+
+// The installed description (an empty one until a program installs its own).
+extern const ItemFamilyProgram* item_program;
+// The frame's part (install_program), then the family's.
+void install_item_program(const ItemFamilyProgram& program);

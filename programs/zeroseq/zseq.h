@@ -65,8 +65,8 @@ void zseq_show_item_hint(int16_t n);
 int zseq_judged_stage(int16_t n);
 void zseq_draw_result_header();
 void zseq_draw_result_rows(int16_t last);
-void zseq_show_results(int16_t first);
-void zseq_write_report();
+// The results list's five buttons.
+extern const char* const zseq_result_list_buttons[5];
 // The record after the header, written to an open file.
 void zseq_write_report_record(FILE* fp);
 
@@ -82,9 +82,6 @@ bool zseq_load_parameters();
 // is told to the operator and leaves both flags set.
 bool zseq_save_parameters();
 void zseq_draw_screen();
-void zseq_activate_menu_item();
-void zseq_ask_leave();
-void zseq_start_test();
 
 // ---- parameter pages ---------------------------------------------------------------------
 

@@ -82,30 +82,64 @@ void panel_title(int16_t n, char* title, size_t size) {
                 fault_name_table[test_items[size_t(n)].fault % ZSEQ_FAULT_COUNT]);
 }
 
-void view_report() { view_text_report(zseq_report_names); }
-
-const ItemProgram zseq_program = {
-    6,
-    zseq_draw_page,
-    place_menu_focus_of_ten,
-    next_page_of_six,
-    zseq_activate_menu_item,
-    zseq_edit_field,
-    zseq_place_field_focus,
-    zseq_start_test,
-    zseq_write_report,
-    zseq_show_results,
-    view_report,
-    zseq_ask_leave,
-    "提示：没有找到试验结果！",
-};
-
-void handle_key(int key) { item_handle_key(zseq_program, key); }
-
 }   // namespace
 
 const ReportNames zseq_report_names = {
-    "REPORT\\qa-zsq-%1d.rpt", "", zseq_picker_rows, "零序保护", nullptr,
+    .program_report = "REPORT\\qa-zsq-%1d.rpt",
+    .waveform = "",
+    .picker_rows = zseq_picker_rows,
+    .test_name = "零序保护",
+    .viewer_program = nullptr,
+};
+
+// The ten-item menu bar and the screen of the state-panel family's synchronising test,
+// the item panel and test start of the Z/t test, the item run of the distance test.
+const ItemFamilyProgram zseq_program = {
+    .frame = {.hooks = {.main = zseq_main,
+                        .draw_screen = zseq_draw_screen,
+                        .draw_page = zseq_draw_page,
+                        .place_menu_focus = place_menu_focus_of_ten,
+                        .activate_menu_item = item_activate_menu_item,
+                        .next_page = next_page_of_six,
+                        .adjust_field_move = zseq_adjust_field_move,
+                        .page_row_count = zseq_page_row_count,
+                        .page_column_count = zseq_page_column_count,
+                        .place_field_focus = zseq_place_field_focus,
+                        .edit_field = zseq_edit_field,
+                        .hit_page_field = zseq_hit_page_field,
+                        .hit_menu_button = hit_menu_button_of_ten,
+                        .hit_panel_button = hit_lamps_and_item_arrows,
+                        .hit_panel_cell = nullptr,
+                        .timer_isr = item_timer_isr},
+              .help_file = "HELP\\qa-zsq.hlp",
+              .lamps = ITEM_LAMP_LAYOUT},
+    .screen = nullptr,
+    .draw_item_panel = draw_item_panel,
+    .page_count = 6,
+    .start_test = start_item_test,
+    .show_results = item_show_result_list,
+    .no_results_hint = "提示：没有找到试验结果！",
+    .view_report = item_view_text_report,
+    .write_report = item_write_report,
+    .save_parameters = zseq_save_parameters,
+    .update_input_enables = update_input_enables,
+    .draw_result_header = zseq_draw_result_header,
+    .draw_result_rows = zseq_draw_result_rows,
+    .result_list_buttons = zseq_result_list_buttons,
+    .report = {.names = &zseq_report_names,
+               .overwrite_hint =
+                   "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！",
+               .esc_keeps_slot = true,
+               .long_beep_while_running = true,
+               .write_record = zseq_write_report_record,
+               .title_line_break = false},
+    .open_phase = zseq_open_phase,
+    .compute_item_fault = zseq_compute_item_fault,
+    .show_item_hint = zseq_show_item_hint,
+    .high_current_at_level = false,
+    .check_settings = zseq_check_settings,
+    .run_items = zseq_run_items,
+    .format_panel_title = panel_title,
 };
 
 void zseq_default_settings() {
@@ -171,49 +205,10 @@ void zseq_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void zseq_ask_leave() { ask_leave_and_save(zseq_save_parameters, zseq_write_report); }
-
-void zseq_start_test() { start_item_test(); }
-
-void zseq_activate_menu_item() { item_activate_menu_item(zseq_program); }
-
 void zseq_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = zseq_main;
-  program_hooks.draw_screen = zseq_draw_screen;
-  program_hooks.draw_page = zseq_draw_page;
-  program_hooks.place_menu_focus = place_menu_focus_of_ten;
-  program_hooks.activate_menu_item = zseq_activate_menu_item;
-  program_hooks.next_page = next_page_of_six;
-  program_hooks.adjust_field_move = zseq_adjust_field_move;
-  program_hooks.page_row_count = zseq_page_row_count;
-  program_hooks.page_column_count = zseq_page_column_count;
-  program_hooks.place_field_focus = zseq_place_field_focus;
-  program_hooks.edit_field = zseq_edit_field;
-  program_hooks.hit_page_field = zseq_hit_page_field;
-  program_hooks.hit_menu_button = hit_menu_button_of_ten;
-  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
-  program_hooks.timer_isr = item_timer_isr;
-  item_hooks = {};
-  item_hooks.start_test = zseq_start_test;
-  item_hooks.draw_item_panel = draw_item_panel;
-  item_hooks.open_phase = zseq_open_phase;
-  item_hooks.write_report = zseq_write_report;
-  item_hooks.draw_result_rows = zseq_draw_result_rows;
-  item_hooks.show_results = zseq_show_results;
-  item_hooks.compute_item_fault = zseq_compute_item_fault;
-  item_hooks.show_item_hint = zseq_show_item_hint;
-  item_hooks.high_current_at_level = false;
-  item_test_hooks = {};
-  item_test_hooks.check_settings = zseq_check_settings;
-  item_test_hooks.draw_result_header = zseq_draw_result_header;
-  item_test_hooks.run_items = zseq_run_items;
-  item_panel_hooks = {};
-  item_panel_hooks.format_title = panel_title;
-  item_screen = nullptr;
+  install_item_program(zseq_program);
+  // The ten-item family's input enables (update_input_enables) read these contacts.
   enable_contacts = &item_settings.contacts;
-  help_file_path = "HELP\\qa-zsq.hlp";
-  install_lamps(ITEM_LAMP_LAYOUT);
 }
 
 int zseq_main(int, char**) {
@@ -230,6 +225,6 @@ int zseq_main(int, char**) {
   clear_item_results(1, ITEM_RESULT_ROWS - 1);
   keep_with_run(zseq_settings);
 
-  item_start_main_loop(zseq_program, update_input_enables, zseq_draw_screen, handle_key);
+  item_start_main_loop();
   return 0;
 }

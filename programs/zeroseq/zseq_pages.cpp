@@ -138,8 +138,18 @@ void draw_notes(int16_t page) {
 }
 
 const ItemPages pages = {
-    PAGE_COUNT, page_titles, page_hints, page_bottoms,      page_rows,       392,
-    row_label,  cell_of,     row_live,   zseq_page_columns, zseq_field_rect, draw_notes,
+    .page_count = PAGE_COUNT,
+    .titles = page_titles,
+    .hints = page_hints,
+    .bottoms = page_bottoms,
+    .rows = page_rows,
+    .fill_bottom = 392,
+    .row_label = row_label,
+    .cell_of = cell_of,
+    .row_live = row_live,
+    .columns = zseq_page_columns,
+    .field_rect = zseq_field_rect,
+    .draw_notes = draw_notes,
 };
 
 void rebuild_items() {

@@ -17,16 +17,6 @@ const char* const stage_lines[2][STAGE_COUNT] = {
      "                     Ⅲ段 %8.3f 秒\n", "                     Ⅳ段 %8.3f 秒\n"},
 };
 
-const char* const list_buttons[5] = {"   ↑", "   ↓", "   PgUp", "   PgDn", "    Esc"};
-
-void focus_results_item() {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = 7;
-  place_menu_focus_of_ten();
-}
-
 // The item and its zero-sequence current.
 void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
@@ -34,6 +24,9 @@ void result_columns(FILE* fp, int16_t n) {
 }
 
 }   // namespace
+
+// The results list's buttons, their labels set further right than the family's.
+const char* const zseq_result_list_buttons[5] = {"   ↑", "   ↓", "   PgUp", "   PgDn", "    Esc"};
 
 int zseq_judged_stage(int16_t n) {
   if (n < 1 || n >= ITEM_RESULT_ROWS) return 0;
@@ -113,23 +106,6 @@ void zseq_draw_result_rows(int16_t last) {
   if (was_shown) show_pointer();
 }
 
-void zseq_show_results(int16_t first) {
-  static const ItemResultList list = {
-      list_buttons,
-      focus_results_item,
-      zseq_draw_result_header,
-      zseq_draw_result_rows,
-      zseq_draw_screen,
-      [] {
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = 7;
-        place_menu_focus_of_ten();
-      },
-  };
-  item_show_result_list(first, list);
-}
-
 void zseq_write_report_record(FILE* fp) {
   const ZeroSeqSettings& z = zseq_settings;
   const ItemSettings& s = item_settings;
@@ -143,18 +119,4 @@ void zseq_write_report_record(FILE* fp) {
   write_item_result_table(
       fp, "   项 目   ３Ｉ。    故 障    跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms",
       result_columns);
-}
-
-void zseq_write_report() {
-  // Esc at the picker keeps the slot last saved.
-  static const ItemReport report = {
-      &zseq_report_names,
-      "提示：是，则覆盖（删除以前的报告）；否，则添加（保留以前的报告）！",
-      true,
-      true,
-      zseq_write_report_record,
-      zseq_save_parameters,
-      false,
-  };
-  item_write_report(report);
 }

@@ -6,8 +6,6 @@
 #include "zstep_lib.h"
 #include "pc/gfx.h"
 
-ItemPanelHooks item_panel_hooks = {};
-
 namespace {
 
 constexpr int DIAGRAM_X = 590, DIAGRAM_Y = 149, DIAGRAM_R = 35;
@@ -50,8 +48,8 @@ void draw_item_panel(int16_t item) {
   const bool on_list = item >= 1 && item <= item_count && item <= MAX_ITEMS;
   char title[160];
   if (on_list) {
-    if (item_panel_hooks.format_title)
-      item_panel_hooks.format_title(item, title, sizeof title);
+    if (item_program->format_panel_title)
+      item_program->format_panel_title(item, title, sizeof title);
     else
       step_panel_title(item, title, sizeof title);
   } else {
@@ -63,8 +61,8 @@ void draw_item_panel(int16_t item) {
   draw_text(315, 245, 0, 15, "注: 光标位于菜单区时, 按↑,↓键翻页...", TEXT_NORMAL);
 
   if (on_list) {
-    if (item_hooks.compute_item_fault)
-      item_hooks.compute_item_fault(item);
+    if (item_program->compute_item_fault)
+      item_program->compute_item_fault(item);
     else
       compute_zone_item_fault(item);
     const OutputSet& set = computed_set;

@@ -3,8 +3,6 @@
 #include "zstep_lib.h"
 #include "pc/pc.h"
 
-ItemTestHooks item_test_hooks = {};
-
 void start_item_test() {
   unhighlight_rect(&focus_rect);
   focus_mode = FOCUS_MENU;
@@ -16,16 +14,17 @@ void start_item_test() {
   test_running = 0;
   show_hint("提示：请稍候, ...");
   set_wait_pointer();
-  if (item_test_hooks.check_settings && item_test_hooks.check_settings() != 0) {
+  const ItemFamilyProgram& p = *item_program;
+  if (p.check_settings && p.check_settings() != 0) {
     beep(test_running);
     set_arrow_pointer();
     return;
   }
 
   if (!item_output_prefault_and_confirm(build_prefault_set, draw_running_lamp, true)) return;
-  if (item_test_hooks.draw_result_header) item_test_hooks.draw_result_header();
-  if (item_test_hooks.run_items)
-    item_test_hooks.run_items();
+  if (p.draw_result_header) p.draw_result_header();
+  if (p.run_items)
+    p.run_items();
   else
     end_item_test();
 }

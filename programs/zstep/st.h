@@ -67,8 +67,6 @@ bool step_load_parameters();
 // Writes qa-st.crc; on success clears params_changed and results_unsaved. A failed write
 // is told to the operator and leaves both flags as they were.
 bool step_save_parameters();
-void step_activate_menu_item();
-void step_ask_leave();
 
 // ---- parameter pages ---------------------------------------------------------------------
 

@@ -98,35 +98,59 @@ void view_report() {
     view_text_report(step_report_names);
 }
 
-const ItemProgram step_program = {
-    7,
-    step_draw_page,
-    place_menu_focus_of_eleven,
-    next_page_of_seven,
-    step_activate_menu_item,
-    step_edit_field,
-    step_place_field_focus,
-    start_item_test,
-    step_write_report,
-    step_show_results,
-    view_report,
-    step_ask_leave,
-    "提示：没有找到试验结果！",
-};
-
-void handle_key(int key) { item_handle_key(step_program, key); }
-
 }   // namespace
 
 const ReportNames step_report_names = {
-    "REPORT\\qa-st-%1d.rpt", "REPORT\\qa-st-%1d.dfg", step_picker_rows, "z/t 特性", nullptr,
+    .program_report = "REPORT\\qa-st-%1d.rpt",
+    .waveform = "REPORT\\qa-st-%1d.dfg",
+    .picker_rows = step_picker_rows,
+    .test_name = "z/t 特性",
+    .viewer_program = nullptr,
 };
 
 const ItemScreen step_screen = {
-    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  z/t阶梯动作特性测试",
-    5.70f,
-    {"定值１", "定值２", "阻抗点", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
-     "试验 F9", "退出ESC"},
+    .title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  z/t阶梯动作特性测试",
+    .version = 5.70f,
+    .menu_labels = {"定值１", "定值２", "阻抗点", " 故 障", " 设 置", "开关量", " 模 型", " 结 果",
+                    " 报 告", "试验 F9", "退出ESC"},
+};
+
+// The report and the results list are this program's own (with the curve file and the
+// characteristic window), so the family's report fields stay empty.
+const ItemFamilyProgram step_program = {
+    .frame = {.hooks = {.main = step_main,
+                        .draw_screen = draw_screen_with_item_panel,
+                        .draw_page = step_draw_page,
+                        .place_menu_focus = place_menu_focus_of_eleven,
+                        .activate_menu_item = item_activate_menu_item,
+                        .next_page = next_page_of_seven,
+                        .adjust_field_move = step_adjust_field_move,
+                        .page_row_count = step_page_row_count,
+                        .page_column_count = step_page_column_count,
+                        .place_field_focus = step_place_field_focus,
+                        .edit_field = step_edit_field,
+                        .hit_page_field = step_hit_page_field,
+                        .hit_menu_button = hit_menu_button_of_eleven,
+                        .hit_panel_button = hit_lamps_and_item_arrows,
+                        .hit_panel_cell = nullptr,
+                        .timer_isr = step_timer_isr},
+              .help_file = "HELP\\qa-st.hlp",
+              .lamps = ITEM_LAMP_LAYOUT},
+    .screen = &step_screen,
+    .draw_item_panel = draw_item_panel,
+    .page_count = 7,
+    .start_test = start_item_test,
+    .show_results = step_show_results,
+    .no_results_hint = "提示：没有找到试验结果！",
+    .view_report = view_report,
+    .write_report = step_write_report,
+    .save_parameters = step_save_parameters,
+    .update_input_enables = update_item_input_enables,
+    .draw_result_header = step_draw_result_header,
+    .draw_result_rows = step_draw_result_rows,
+    .open_phase = open_item_phase,
+    .check_settings = step_check_settings,
+    .run_items = step_run_items,
 };
 
 void step_default_settings() {
@@ -148,43 +172,7 @@ bool step_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void step_ask_leave() { ask_leave_and_save(step_save_parameters, step_write_report); }
-
-void step_activate_menu_item() { item_activate_menu_item(step_program); }
-
-void step_install_hooks() {
-  program_hooks = {};
-  program_hooks.main = step_main;
-  program_hooks.draw_screen = draw_screen_with_item_panel;
-  program_hooks.draw_page = step_draw_page;
-  program_hooks.place_menu_focus = place_menu_focus_of_eleven;
-  program_hooks.activate_menu_item = step_activate_menu_item;
-  program_hooks.next_page = next_page_of_seven;
-  program_hooks.adjust_field_move = step_adjust_field_move;
-  program_hooks.page_row_count = step_page_row_count;
-  program_hooks.page_column_count = step_page_column_count;
-  program_hooks.place_field_focus = step_place_field_focus;
-  program_hooks.edit_field = step_edit_field;
-  program_hooks.hit_page_field = step_hit_page_field;
-  program_hooks.hit_menu_button = hit_menu_button_of_eleven;
-  program_hooks.hit_panel_button = hit_lamps_and_item_arrows;
-  program_hooks.timer_isr = step_timer_isr;
-  item_hooks = {};
-  item_hooks.start_test = start_item_test;
-  item_hooks.draw_item_panel = draw_item_panel;
-  item_hooks.open_phase = open_item_phase;
-  item_hooks.write_report = step_write_report;
-  item_hooks.draw_result_rows = step_draw_result_rows;
-  item_hooks.show_results = step_show_results;
-  item_test_hooks = {};
-  item_test_hooks.check_settings = step_check_settings;
-  item_test_hooks.draw_result_header = step_draw_result_header;
-  item_test_hooks.run_items = step_run_items;
-  item_panel_hooks = {};
-  item_screen = &step_screen;
-  help_file_path = "HELP\\qa-st.hlp";
-  install_lamps(ITEM_LAMP_LAYOUT);
-}
+void step_install_hooks() { install_item_program(step_program); }
 
 int step_main(int, char**) {
   step_install_hooks();
@@ -199,7 +187,6 @@ int step_main(int, char**) {
   clear_item_results(1, ITEM_RESULT_ROWS - 1);
 
   results_unsaved = 0;
-  item_start_main_loop(step_program, update_item_input_enables, draw_screen_with_item_panel,
-                       handle_key);
+  item_start_main_loop();
   return 0;
 }

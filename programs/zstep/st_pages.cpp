@@ -76,18 +76,18 @@ bool row_live(int16_t page, int16_t row) {
 }
 
 const ItemPages pages = {
-    7,
-    item_distance_page_titles,
-    page_hints,
-    page_bottoms,
-    page_rows,
-    392,
-    row_label,
-    cell_of,
-    row_live,
-    step_page_columns,
-    step_field_rect,
-    nullptr,
+    .page_count = 7,
+    .titles = item_distance_page_titles,
+    .hints = page_hints,
+    .bottoms = page_bottoms,
+    .rows = page_rows,
+    .fill_bottom = 392,
+    .row_label = row_label,
+    .cell_of = cell_of,
+    .row_live = row_live,
+    .columns = step_page_columns,
+    .field_rect = step_field_rect,
+    .draw_notes = nullptr,
 };
 
 }   // namespace
