@@ -64,7 +64,6 @@ void deltaz_write_report_record(FILE* fp);
 // ---- start-up, screen, parameter file -----------------------------------------------------------
 
 int deltaz_main(int argc, char** argv);
-void deltaz_install_hooks();
 void deltaz_draw_screen();
 void deltaz_draw_running_lamp();
 // Loads qa-dlz.crc (defaults first, a failing value takes its default); true when every

@@ -168,10 +168,8 @@ void deltaz_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void deltaz_install_hooks() { install_item_program(deltaz_program); }
-
 int deltaz_main(int, char**) {
-  deltaz_install_hooks();
+  install_item_program(deltaz_program);
   open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)

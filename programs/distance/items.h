@@ -122,7 +122,7 @@ extern int16_t item_count;
 extern std::array<ItemResult, ITEM_RESULT_ROWS> item_results;
 extern OutputSet computed_set;
 extern OutputSet prefault_set;
-extern OutputSet fault_output_set;   // written by the timer routine during an item
+extern OutputSet fault_output_set;   // shared with the timer routine: see below
 extern int16_t shown_item;
 extern int16_t completed_items;
 
@@ -154,6 +154,56 @@ void build_prefault_set();
 float item_reference_angle(int16_t fault);
 
 // ---- the item timer routine ------------------------------------------------------------------
+//
+// The timer routine (the program's timer_isr: item_timer_isr, or qa-st's step_timer_isr
+// on the same variables) runs from start_sample_timer in item_output_prefault_and_confirm
+// until stop_item_test_output; in real time it runs on its own thread beside the
+// foreground, which excludes it only between pc::disable() and pc::enable(). What the two
+// share, besides the frame's port and counter globals (frame.h), and how each side keeps
+// to it:
+//
+//   item_settings, prefault_set,   The foreground writes them only while no test runs (a
+//   input_enables, item_program    run serves no page, key or panel; the run start builds
+//                                  the pre-fault set before the timer starts; the
+//                                  description is installed at start-up). The routine
+//                                  only reads them.
+//   sequence_enabled               Written by the foreground only (on after the operator
+//                                  confirms the pre-fault state, off when the output
+//                                  stops); the routine reads it each tick.
+//   item_state                     Set to ITEM_PREFAULT by the foreground only where the
+//                                  routine stores nothing in it: up to the operator's
+//                                  confirmation, and at the start of each item (the last
+//                                  one has reached ITEM_END). Otherwise written by the
+//                                  routine only (fault start, reclose, end) while the
+//                                  foreground polls it.
+//   fault_requested                Set to 1 by the foreground when the item's pre-fault
+//                                  time is over, cleared by the routine at the item's time
+//                                  limit; the foreground clears it otherwise only before
+//                                  the timer starts or where it is 0 already.
+//   inception_ref_angle,           Written by the foreground at the start of each item
+//   computed_set,                  (ITEM_PREFAULT, fault_requested 0), where the routine
+//   fault_output_set,              neither outputs nor reads nor writes them; it does so
+//   item_trip_times,               only after it has seen fault_requested at 1, which the
+//   second_trip_times,             foreground stores after them and after calls the
+//   watch_stage,                   compiler cannot see through. That order rests on this
+//   breaker_event_time             target keeping stores in order, not on the relaxed
+//   (qa-st: first_trip_time)       store of the request. From the fault start the routine
+//                                  writes fault_output_set (phases opened, the reclose) and
+//                                  the trip times; the foreground reads the set only
+//                                  through read_fault_output_set and the trip times at the
+//                                  item's end as one copy between disable and enable.
+//   inception_ticks                Counted by the routine from the fault start; cleared by
+//                                  the foreground before the timer starts and at an
+//                                  item's start (not counted in ITEM_PREFAULT).
+//   prefault_ticks,                Delay counters, stepped by the routine with
+//   output_delay_ticks,            advance_delay_counter (one atomic update, so a 0 that
+//   trip_delay_ticks,              the foreground stores is never undone). The foreground
+//   close_delay_ticks              starts (1), reads and clears the pre-fault and output
+//   (qa-st: reclose_armed)         delays; the routine starts and clears the trip and
+//                                  close delays (and arms qa-st's reclose watch), which
+//                                  the foreground clears only at an item's start.
+//   input_snapshot                 The routine's own (taken in ITEM_PREFAULT and at each
+//                                  watch stage); the foreground clears it at start-up.
 
 enum ItemState : int16_t { ITEM_PREFAULT = 0, ITEM_FAULT = 1, ITEM_RECLOSED = 2, ITEM_END = 5 };
 

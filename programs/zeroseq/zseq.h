@@ -56,7 +56,6 @@ void zseq_open_phase(int phase);
 // ---- run --------------------------------------------------------------------------------------
 
 int16_t zseq_check_settings();
-void zseq_run_items();
 void zseq_show_item_hint(int16_t n);
 
 // ---- results and report -----------------------------------------------------------------
@@ -73,7 +72,6 @@ void zseq_write_report_record(FILE* fp);
 // ---- program --------------------------------------------------------------------------------
 
 int zseq_main(int argc, char** argv);
-void zseq_install_hooks();
 void zseq_default_settings();
 // Loads qa-zsq.crc (defaults for what is missing or invalid); true when every line was
 // present and valid.

@@ -146,7 +146,3 @@ void zseq_show_item_hint(int16_t n) {
                 fault_name_table[item.fault]);
   show_hint(hint);
 }
-
-// The item run of the distance test with this program's hooks (item_hooks: its fault
-// computation, item hint, tripped-phase routine, result rows and results list).
-void zseq_run_items() { dist_run_items(); }

@@ -92,8 +92,8 @@ const ReportNames zseq_report_names = {
     .viewer_program = nullptr,
 };
 
-// The ten-item menu bar and the screen of the state-panel family's synchronising test,
-// the item panel and test start of the Z/t test, the item run of the distance test.
+// The ten-item menu bar of the synchronising test's family (satsync_lib), the item panel
+// and test start of the Z/t test (zstep_lib) and the item run of the distance test.
 const ItemFamilyProgram zseq_program = {
     .frame = {.hooks = {.main = zseq_main,
                         .draw_screen = zseq_draw_screen,
@@ -138,7 +138,7 @@ const ItemFamilyProgram zseq_program = {
     .show_item_hint = zseq_show_item_hint,
     .high_current_at_level = false,
     .check_settings = zseq_check_settings,
-    .run_items = zseq_run_items,
+    .run_items = dist_run_items,
     .format_panel_title = panel_title,
 };
 
@@ -205,14 +205,10 @@ void zseq_draw_screen() {
   if (was_shown) show_pointer();
 }
 
-void zseq_install_hooks() {
+int zseq_main(int, char**) {
   install_item_program(zseq_program);
   // The ten-item family's input enables (update_input_enables) read these contacts.
   enable_contacts = &item_settings.contacts;
-}
-
-int zseq_main(int, char**) {
-  zseq_install_hooks();
   open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)
