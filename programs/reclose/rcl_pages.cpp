@@ -121,20 +121,8 @@ void rcl_draw_page() {
   if (was_shown) show_pointer();
 }
 
-int16_t rcl_hit_page_field(int16_t act) {
-  const int16_t page = current_page;
-  if (page < 1 || page > 5) return 0;
-  return hit_page_field_grid(page, int16_t(fault_page_rows(pages(), page)), fault_page_columns,
-                             field_rect, rcl_place_field_focus, act);
-}
+int16_t rcl_hit_page_field(int16_t act) { return hit_fault_page_field(pages(), field_rect, act); }
 
-void rcl_edit_field() {
-  params_changed = 1;
-  if (focus_mode == FOCUS_PANEL) {
-    rcl_edit_state_cell();
-    return;
-  }
-  edit_fault_page_field(pages(), current_page, focus_row, focus_column);
-}
+void rcl_edit_field() { edit_fault_page_or_state_cell(pages(), rcl_edit_state_cell); }
 
 void rcl_edit_state_cell() { edit_typed_state_cell(); }

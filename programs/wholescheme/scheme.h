@@ -430,6 +430,13 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
 int16_t hit_page_field_grid(int16_t page, int16_t rows, int16_t (*columns)(int16_t, int16_t),
                             Rect (*rect)(int16_t, int16_t, int16_t),
                             void (*place_focus)(int16_t, int16_t, int16_t), int16_t act);
+// The mouse on the fields of the fault page in view (pages 1..5, fields placed by `rect`,
+// the focus put by program_hooks.place_field_focus); 0 on any other page.
+int16_t hit_fault_page_field(const FaultPages& pages, Rect (*rect)(int16_t, int16_t, int16_t),
+                             int16_t act);
+// Enter on a field: the settings count as changed; in panel mode `edit_state_cell`, else
+// the focused field of the fault page in view.
+void edit_fault_page_or_state_cell(const FaultPages& pages, void (*edit_state_cell)());
 // A typed-in state of the panel (state 1 with an arbitrary fault, state 2 with an
 // arbitrary conversion): edits the focused cell, derives Ux and the copied states.
 void edit_typed_state_cell();

@@ -423,6 +423,23 @@ void edit_fault_page_field(const FaultPages& pages, int16_t page, int16_t row, i
   if (page != 4) recompute_states();
 }
 
+int16_t hit_fault_page_field(const FaultPages& pages, Rect (*rect)(int16_t, int16_t, int16_t),
+                             int16_t act) {
+  const int16_t page = current_page;
+  if (page < 1 || page > 5) return 0;
+  return hit_page_field_grid(page, int16_t(fault_page_rows(pages, page)), fault_page_columns, rect,
+                             program_hooks.place_field_focus, act);
+}
+
+void edit_fault_page_or_state_cell(const FaultPages& pages, void (*edit_state_cell)()) {
+  params_changed = 1;
+  if (focus_mode == FOCUS_PANEL) {
+    edit_state_cell();
+    return;
+  }
+  edit_fault_page_field(pages, current_page, focus_row, focus_column);
+}
+
 int16_t hit_page_field_grid(int16_t page, int16_t rows, int16_t (*columns)(int16_t, int16_t),
                             Rect (*rect)(int16_t, int16_t, int16_t),
                             void (*place_focus)(int16_t, int16_t, int16_t), int16_t act) {

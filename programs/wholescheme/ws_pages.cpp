@@ -106,19 +106,9 @@ void ws_draw_page() {
 }
 
 int16_t ws_hit_page_field(int16_t act) {
-  const int16_t page = current_page;
-  if (page < 1 || page > 5) return 0;
-  return hit_page_field_grid(page, int16_t(fault_page_rows(pages(), page)), fault_page_columns,
-                             page_field_rect, ws_place_field_focus, act);
+  return hit_fault_page_field(pages(), page_field_rect, act);
 }
 
-void ws_edit_field() {
-  params_changed = 1;
-  if (focus_mode == FOCUS_PANEL) {
-    ws_edit_phasor();
-    return;
-  }
-  edit_fault_page_field(pages(), current_page, focus_row, focus_column);
-}
+void ws_edit_field() { edit_fault_page_or_state_cell(pages(), ws_edit_phasor); }
 
 void ws_edit_phasor() { edit_typed_state_cell(); }
