@@ -278,5 +278,5 @@ void rcl_start_test() {
 void rcl_end_test() {
   stop_test_outputs();
 
-  show_results_and_offer_save(6, rcl_write_report);
+  show_results_and_offer_save(6);
 }

@@ -165,7 +165,7 @@ void sat_end_test() {
       latest = r[RESULT_SECOND_A + p];
   r[RESULT_PERMANENT] = latest;
 
-  show_results_and_offer_save(7, sat_write_report);
+  show_results_and_offer_save(7);
 }
 
 // ---- run states, state panel, typed-in states ------------------------------------------------

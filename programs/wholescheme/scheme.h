@@ -292,9 +292,9 @@ bool wait_output_delay_before_fault();
 // running lamp off.
 void stop_test_outputs();
 // After a run: the results page shown with its menu item in focus; after a run of some
-// duration the results are unsaved and their save offered (`save_results`), with the F10
-// hint while they stay unsaved.
-void show_results_and_offer_save(int16_t results_page, void (*save_results)());
+// duration the results are unsaved and their save offered (the program's save_results),
+// with the F10 hint while they stay unsaved.
+void show_results_and_offer_save(int16_t results_page);
 // The wait for the fault to start (a stop request asks, and ends the test with the time
 // so far), then run_test_loop.
 void wait_fault_start_and_run();
@@ -525,7 +525,8 @@ struct StatePanelProgram {
   void (*update_input_enables)();
 
   // Leaving (Esc in the menu bar, the last menu item) offers the saves of the parameter
-  // file and of unsaved results; F10 saves the results.
+  // file and of unsaved results; the end of a run offers the save of its results, F10
+  // saves them.
   bool (*save_parameters)();
   void (*save_results)();
 

@@ -199,7 +199,7 @@ void stop_test_outputs() {
   show_outputs();
 }
 
-void show_results_and_offer_save(int16_t results_page, void (*save_results)()) {
+void show_results_and_offer_save(int16_t results_page) {
   unhighlight_rect(&focus_rect);
   focus_mode = FOCUS_MENU;
   focus_row = 1;
@@ -212,7 +212,8 @@ void show_results_and_offer_save(int16_t results_page, void (*save_results)()) {
     beep(test_running);
     forget_pending_waveform();   // these results have no report yet
     results_unsaved = 1;
-    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1) save_results();
+    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1)
+      state_panel_program->save_results();
     if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
   }
 }

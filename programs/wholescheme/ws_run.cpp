@@ -67,5 +67,5 @@ void ws_end_test() {
       latest = r[RESULT_SECOND_A + p];
   r[RESULT_PERMANENT] = latest;
 
-  show_results_and_offer_save(6, ws_save_results);
+  show_results_and_offer_save(6);
 }
