@@ -97,6 +97,19 @@ void open_page() {
   place_field(1, 1);
 }
 
+void open_page_from_menu(int16_t page) {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_FIELD;
+  if (page == current_page) {
+    focus_row = 1;
+    focus_column = 1;
+    place_field(1, 1);
+  } else {
+    current_page = page;
+    open_page();
+  }
+}
+
 void redraw_page() {
   unhighlight_rect(&focus_rect);
   draw_page();

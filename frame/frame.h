@@ -309,6 +309,9 @@ extern Rect focus_rect;
 void move_field_focus(int16_t direction);
 void previous_page();
 void open_page();
+// Enter on the menu item of a page: the focus goes into the page, on its first field; a
+// page other than the one shown is opened (drawn) first.
+void open_page_from_menu(int16_t page);
 void redraw_page();
 
 // ---- mouse dispatch, stop request, help -----------------------------------------------

@@ -174,6 +174,40 @@ TEST_F(FrameScreen, PreviousPageInMenuAndFieldMode) {
   EXPECT_EQ(calls, (std::vector<std::string>{"draw_page", "place 1 1 1"}));
 }
 
+TEST_F(FrameScreen, MenuItemOfAPageTakesTheFocusToItsFirstField) {
+  struct Case {
+    int16_t shown_page, item;
+    std::vector<std::string> calls;   // what the hooks were asked, in order
+  };
+  const Case cases[] = {
+      {2, 2, {"place 1 1 2"}},                // the page shown: not drawn again
+      {2, 3, {"draw_page", "place 1 1 3"}},   // another page: drawn, then the focus
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.shown_page << ", item " << c.item);
+    draw_pattern();
+    const std::vector<uint8_t> base = screen();
+    focus_mode = FOCUS_MENU;
+    current_page = c.shown_page;
+    focus_row = 1;
+    focus_column = c.item;
+    fake_place_menu();
+    calls.clear();
+
+    open_page_from_menu(c.item);
+
+    EXPECT_EQ(focus_mode, FOCUS_FIELD);
+    EXPECT_EQ(current_page, c.item);
+    EXPECT_EQ(focus_row, 1);
+    EXPECT_EQ(focus_column, 1);
+    EXPECT_EQ(calls, c.calls);
+    // The menu item's frame is gone; only the first field's is shown.
+    std::vector<uint8_t> expected = base;
+    invert_interior(expected, field_rect(1, 1));
+    EXPECT_TRUE(screen() == expected);
+  }
+}
+
 // Hit tests that answer from a table and log their calls.
 int16_t hit_answers[4];
 int16_t hit_page(int16_t act) {

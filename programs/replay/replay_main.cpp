@@ -142,22 +142,7 @@ void replay_dispatch_mouse_click() {
 void replay_draw_screen() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
-  const char* title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  故障再现";
-  fill_rect(0, 0, 639, 24, 3);
-  fill_rect(0, 25, 639, 26, 15);
-  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
-  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
-  char version[16];
-  std::snprintf(version, sizeof version, " V%.2f", 5.70);
-  draw_text(580, 7, 0, 0, version, TEXT_NORMAL);
-  draw_text(581, 8, 0, 15, version, TEXT_NORMAL);
-  fill_rect(0, 27, 639, 399, 7);
-  fill_rect(0, 400, 639, 420, 11);
-  fill_rect(0, 421, 639, 455, 3);
-  fill_rect(0, 456, 639, 479, 0);
-  char limits[32];
-  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
-  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
+  draw_screen_background("ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  故障再现", 5.70);
   static const char* const labels[6] = {"文件打开",  "通道设置", "ＵＩ波形",
                                         "试验设置 ", "试验 F9",  "退出ESC"};
   for (int item = 1; item <= 6; ++item) {
@@ -168,11 +153,7 @@ void replay_draw_screen() {
   for (int i = 0; i < INPUT_COUNT; ++i) draw_input_lamp(i);
   show_outputs();
   draw_running_lamp();
-  fill_rect(560, 465, 584, 482, 0);
-  fill_rect(584, 465, 608, 482, 0);
-  fill_rect(608, 465, 624, 482, 0);
-  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
-  update_clock();
+  redraw_status_clock();
   if (was_shown) show_pointer();
 }
 
@@ -257,13 +238,7 @@ int replay_main(int, char**) {
   }
   replay_set_start_values();
   replay_draw_screen();
-  replay_place_menu_focus();
-  set_hand_pointer();
-  move_pointer(30, 440);
-  pointer_x = remembered_x = 30;
-  pointer_y = remembered_y = 440;
-  show_pointer();
-  click_armed = 0;
+  home_menu_focus_and_pointer(&remembered_x, &remembered_y);
 
   while (!quit_requested) main_loop_pass();
 

@@ -272,16 +272,7 @@ void replay_ask_leave() {
 void replay_activate_menu_item() {
   const int item = focus_column;
   if (item >= 1 && item <= 4) {
-    unhighlight_rect(&focus_rect);
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      replay_place_field_focus(1, 1, current_page);
-    } else {
-      current_page = int16_t(item);
-      open_page();
-    }
+    open_page_from_menu(int16_t(item));
   } else if (item == 5) {
     replay_start();
   } else {

@@ -586,3 +586,20 @@ TEST(StartUp, NoParallelPort) {
   EXPECT_NE(r.out.find("No LPT is Available! \n"), std::string::npos) << r.out;
   EXPECT_EQ(r.exit_code, EXIT_NO_LPT);
 }
+
+TEST(StartUp, TheTitleBarNamesTheProgramAndItsVersion) {
+  NEED_PROGRAM();
+  const auto r = run_rpl("wait 1s\nsnapshot start.png\nend\n", {});
+  long diff = 0;
+  EXPECT_TRUE(area_shows(
+      r.snapshot("start.png"), 0, 0, 639, 24, 3,
+      [] {
+        const char* title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  故障再现";
+        draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
+        draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
+        draw_text(580, 7, 0, 0, " V5.70", TEXT_NORMAL);
+        draw_text(581, 8, 0, 15, " V5.70", TEXT_NORMAL);
+      },
+      &diff))
+      << diff;
+}

@@ -135,6 +135,8 @@ void seq_timer_isr();
 void seq_scan_inputs();
 void seq_latch_outputs();
 void seq_show_outputs();
+// When any output differs from its lamp: every lamp takes its state, the lamps are redrawn.
+void seq_redraw_changed_outputs();
 void seq_draw_input_lamps();
 // The latch byte of the four outputs, range_bits and an input group.
 uint8_t seq_latch_byte(int group);

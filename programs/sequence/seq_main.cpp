@@ -159,14 +159,7 @@ void main_loop_pass() {
   update_clock();
   if (!test_running) seq_scan_inputs();
   redraw_changed_input_lamps();
-  bool changed = false;
-  for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
-    if (seq_output_states[size_t(k)] != shown_output_states[size_t(k)]) changed = true;
-  if (changed) {
-    for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
-      shown_output_states[size_t(k)] = seq_output_states[size_t(k)];
-    seq_show_outputs();
-  }
+  seq_redraw_changed_outputs();
   follow_pointer_and_clicks(&remembered_x, &remembered_y);
   while (!quit_requested && key_waiting()) handle_key(read_key_code());
 }
@@ -211,16 +204,7 @@ void seq_place_menu_focus() {
 void seq_activate_menu_item() {
   const int item = focus_column;
   if (item >= 1 && item <= 8) {
-    focus_mode = FOCUS_FIELD;
-    hide_focus();
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      seq_place_field_focus(1, 1, current_page);
-    } else {
-      current_page = int16_t(item);
-      open_page();
-    }
+    open_page_from_menu(int16_t(item));
   } else if (item == 9) {
     if (!test_running) seq_preview_choice();
   } else if (item == 10) {
@@ -243,19 +227,7 @@ void seq_activate_menu_item() {
   }
 }
 
-void seq_next_page() {
-  const int16_t page = current_page < 8 ? int16_t(current_page + 1) : int16_t(8);
-  if (page == current_page) return;
-  current_page = page;
-  hide_focus();
-  if (focus_mode == FOCUS_MENU) {
-    focus_column = current_page;
-    seq_place_menu_focus();
-    seq_draw_page();
-  } else {
-    open_page();
-  }
-}
+void seq_next_page() { next_setting_page(8, seq_place_menu_focus); }
 
 int16_t seq_hit_menu_button(int16_t act) {
   if (pointer_y < MENU_Y1 || pointer_y > MENU_Y2) return 0;

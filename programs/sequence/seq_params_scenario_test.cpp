@@ -142,6 +142,27 @@ TEST(Parameters, AFailedSaveIsReportedAndTheProgramStays) {
   EXPECT_TRUE(box_shows(r.snapshot("failed.png"), "参数保存", "文件 qa-seq.crc 写入失败！"));
 }
 
+// ---- pages ----------------------------------------------------------------------------------------
+
+TEST(Pages, PageDownStepsThePageAndTheMenuFocusUpToTheEndState) {
+  NEED_PROGRAM();
+  // PgDn in the menu bar; the screen to match is the same page opened from its menu item,
+  // then Esc back to the menu bar. Page 8 (the end state) is the last.
+  const struct { int presses, page; } cases[] = {{3, 4}, {9, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.presses << " x PgDn");
+    auto paged = run_seq("wait 1s\nkey PgDn " + std::to_string(c.presses) +
+                         "\nwait 500ms\nsnapshot paged.png\nend 0\n");
+    auto chosen =
+        run_seq("wait 1s\nkey Right " + std::to_string(c.page - 1) +
+                "\nkey Enter\nwait 300ms\nkey Esc\nwait 500ms\nsnapshot chosen.png\nend 0\n");
+    long diff = 0;
+    EXPECT_TRUE(same_area(paged.snapshot("paged.png"), chosen.snapshot("chosen.png"), 0, 0, 639,
+                          455, &diff))
+        << diff;
+  }
+}
+
 // ---- field edits that reach the file ----------------------------------------------------------
 
 TEST(Editing, StateOneFaultSettingsGoToTheLaterStates) {

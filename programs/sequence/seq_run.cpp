@@ -53,14 +53,7 @@ void announce(int16_t state) {
 void sync_lamps() {
   update_clock();
   redraw_changed_input_lamps();
-  bool changed = false;
-  for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
-    if (seq_output_states[size_t(k)] != shown_output_states[size_t(k)]) changed = true;
-  if (changed) {
-    for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
-      shown_output_states[size_t(k)] = seq_output_states[size_t(k)];
-    seq_show_outputs();
-  }
+  seq_redraw_changed_outputs();
 }
 
 void set_outputs_of(int state) {

@@ -9,6 +9,7 @@
 // back, so a logged time lies within a tick or two of the bench's.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -240,6 +241,48 @@ TEST(ByTime, LoopsPlayOnlyTheStatesThatLast) {
   EXPECT_EQ(report[20], "  状态 3： 重合， Ａ相接地");
   EXPECT_EQ(report[26], "  结束态： 结束态， 空载状态");
   EXPECT_EQ(report[30], "           开出量 4：闭合");
+}
+
+TEST(ByTime, TheOutputLampsShowEachOutputAsTheStateSwitchesIt) {
+  NEED_PROGRAM();
+  // State 1 lasts 3 s: output 2 closes 0.5 s into it, output 4 at 1 s, the others stay
+  // open; every other state keeps all four open and states 2..5 last 0 s.
+  std::map<int, std::string> l;
+  for (int i = 0; i < 7; ++i)
+    for (int k = 0; k < 4; ++k) {
+      l[output_state_line(i, k)] = "0";
+      l[output_time_line(i, k)] = "0.000000";
+    }
+  l[output_state_line(1, 1)] = "1";
+  l[output_time_line(1, 1)] = "0.500000";
+  l[output_state_line(1, 3)] = "1";
+  l[output_time_line(1, 3)] = "1.000000";
+  l[state_line(1, DURATION)] = "3.000000";
+  for (int i = 2; i <= 5; ++i) l[state_line(i, DURATION)] = "0.000000";
+  const struct {
+    const char* png;
+    const char* after;   // the wait since the snapshot before (the first: since state 1)
+    std::array<int, 4> closed;
+  } shots[] = {
+      {"open.png", "250ms", {0, 0, 0, 0}},
+      {"two.png", "500ms", {0, 1, 0, 0}},
+      {"two-four.png", "750ms", {0, 1, 0, 1}},
+  };
+  std::string s = start_script();
+  for (const auto& shot : shots)
+    s += "wait " + std::string(shot.after) + "\nsnapshot " + shot.png + "\n";
+  auto r = run_seq(s + "end 0\n", crc(l));
+  for (const auto& shot : shots) {
+    long diff = 0;
+    EXPECT_TRUE(area_shows(
+        r.snapshot(shot.png), 345, 310, 450, 330, 7,
+        [&] {
+          for (int k = 0; k < 4; ++k)
+            draw_contact(345 + 35 * k, 310, 370 + 35 * k, 330, shot.closed[size_t(k)], "", 1);
+        },
+        &diff))
+        << shot.png << " " << diff;
+  }
 }
 
 // ---- the default sequence by key ------------------------------------------------------------

@@ -91,6 +91,16 @@ void seq_show_outputs() {
   }
 }
 
+void seq_redraw_changed_outputs() {
+  bool changed = false;
+  for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
+    if (seq_output_states[size_t(k)] != shown_output_states[size_t(k)]) changed = true;
+  if (!changed) return;
+  for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k)
+    shown_output_states[size_t(k)] = seq_output_states[size_t(k)];
+  seq_show_outputs();
+}
+
 void seq_draw_input_lamps() {
   seq_scan_inputs();
   for (int i = 0; i < INPUT_COUNT; ++i) draw_input_lamp(i);

@@ -433,16 +433,7 @@ void swing_place_menu_focus() {
 void swing_activate_menu_item() {
   const int item = focus_column;
   if (item >= 1 && item <= 4) {
-    unhighlight_rect(&focus_rect);
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      swing_place_field_focus(1, 1, current_page);
-    } else {
-      current_page = int16_t(item);
-      open_page();
-    }
+    open_page_from_menu(int16_t(item));
   } else if (item == 5) {
     current_page = 5;
     unhighlight_rect(&focus_rect);
