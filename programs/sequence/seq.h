@@ -89,8 +89,8 @@ bool seq_save_parameters();
 // states. The routine runs on its own thread in this virtual PC, under the CPU lock, so
 // never inside the foreground's pc::disable() .. pc::enable(). Every Shared value is read
 // and written whole (a single atomic access). The routine steps the states, sets the
-// outputs and logs the inputs in states 1..5 only, so what the foreground writes while the
-// initial or the end state plays is not touched by it then.
+// outputs and logs the input changes in states 1..5 only, so what the foreground writes
+// while the initial or the end state plays is not touched by it then.
 //
 //   playing_state   Stepped by the routine through the timed states (time control only).
 //                   The foreground sets it before the timer starts and while the initial
