@@ -524,6 +524,10 @@ void attach(const pc::Config& cfg) {
     // ten seconds of model time to catch up; the rest is skipped.
     if (cfg.mode != pc::Mode::scripted) s.test_set->set_max_catch_up(38000);
     s.test_set->set_frame_log(s.frame_log_fd);
+    // Nothing in the program's process reads a history of frames and latches (tests and
+    // tools read the frame log): none is kept, so the timer routine never allocates for
+    // it and a long run does not grow by a million entries.
+    s.test_set->set_history_limit(0);
     pc::register_device(cfg.lpt_base, uint16_t(cfg.lpt_base + 2), s.test_set.get());
     summary = "test set at " + hex4(cfg.lpt_base) + ", relay " + s.relay_source;
   } else {

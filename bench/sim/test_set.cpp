@@ -19,15 +19,20 @@ constexpr const char* kContactNames[8] = {"A", "B", "C", "R", "a", "b", "c", "r"
 constexpr uint64_t kMalformedLogLimit = 20;
 constexpr uint64_t kForegroundCatchUpNs = 10000000;
 
+// The sample clock's arithmetic in 64 bits, exactly (every frame, latch and status read
+// asks): a * m / d with a = q * d + r is q * m + r * m / d, and d * m < 2^64 here.
+constexpr uint64_t SAMPLE_PERIOD_UNITS = SAMPLE_DIVISOR * 1000000000ull;   // ns * clock Hz
+static_assert(SAMPLE_PERIOD_UNITS < UINT64_MAX / SAMPLE_CLOCK_HZ);
+
 uint64_t samples_due(uint64_t now_ns) {
-  unsigned __int128 t = now_ns;
-  return uint64_t(t * SAMPLE_CLOCK_HZ / (SAMPLE_DIVISOR * 1000000000ull));
+  return now_ns / SAMPLE_PERIOD_UNITS * SAMPLE_CLOCK_HZ +
+         now_ns % SAMPLE_PERIOD_UNITS * SAMPLE_CLOCK_HZ / SAMPLE_PERIOD_UNITS;
 }
 
 // The time sample k falls due: the first t with samples_due(t) >= k.
 uint64_t sample_time(uint64_t k) {
-  unsigned __int128 n = (unsigned __int128)k * SAMPLE_DIVISOR * 1000000000ull;
-  return uint64_t((n + SAMPLE_CLOCK_HZ - 1) / SAMPLE_CLOCK_HZ);
+  return k / SAMPLE_CLOCK_HZ * SAMPLE_PERIOD_UNITS +
+         (k % SAMPLE_CLOCK_HZ * SAMPLE_PERIOD_UNITS + SAMPLE_CLOCK_HZ - 1) / SAMPLE_CLOCK_HZ;
 }
 
 }   // namespace

@@ -263,6 +263,7 @@ void make_timer_thread_real_time() {
   if (!unlimited || mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
     std::fprintf(stderr, "vorna: memory cannot be locked, the timer may wait on page faults\n");
 #endif
+  core::prepare_lateness_record();
   // A core of its own, away from the main thread, when the machine has cores to spare.
   cpu_set_t allowed;
   CPU_ZERO(&allowed);

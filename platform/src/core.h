@@ -51,6 +51,9 @@ void pit_reset();   // divisor 65536 (power-on)
 bool pic_in_service();
 void reset_interrupt_state();   // tests: vectors, PIC and PIT back to power-on
 void record_lateness(uint64_t late_ns);
+// The real-time timer thread, before its first tick: the lateness record's pages are
+// made present so that recording never waits on a page fault.
+void prepare_lateness_record();
 bool in_interrupt();   // a handler of the layer's IRQ0 is running on this thread
 int disable_depth();   // of this thread
 // The CPU lock of the real-time driver (the timer thread holds it while a handler runs;

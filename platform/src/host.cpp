@@ -63,9 +63,9 @@ std::atomic<unsigned> tone_hz{0};
 double audio_phase = 0;
 int audio_rate = 44100;
 int buttons = 0;
-bool pending = true;       // something changed that is not yet on the screen
-Uint64 last_present = 0;   // SDL ticks (ms) of the last presentation
-std::vector<uint8_t> rgb(size_t(gfx::WIDTH) * gfx::HEIGHT * 3);
+bool pending = true;                  // something changed that is not yet on the screen
+Uint64 last_present = 0;              // SDL ticks (ms) of the last presentation
+std::vector<uint8_t> rgb;             // the screen composed (sized when a window opens)
 std::vector<uint8_t> presented_rgb;   // what the window shows
 std::vector<uint8_t> converted;       // the screen in the window surface's pixel format
 std::vector<int> column_of;           // the screen column under each column of the picture
@@ -462,6 +462,7 @@ void host_start(const Config& cfg) {
   if (window) sdl.SetWindowMinimumSize(window, gfx::WIDTH / 2, gfx::HEIGHT / 2);
   if (!window) no_display(sdl.GetError());
   if (!sdl.GetWindowSurface(window)) no_display(sdl.GetError());
+  rgb.resize(size_t(gfx::WIDTH) * gfx::HEIGHT * 3);
   up = true;
   fullscreen = false;
   snapshot_failure_told = false;

@@ -36,9 +36,11 @@ thread_local bool holds_cpu = false;
 std::recursive_timed_mutex cpu_mutex;
 std::atomic<uint64_t> enable_time{0};
 
-// Lateness samples of the real-time driver (ns), written by the timer thread only.
+// Lateness samples of the real-time driver (ns), written by the timer thread only. Static
+// zeros: a process that never runs the real-time timer (a scripted run) does not write
+// 4 MB at its start; the real-time timer touches the pages before its first tick.
 constexpr size_t LATENESS_CAPACITY = 1 << 20;
-std::vector<std::atomic<uint32_t>> lateness(LATENESS_CAPACITY);
+std::atomic<uint32_t> lateness[LATENESS_CAPACITY];
 std::atomic<uint64_t> lateness_count{0};
 std::atomic<uint64_t> lateness_min{UINT64_MAX};
 std::atomic<uint64_t> lateness_max{0};
@@ -171,6 +173,12 @@ void reset_tick_lateness() {
 }
 
 namespace core {
+
+void prepare_lateness_record() {
+  constexpr size_t PER_PAGE = 4096 / sizeof lateness[0];
+  for (size_t i = 0; i < LATENESS_CAPACITY; i += PER_PAGE)
+    lateness[i].store(0, std::memory_order_relaxed);
+}
 
 void record_lateness(uint64_t late_ns) {
   uint64_t i = lateness_count.load(std::memory_order_relaxed);

@@ -87,7 +87,11 @@ void pit_install() {
 }
 
 uint64_t tick_offset_ns(uint64_t k, uint32_t div) {
-  return uint64_t((unsigned __int128)k * div * 1000000000u / PIT_HZ);
+  // k * div * 1e9 / PIT_HZ, exactly, in 64 bits (the virtual clock asks for every tick):
+  // with n = q * PIT_HZ + r it is q * 1e9 + r * 1e9 / PIT_HZ, and r * 1e9 < 2^64.
+  if (k > UINT64_MAX / 65536) return uint64_t((unsigned __int128)k * div * 1000000000u / PIT_HZ);
+  uint64_t n = k * div;
+  return n / PIT_HZ * 1000000000u + n % PIT_HZ * 1000000000u / PIT_HZ;
 }
 
 void pit_reset() {
