@@ -73,6 +73,15 @@ median=$(printf '%s\n' "${speeds[@]}" | sort -n | sed -n 3p)
 cpu_median=$(printf '%s\n' "${cpu_speeds[@]}" | sort -n | sed -n 3p)
 echo "scripted: ${vms%.*} ms simulated per run; median $median simulated s per wall s (runs: ${speeds[*]}), $cpu_median per CPU s"
 echo "  bench summary: $summary"
+# What a run pays before its first line: the process start (the dynamic loader mapping
+# the libraries linked at load time) and the layer's start, as qa-ws --version.
+starts=()
+for i in 1 2 3 4 5; do
+  t=$( { time (cd "$work/run" && ./qa-ws --version >/dev/null 2>&1); } 2>&1 )
+  starts+=("$(awk -v w="${t%% *}" 'BEGIN { printf "%.1f", w * 1000 }')")
+done
+libs=$(ldd "$work/run/qa-ws" 2>/dev/null | grep -c '=>' || true)
+echo "  start: qa-ws --version $(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p) ms (median of 5), $libs shared libraries linked at load"
 
 # 4. Idle CPU: qa-ws on its main screen for 10 s after 3 s to start.
 echo "== idle CPU (qa-ws main screen, demo mode)"

@@ -180,8 +180,39 @@ struct PublishLock {
 }   // namespace
 
 // Control register: the strobe sequences. No lock here; the sequence's outcomes
-// (frame_done, latch_done, frame_broken, latch_broken) take it.
+// (frame_done, latch_done, frame_broken, latch_broken) take it. The three strobes of a
+// byte inside a well-formed frame (45 of a frame's 50 control writes) are taken here
+// without a call; everything else, the same steps included, goes the whole way.
 void TestSet::control_write(uint8_t v, bool crash) {
+  const uint8_t phase = phase_();
+  const int n = nbytes_();
+  switch (v) {
+    case 6:
+      if (phase == idle && n < 16 && !closing_()) {
+        bytes_[size_t(n) & 15] = data_();
+        phase_ = strobed;
+        return;
+      }
+      break;
+    case 4:
+      if (phase == strobed) {
+        phase_ = held;
+        return;
+      }
+      break;
+    case 0:
+      if (phase == held) {
+        nbytes_ = n + 1;
+        phase_ = idle;
+        return;
+      }
+      break;
+    default: break;
+  }
+  control_write_sequence(v, crash);
+}
+
+void TestSet::control_write_sequence(uint8_t v, bool crash) {
   if (phase_() == latch_strobed) {
     phase_ = idle;
     if (v == 0) {

@@ -114,6 +114,7 @@ class TestSet : public pc::PortDevice {
   void catch_up_locked(uint64_t now);
   void port_write(uint16_t port, uint8_t value, bool crash);
   void control_write(uint8_t v, bool crash);
+  void control_write_sequence(uint8_t v, bool crash);
   void frame_broken(const char* why, bool crash);
   void latch_broken(uint8_t v, bool crash);
   void frame_done(bool crash);

@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -253,6 +254,9 @@ void make_timer_thread_real_time() {
   if (got != 0)
     std::fprintf(stderr,
                  "vorna: no real-time priority permitted, the timer runs at normal priority\n");
+  // The deadline as asked: a thread at normal priority would otherwise be woken up to
+  // 50 us late on purpose (the kernel's default slack for grouping wake-ups).
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #if !defined(__SANITIZE_ADDRESS__)
   // The whole process: a page fault in the timer routine costs more than a tick. Only
   // where no lock limit applies (root or an unlimited RLIMIT_MEMLOCK): under a limit, a

@@ -12,14 +12,26 @@ namespace pc {
 namespace {
 
 std::array<std::atomic<PortDevice*>, 65536> devices{};
-std::atomic<bool> capturing{false};
-std::atomic<bool> sealed{false};
+// The bus's two rare states in one word, so that the write path of the timer routine
+// (some 70 port writes a tick) tests one thing.
+constexpr uint8_t SEALED = 1, CAPTURING = 2;
+std::atomic<uint8_t> bus_state{0};
+bool capturing() { return bus_state.load(std::memory_order_relaxed) & CAPTURING; }
+bool sealed() { return bus_state.load(std::memory_order_relaxed) & SEALED; }
 std::mutex capture_mutex;
 std::vector<PortAccess> capture_log;
 
 void record(bool write, uint16_t port, uint8_t value) {
   std::lock_guard<std::mutex> lock(capture_mutex);
-  if (capturing.load(std::memory_order_relaxed)) capture_log.push_back({write, port, value});
+  if (capturing()) capture_log.push_back({write, port, value});
+}
+
+// The bus sealed or a capture running: out of the common write path.
+[[gnu::noinline]] void out_port_watched(uint16_t port, uint8_t value) {
+  if (sealed()) return;
+  if (capturing()) record(true, port, value);
+  PortDevice* dev = devices[port].load(std::memory_order_acquire);
+  if (dev) dev->write(port, value);
 }
 
 }   // namespace
@@ -41,13 +53,13 @@ uint8_t in_port(uint16_t port) {
   if (core::on_main_thread() && !core::in_interrupt()) poll_point(false);
   PortDevice* dev = devices[port].load(std::memory_order_acquire);
   uint8_t v = dev ? dev->read(port) : 0xFF;
-  if (capturing.load(std::memory_order_relaxed)) record(false, port, v);
+  if (capturing()) record(false, port, v);
   return v;
 }
 
 void out_port(uint16_t port, uint8_t value) {
-  if (sealed.load(std::memory_order_relaxed)) return;
-  if (capturing.load(std::memory_order_relaxed)) record(true, port, value);
+  if (bus_state.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    return out_port_watched(port, value);
   PortDevice* dev = devices[port].load(std::memory_order_acquire);
   if (dev) dev->write(port, value);
 }
@@ -55,12 +67,12 @@ void out_port(uint16_t port, uint8_t value) {
 void start_port_capture() {
   std::lock_guard<std::mutex> lock(capture_mutex);
   capture_log.clear();
-  capturing.store(true);
+  bus_state.fetch_or(CAPTURING);
 }
 
 std::vector<PortAccess> stop_port_capture() {
   std::lock_guard<std::mutex> lock(capture_mutex);
-  capturing.store(false);
+  bus_state.fetch_and(uint8_t(~CAPTURING));
   std::vector<PortAccess> out;
   out.swap(capture_log);
   return out;
@@ -69,7 +81,7 @@ std::vector<PortAccess> stop_port_capture() {
 namespace core {
 
 void bus_write_direct(uint16_t port, uint8_t value, bool with_record) {
-  if (with_record && capturing.load(std::memory_order_relaxed)) record(true, port, value);
+  if (with_record && capturing()) record(true, port, value);
   PortDevice* dev = devices[port].load(std::memory_order_acquire);
   if (dev) dev->write(port, value);
 }
@@ -79,8 +91,8 @@ void bus_write_from_crash(uint16_t port, uint8_t value) {
   if (dev) dev->write_from_crash(port, value);
 }
 
-void seal_bus() { sealed.store(true); }
-void unseal_bus() { sealed.store(false); }
+void seal_bus() { bus_state.fetch_or(SEALED); }
+void unseal_bus() { bus_state.fetch_and(uint8_t(~SEALED)); }
 
 }   // namespace core
 }   // namespace pc

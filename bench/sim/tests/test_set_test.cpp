@@ -46,6 +46,16 @@ struct Fixture : ::testing::Test {
 
 using TestSetTest = Fixture;
 
+std::string file_text(FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
 TEST_F(TestSetTest, DataRegisterReadsBack) {
   ts->write(DATA, 0xAA);
   EXPECT_EQ(ts->read(DATA), 0xAA);
@@ -93,10 +103,13 @@ TEST_F(TestSetTest, LatchTakesTheByteAtTheStrobe) {
 
 // Each broken sequence counts one malformed frame; the good frame after it comes through
 // whole, with none of the broken frame's bytes in it.
+// Each broken sequence is one malformed frame, logged with what broke it, and the frames
+// around it come through whole.
 TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
   struct Case {
     const char* what;
     std::function<void(Fixture&)> broken;
+    const char* why;   // as the frame log and the bench log give it
   };
   std::vector<Case> cases = {
       {"1 after 15 bytes",
@@ -104,13 +117,15 @@ TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
          f.ctl({0});
          for (int i = 0; i < 15; ++i) f.byte(0x11);
          f.ctl({0, 1});
-       }},
+       },
+       "0 between bytes"},
       {"17 bytes (a stray byte strobe)",
        [](Fixture& f) {
          f.ctl({0});
          for (int i = 0; i < 17; ++i) f.byte(0x22);
          f.ctl({0, 1});
-       }},
+       },
+       "more than 16 bytes"},
       {"stray 4",
        [](Fixture& f) {
          f.ctl({0});
@@ -118,7 +133,8 @@ TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
          f.ctl({4});
          for (int i = 0; i < 8; ++i) f.byte(0x33);
          f.ctl({0, 1});
-       }},
+       },
+       "strobe 4 without 6"},
       {"6 then 0 without 4",
        [](Fixture& f) {
          f.ctl({0});
@@ -127,7 +143,8 @@ TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
          f.ctl({6, 0});
          for (int i = 0; i < 13; ++i) f.byte(0x44);
          f.ctl({0, 1});
-       }},
+       },
+       "strobe 6 followed by 0"},
       {"latch inside a frame",
        [](Fixture& f) {
          f.ctl({0});
@@ -135,27 +152,38 @@ TEST_F(TestSetTest, BrokenSequencesAreCountedNotMixed) {
          f.latch(0x00);
          for (int i = 0; i < 11; ++i) f.byte(0x55);
          f.ctl({0, 1});
-       }},
+       },
+       "latch strobe inside a frame"},
       {"1 without the 0 before it",
        [](Fixture& f) {
          f.ctl({0});
          for (int i = 0; i < 16; ++i) f.byte(0x66);
          f.ctl({1});
-       }},
+       },
+       "frame end without the 0 before it"},
       {"abandoned after 7 bytes, next frame starts",
        [](Fixture& f) {
          f.ctl({0});
          for (int i = 0; i < 7; ++i) f.byte(0x77);
-       }},
-      {"1 alone", [](Fixture& f) { f.ctl({1}); }},
+       },
+       "0 between bytes"},
+      {"1 alone", [](Fixture& f) { f.ctl({1}); }, "frame end after 0 bytes"},
   };
   std::array<uint16_t, 8> good{0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007, 0x8008};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     make();
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    ts->set_frame_log(fileno(log));
     frame(good);
     c.broken(*this);
     frame(good);
+    ts->set_frame_log(-1);
+    std::string logged = file_text(log);
+    std::fclose(log);
+    EXPECT_NE(logged.find(std::string("malformed 1: ") + c.why + " ("), std::string::npos)
+        << logged;
     EXPECT_EQ(ts->malformed_count(), 1u);
     ASSERT_EQ(ts->frame_count(), 2u);
     EXPECT_EQ(ts->frames()[1].words, good);
@@ -229,20 +257,6 @@ TEST_F(TestSetTest, ScriptOverrideWinsOverTheModel) {
   EXPECT_EQ(ts->read(STATUS) & 0x80, 0x80);
   ts->set_contact(bench::contact_index("R"), ContactOverride::open);
   EXPECT_EQ(ts->read(STATUS) & 0x80, 0);
-}
-
-}   // namespace
-
-namespace {
-
-std::string file_text(FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
 }
 
 }   // namespace
