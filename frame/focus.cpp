@@ -110,6 +110,16 @@ void open_page_from_menu(int16_t page) {
   }
 }
 
+void move_menu_focus(int16_t delta, int16_t page_items) {
+  unhighlight_rect(&focus_rect);
+  focus_column = int16_t(focus_column + delta);
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  if (focus_column >= 1 && focus_column <= page_items && focus_column != current_page) {
+    current_page = focus_column;
+    draw_page();
+  }
+}
+
 void redraw_page() {
   unhighlight_rect(&focus_rect);
   draw_page();

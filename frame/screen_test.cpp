@@ -208,6 +208,43 @@ TEST_F(FrameScreen, MenuItemOfAPageTakesTheFocusToItsFirstField) {
   }
 }
 
+TEST_F(FrameScreen, MenuFocusMovesAndDrawsThePageOfAPageItem) {
+  struct Case {
+    int16_t shown_page, column, delta, page_items;
+    int16_t end_page;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 4, 2, {"menu 2", "draw_page"}},   // onto another page's item
+      {1, 3, 1, 4, 4, {"menu 4", "draw_page"}},   // onto the last page's item
+      {3, 2, 1, 4, 3, {"menu 3"}},                // onto the page shown: not drawn again
+      {4, 4, 1, 4, 4, {"menu 5"}},                // past the pages (results, test ...)
+      {5, 6, -1, 4, 5, {"menu 5"}},               // onto an item that is no page
+      {1, 1, 1, 0, 1, {"menu 2"}},                // no item opens a page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.shown_page << ", item " << c.column << " by "
+                                    << c.delta << ", " << c.page_items << " page items");
+    draw_pattern();
+    const std::vector<uint8_t> base = screen();
+    focus_mode = FOCUS_MENU;
+    current_page = c.shown_page;
+    focus_column = c.column;
+    fake_place_menu();
+    calls.clear();
+
+    move_menu_focus(c.delta, c.page_items);
+
+    EXPECT_EQ(focus_column, c.column + c.delta);
+    EXPECT_EQ(current_page, c.end_page);
+    EXPECT_EQ(calls, c.calls);
+    // Only the new item's frame is shown.
+    std::vector<uint8_t> expected = base;
+    invert_interior(expected, focus_rect);
+    EXPECT_TRUE(screen() == expected);
+  }
+}
+
 // Hit tests that answer from a table and log their calls.
 int16_t hit_answers[4];
 int16_t hit_page(int16_t act) {

@@ -33,16 +33,6 @@ void edit_focused_field() {
   if (framed) highlight_rect(&focus_rect);
 }
 
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  replay_place_menu_focus();
-  if (focus_column >= 1 && focus_column <= 4 && focus_column != current_page) {
-    current_page = focus_column;
-    replay_draw_page();
-  }
-}
-
 bool cursor_keys_active() { return current_page == 3 && cursor_focus != 0; }
 
 void handle_key(int key) {
@@ -77,7 +67,7 @@ void handle_key(int key) {
     case KEY_LEFT:
     case KEY_RIGHT:
       if (menu)
-        menu_column_move(key == KEY_LEFT ? -1 : 1);
+        move_menu_focus(key == KEY_LEFT ? -1 : 1, 4);
       else if (cursor_keys_active())
         replay_move_focused_cursor(key == KEY_LEFT ? -1.0f : 1.0f);
       else

@@ -166,7 +166,6 @@ int16_t seq_hit_menu_button(int16_t act);
 int16_t seq_hit_panel_button(int16_t act);
 // The pointer over the running lamp (lamp_layout.running_y).
 bool seq_over_running_lamp(int x, int y);
-void seq_enter_panel_focus();
 void seq_ask_leave();
 // The preview choice of F8 and the menu item.
 void seq_preview_choice();

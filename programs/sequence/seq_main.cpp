@@ -43,17 +43,6 @@ void panel_row_move(int delta) {
   show_focus();
 }
 
-void panel_column_move(int delta) {
-  static const int16_t x[3][2] = {{316, 356}, {366, 451}, {466, 551}};
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  if (focus_column < 1) focus_column = 3;
-  if (focus_column > 3) focus_column = 1;
-  focus_rect.x1 = x[focus_column - 1][0];
-  focus_rect.x2 = x[focus_column - 1][1];
-  show_focus();
-}
-
 void panel_page_step(int delta) {
   int16_t page = int16_t(current_page + delta);
   if (page < 1) page = 1;
@@ -65,17 +54,11 @@ void panel_page_step(int delta) {
   show_focus();
 }
 
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  seq_place_menu_focus();
-}
-
 void handle_key(int key) {
   const int mode = focus_mode;
   switch (key) {
     case KEY_TAB:
-      if (!test_running) seq_enter_panel_focus();
+      if (!test_running) enter_panel_focus();
       break;
     case KEY_ENTER:
       if (mode == FOCUS_MENU) {
@@ -127,17 +110,17 @@ void handle_key(int key) {
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_LEFT);
       else if (mode == FOCUS_MENU)
-        menu_column_move(-1);
+        move_menu_focus(-1, 0);   // the focus only: Enter opens a page
       else
-        panel_column_move(-1);
+        move_panel_column_of_seven(-1);   // the same three columns
       break;
     case KEY_RIGHT:
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_RIGHT);
       else if (mode == FOCUS_MENU)
-        menu_column_move(1);
+        move_menu_focus(1, 0);
       else
-        panel_column_move(1);
+        move_panel_column_of_seven(1);
       break;
     case KEY_PGUP:
       if (mode == FOCUS_PANEL)
@@ -165,15 +148,6 @@ void main_loop_pass() {
 }
 
 }   // namespace
-
-void seq_enter_panel_focus() {
-  hide_focus();
-  focus_mode = FOCUS_PANEL;
-  focus_row = 1;
-  focus_column = 1;
-  focus_rect = Rect{316, 68, 356, 87};
-  show_focus();
-}
 
 void seq_ask_leave() {
   if (ask_yes_no("退出程序", "确认是否退出程序？", 1) != 1) return;
@@ -287,7 +261,7 @@ int16_t seq_hit_panel_button(int16_t act) {
   if (!tab && !lamp) return 0;
   if (!act) return 1;
   if (tab) {
-    if (!test_running) seq_enter_panel_focus();
+    if (!test_running) enter_panel_focus();
   } else if (!test_running) {
     seq_start_test();
   } else if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) {

@@ -54,16 +54,6 @@ int remembered_x = 0, remembered_y = 0;
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  swing_place_menu_focus();
-  if (focus_column >= 1 && focus_column <= 4 && focus_column != current_page) {
-    current_page = focus_column;
-    swing_draw_page();
-  }
-}
-
 void handle_key(int key) {
   const bool menu = focus_mode == FOCUS_MENU;
   switch (key) {
@@ -106,7 +96,7 @@ void handle_key(int key) {
     case KEY_LEFT:
     case KEY_RIGHT:
       if (menu)
-        menu_column_move(key == KEY_LEFT ? -1 : 1);
+        move_menu_focus(key == KEY_LEFT ? -1 : 1, 4);
       else
         move_field_focus(key == KEY_LEFT ? MOVE_LEFT : MOVE_RIGHT);
       break;
