@@ -329,6 +329,9 @@ extern const char* help_file_path;       // "HELP\\qa-ws.hlp" in the whole-schem
 // mouse the position stays and both buttons read as up.
 void read_pointer_state();
 void track_mouse_hover();
+// Enter or a click on the field or panel cell in focus: program_hooks.edit_field, with the
+// focus frame hidden while the editor of a value (any column but the first) is open.
+void edit_focused_field();
 void dispatch_mouse_click();
 // 1 when the operator asks to stop: a click on the running lamp or Esc. Swallows keys.
 int16_t poll_stop_request();

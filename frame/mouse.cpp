@@ -53,8 +53,12 @@ void dispatch_mouse_click() {
     return;
   }
   if (focus_mode != FOCUS_FIELD && focus_mode != FOCUS_PANEL) return;
+  edit_focused_field();
+}
+
+void edit_focused_field() {
   // Hide and show the same frame: the column is taken once, before the edit.
-  bool framed = focus_column != 1;
+  const bool framed = focus_column != 1;
   if (framed) unhighlight_rect(&focus_rect);
   if (program_hooks.edit_field) program_hooks.edit_field();
   if (framed) highlight_rect(&focus_rect);

@@ -302,6 +302,34 @@ TEST_F(FrameScreen, MouseClickAsksHitTestsInOrderAndActs) {
   EXPECT_EQ(calls, (std::vector<std::string>{"page 0", "menu_hit 0", "button 0"}));
 }
 
+// What the screen showed when the edit hook ran: the pattern alone, or with the frame.
+std::vector<uint8_t> screen_at_edit;
+void record_screen_at_edit() { screen_at_edit = screen(); }
+
+TEST_F(FrameScreen, AValueFieldsFrameIsHiddenWhileItsEditorIsOpen) {
+  program_hooks.edit_field = record_screen_at_edit;
+  const struct {
+    int16_t column;
+    bool framed_at_edit;   // the first column (a button or a label) keeps its frame
+  } cases[] = {{1, true}, {2, false}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column);
+    draw_pattern();
+    const std::vector<uint8_t> pattern = screen();
+    focus_mode = FOCUS_FIELD;
+    focus_row = 2;
+    focus_column = c.column;
+    fake_place_field(2, c.column, current_page);
+    const std::vector<uint8_t> framed = screen();
+    screen_at_edit.clear();
+
+    edit_focused_field();
+
+    EXPECT_TRUE(screen_at_edit == (c.framed_at_edit ? framed : pattern));
+    EXPECT_TRUE(screen() == framed);   // shown once afterwards
+  }
+}
+
 class FrameStopRequest : public FrameScreen {
  protected:
   void SetUp() override {

@@ -26,13 +26,6 @@ int16_t first_hit(int16_t act) {
 
 void hide_focus() { unhighlight_rect(&focus_rect); }
 
-void edit_focused_field() {
-  const bool framed = focus_column != 1;
-  if (framed) hide_focus();
-  replay_edit_field();
-  if (framed) highlight_rect(&focus_rect);
-}
-
 bool cursor_keys_active() { return current_page == 3 && cursor_focus != 0; }
 
 void handle_key(int key) {

@@ -63,12 +63,8 @@ void handle_key(int key) {
     case KEY_ENTER:
       if (mode == FOCUS_MENU) {
         seq_activate_menu_item();
-      } else if (focus_column == 1) {
-        seq_edit_field();
       } else {
-        hide_focus();
-        seq_edit_field();
-        show_focus();
+        edit_focused_field();
       }
       break;
     case KEY_ESC:

@@ -52,7 +52,6 @@ std::array<ParamField, 28> parameter_fields() {
 int remembered_x = 0, remembered_y = 0;
 
 void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
 
 void handle_key(int key) {
   const bool menu = focus_mode == FOCUS_MENU;
@@ -61,12 +60,8 @@ void handle_key(int key) {
     case KEY_ENTER:
       if (menu) {
         swing_activate_menu_item();
-      } else if (focus_column == 1) {
-        swing_edit_field();
       } else {
-        hide_focus();
-        swing_edit_field();
-        show_focus();
+        edit_focused_field();
       }
       break;
     case KEY_ESC:
