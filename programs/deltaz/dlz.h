@@ -75,16 +75,13 @@ bool deltaz_save_parameters();
 
 // ---- pages, menu bar, hit tests -------------------------------------------------------------------
 
-void deltaz_draw_page();
+extern const ItemPages deltaz_pages;   // item_pages.h
 void deltaz_place_menu_focus();
 Rect deltaz_menu_button_rect(int item);
 void deltaz_draw_menu_bar();
 void deltaz_adjust_field_move(int16_t move);
 int16_t deltaz_page_row_count();
-int16_t deltaz_page_column_count();
 int16_t deltaz_page_columns(int16_t page, int16_t row);
 Rect deltaz_field_rect(int16_t page, int16_t row, int16_t column);
-void deltaz_place_field_focus(int16_t row, int16_t column, int16_t page);
 void deltaz_edit_field();
-int16_t deltaz_hit_page_field(int16_t act);
 int16_t deltaz_hit_menu_button(int16_t act);

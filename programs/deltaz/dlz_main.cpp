@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "dlz.h"
+#include "item_pages.h"
 #include "pc/pc.h"
 #include "swing_lib.h"
 
@@ -84,16 +85,16 @@ const ReportNames deltaz_report_names = {
 const ItemFamilyProgram deltaz_program = {
     .frame = {.hooks = {.main = deltaz_main,
                         .draw_screen = deltaz_draw_screen,
-                        .draw_page = deltaz_draw_page,
+                        .draw_page = draw_item_page,
                         .place_menu_focus = deltaz_place_menu_focus,
                         .activate_menu_item = item_activate_menu_item,
                         .next_page = next_page_of_four,
                         .adjust_field_move = deltaz_adjust_field_move,
                         .page_row_count = deltaz_page_row_count,
-                        .page_column_count = deltaz_page_column_count,
-                        .place_field_focus = deltaz_place_field_focus,
+                        .page_column_count = count_item_page_columns,
+                        .place_field_focus = place_item_field_focus,
                         .edit_field = deltaz_edit_field,
-                        .hit_page_field = deltaz_hit_page_field,
+                        .hit_page_field = hit_item_page_field,
                         .hit_menu_button = deltaz_hit_menu_button,
                         .hit_panel_button = hit_lamps_and_item_arrows,
                         .hit_panel_cell = nullptr,
@@ -102,7 +103,7 @@ const ItemFamilyProgram deltaz_program = {
               .lamps = DELTAZ_LAMP_LAYOUT},
     .screen = nullptr,
     .draw_item_panel = deltaz_draw_item_panel,
-    .page_count = 4,
+    .pages = &deltaz_pages,
     .start_test = deltaz_start_test,
     .show_results = item_show_result_list,
     .no_results_hint = "提示：没有找到试验结果 !",
@@ -153,7 +154,7 @@ void deltaz_draw_screen() {
   draw_item_title_and_bands(TITLE, double(VERSION));
 
   deltaz_draw_menu_bar();
-  deltaz_draw_page();
+  draw_item_page();
   deltaz_draw_item_panel(shown_item);
   // During a test the timer routine reads the inputs; the lamps show what it read.
   if (test_running)

@@ -106,7 +106,9 @@ void draw_notes(int16_t page) {
   }
 }
 
-const ItemPages pages = {
+}   // namespace
+
+const ItemPages deltaz_pages = {
     .page_count = 4,
     .titles = page_titles,
     .hints = page_hints,
@@ -121,7 +123,9 @@ const ItemPages pages = {
     .draw_notes = draw_notes,
 };
 
-bool in_page(int16_t page) { return item_page_valid(pages, page); }
+namespace {
+
+bool in_page(int16_t page) { return item_page_valid(deltaz_pages, page); }
 
 // The items follow the check points and faults; the results of the last run stay with
 // the settings of that run until a new run replaces them.
@@ -138,7 +142,7 @@ void hide_focus() { unhighlight_rect(&focus_rect); }
 // ---- focus grid --------------------------------------------------------------------------------
 
 int16_t deltaz_page_columns(int16_t page, int16_t row) {
-  if (!item_page_row_valid(pages, page, row)) return 1;
+  if (!item_page_row_valid(deltaz_pages, page, row)) return 1;
   switch (page) {
     case 1: return row >= 2 && row <= 5 ? 2 : 3;
     case 2: return 3;
@@ -178,8 +182,6 @@ Rect deltaz_field_rect(int16_t page, int16_t row, int16_t column) {
 
 int16_t deltaz_page_row_count() { return page_rows[in_page(current_page) ? current_page : 0]; }
 
-int16_t deltaz_page_column_count() { return deltaz_page_columns(current_page, focus_row); }
-
 void deltaz_adjust_field_move(int16_t move) {
   const int16_t page = current_page;
   if (!in_page(page)) return;
@@ -203,18 +205,12 @@ void deltaz_adjust_field_move(int16_t move) {
   if (focus_column < 1) focus_column = 1;
 }
 
-void deltaz_place_field_focus(int16_t row, int16_t column, int16_t page) {
-  item_page_place_focus(pages, row, column, page);
-}
-
 // ---- drawing -------------------------------------------------------------------------------------
-
-void deltaz_draw_page() { item_page_draw(pages); }
 
 // ---- editing ---------------------------------------------------------------------------------------
 
 void deltaz_edit_field() {
-  const int edited = item_page_edit_focused(pages);
+  const int edited = item_page_edit_focused(deltaz_pages);
   if (edited < 0) return;
   const bool changed = edited == 1;
   const int16_t page = current_page, row = focus_row;
@@ -232,12 +228,12 @@ void deltaz_edit_field() {
       if (changed) rebuild_items();
       break;
     case 3:
-      if (row == 1) item_page_redraw_whole(pages);
+      if (row == 1) item_page_redraw_whole(deltaz_pages);
       break;
     case 4:
       if (row >= 1 && row <= 3) item_after_contact_choice(row - 1);
       if (row >= 1 && row <= 4) {
-        for (int16_t r = 1; r <= 3; ++r) item_page_draw_row(pages, 4, r);
+        for (int16_t r = 1; r <= 3; ++r) item_page_draw_row(deltaz_pages, 4, r);
         if (focus_mode == FOCUS_FIELD && focus_column == 1) highlight_rect(&focus_rect);
         update_item_input_enables();
         draw_input_lamps();
@@ -246,8 +242,6 @@ void deltaz_edit_field() {
     default: break;
   }
 }
-
-int16_t deltaz_hit_page_field(int16_t act) { return item_page_hit_field(pages, act); }
 
 // ---- menu bar -------------------------------------------------------------------------------------
 

@@ -20,14 +20,10 @@ bool dist_load_parameters();
 // is reported to the operator and leaves both flags as they were.
 bool dist_save_parameters();
 
-// Parameter pages.
-void dist_draw_page();
+// Parameter pages (item_pages.h).
+extern const ItemPages dist_pages;
 int16_t dist_page_row_count();
-int16_t dist_page_column_count();
-void dist_adjust_field_move(int16_t move);
-void dist_place_field_focus(int16_t row, int16_t column, int16_t page);
 void dist_edit_field();
-int16_t dist_hit_page_field(int16_t act);
 // Columns of a row of a page (the focus grid).
 int16_t dist_page_columns(int16_t page, int16_t row);
 Rect dist_field_rect(int16_t page, int16_t row, int16_t column);

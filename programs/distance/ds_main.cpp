@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ds.h"
+#include "item_pages.h"
 #include "pc/pc.h"
 
 namespace {
@@ -93,16 +94,16 @@ const ItemScreen dist_screen = {
 const ItemFamilyProgram dist_program = {
     .frame = {.hooks = {.main = dist_main,
                         .draw_screen = draw_screen_with_item_panel,
-                        .draw_page = dist_draw_page,
+                        .draw_page = draw_item_page,
                         .place_menu_focus = place_menu_focus_of_eleven,
                         .activate_menu_item = item_activate_menu_item,
                         .next_page = next_page_of_seven,
-                        .adjust_field_move = dist_adjust_field_move,
+                        .adjust_field_move = adjust_item_field_move,
                         .page_row_count = dist_page_row_count,
-                        .page_column_count = dist_page_column_count,
-                        .place_field_focus = dist_place_field_focus,
+                        .page_column_count = count_item_page_columns,
+                        .place_field_focus = place_item_field_focus,
                         .edit_field = dist_edit_field,
-                        .hit_page_field = dist_hit_page_field,
+                        .hit_page_field = hit_item_page_field,
                         .hit_menu_button = hit_menu_button_of_eleven,
                         .hit_panel_button = hit_lamps_and_item_arrows,
                         .hit_panel_cell = nullptr,
@@ -111,7 +112,7 @@ const ItemFamilyProgram dist_program = {
               .lamps = ITEM_LAMP_LAYOUT},
     .screen = &dist_screen,
     .draw_item_panel = dist_draw_item_panel,
-    .page_count = 7,
+    .pages = &dist_pages,
     .start_test = dist_start_test,
     .show_results = item_show_result_list,
     .no_results_hint = "提示：没有找到试验结果！",

@@ -87,7 +87,9 @@ void draw_notes(int16_t page) {
   }
 }
 
-const ItemPages pages = {
+}   // namespace
+
+const ItemPages dist_pages = {
     .page_count = 7,
     .titles = item_distance_page_titles,
     .hints = page_hints,
@@ -102,10 +104,8 @@ const ItemPages pages = {
     .draw_notes = draw_notes,
 };
 
-}   // namespace
-
 int16_t dist_page_columns(int16_t page, int16_t row) {
-  if (!item_page_row_valid(pages, page, row)) return 1;
+  if (!item_page_row_valid(dist_pages, page, row)) return 1;
   switch (page) {
     case 1:
     case 2: return row <= 4 ? 3 : 2;
@@ -123,25 +123,13 @@ Rect dist_field_rect(int16_t page, int16_t row, int16_t column) {
 }
 
 int16_t dist_page_row_count() {
-  const int16_t page = item_page_valid(pages, current_page) ? current_page : 1;
+  const int16_t page = item_page_valid(dist_pages, current_page) ? current_page : 1;
   if ((page == 1 || page == 2) && focus_column == 3) return 4;
   return page_rows[page];
 }
 
-int16_t dist_page_column_count() { return dist_page_columns(current_page, focus_row); }
-
-void dist_adjust_field_move(int16_t move) { item_page_adjust_move(pages, move); }
-
-void dist_place_field_focus(int16_t row, int16_t column, int16_t page) {
-  item_page_place_focus(pages, row, column, page);
-}
-
-void dist_draw_page() { item_page_draw(pages); }
-
-int16_t dist_hit_page_field(int16_t act) { return item_page_hit_field(pages, act); }
-
 void dist_edit_field() {
-  if (item_page_edit_focused(pages) < 0) return;
+  if (item_page_edit_focused(dist_pages) < 0) return;
   const int16_t page = current_page, row = focus_row;
   switch (page) {
     case 1:
@@ -160,18 +148,18 @@ void dist_edit_field() {
       redraw_item_panel();
       break;
     case 5:
-      if (row == 1) item_page_redraw_whole(pages);
+      if (row == 1) item_page_redraw_whole(dist_pages);
       break;
     case 6:
       if (row >= 1 && row <= 4) {
         if (row <= 3) item_after_contact_choice(row - 1);
         update_item_input_enables();
         draw_input_lamps();
-        item_page_redraw_whole(pages);
+        item_page_redraw_whole(dist_pages);
       }
       break;
     case 7:
-      if (row == 1 || row == 11) item_page_redraw_whole(pages);
+      if (row == 1 || row == 11) item_page_redraw_whole(dist_pages);
       if (row != 3) {
         // The pre-fault set follows the rated voltage and the Ux source at once, so the
         // panel's unfaulted phases and Ux show what the next test will output.

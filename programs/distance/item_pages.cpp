@@ -427,3 +427,32 @@ const char* const item_distance_page_titles[8] = {
     "   距离保护定值校验 -- 开关量定义 ( 6/ 7 )",
     "   距离保护定值校验 -- 计算模型   ( 7/ 7 )",
 };
+
+// ---- the pages of the installed program ------------------------------------------------------------
+
+int16_t item_page_count() { return item_program->pages ? item_program->pages->page_count : 0; }
+
+void draw_item_page() {
+  if (item_program->pages) item_page_draw(*item_program->pages);
+}
+
+int16_t count_item_page_rows() {
+  return item_program->pages ? item_page_row_count(*item_program->pages) : 1;
+}
+
+int16_t count_item_page_columns() {
+  const ItemPages* p = item_program->pages;
+  return p && p->columns ? p->columns(current_page, focus_row) : 1;
+}
+
+void adjust_item_field_move(int16_t move) {
+  if (item_program->pages) item_page_adjust_move(*item_program->pages, move);
+}
+
+void place_item_field_focus(int16_t row, int16_t column, int16_t page) {
+  if (item_program->pages) item_page_place_focus(*item_program->pages, row, column, page);
+}
+
+int16_t hit_item_page_field(int16_t act) {
+  return item_program->pages ? item_page_hit_field(*item_program->pages, act) : 0;
+}

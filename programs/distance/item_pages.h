@@ -139,3 +139,17 @@ extern const char* const item_distance_page_titles[8];
 Rect item_distance_field_rect(int16_t page, int16_t row, int16_t column, int16_t page5_long_rows);
 // The pick of the Ux source.
 PageCell item_ux_source_cell();
+
+// ---- the pages of the installed program ------------------------------------------------------------
+
+// The frame's page hooks over item_program->pages: the current page drawn, the rows of
+// the current page and the columns of the focused row, a focus move adjusted, the field
+// focus placed, the field under the pointer.
+void draw_item_page();
+int16_t count_item_page_rows();
+int16_t count_item_page_columns();
+void adjust_item_field_move(int16_t move);
+void place_item_field_focus(int16_t row, int16_t column, int16_t page);
+int16_t hit_item_page_field(int16_t act);
+// The installed program's page count (0 before a program is installed).
+int16_t item_page_count();

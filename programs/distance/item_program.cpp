@@ -2,6 +2,7 @@
 // install, the keys of the main loop, the menu actions after the pages, the stop request of
 // a running test, and the rule of one three-phase trip contact after the parameter file is
 // read.
+#include "item_pages.h"
 #include "items.h"
 
 namespace {
@@ -28,7 +29,7 @@ void menu_column_move(int delta) {
   hide_focus();
   focus_column = int16_t(focus_column + delta);
   place_menu_focus();
-  if (focus_column >= 1 && focus_column <= item_program->page_count &&
+  if (focus_column >= 1 && focus_column <= item_page_count() &&
       focus_column != current_page) {
     current_page = focus_column;
     if (program_hooks.draw_page) program_hooks.draw_page();
@@ -125,8 +126,9 @@ void item_handle_key(int key) {
 
 void item_activate_menu_item() {
   const ItemFamilyProgram& p = *item_program;
+  const int16_t pages = item_page_count();
   const int16_t item = focus_column;
-  if (item >= 1 && item <= p.page_count) {
+  if (item >= 1 && item <= pages) {
     hide_focus();
     focus_mode = FOCUS_FIELD;
     if (item == current_page) {
@@ -139,7 +141,7 @@ void item_activate_menu_item() {
     }
     return;
   }
-  switch (item - p.page_count) {
+  switch (item - pages) {
     case 1:
       if (completed_items > 0) {
         RunSettingsInUse run_settings;   // the items and settings the results were taken with

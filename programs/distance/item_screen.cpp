@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "item_pages.h"
 #include "items.h"
 #include "pc/gfx.h"
 
@@ -357,7 +358,7 @@ int list_button_at(int x, int y) {
 void focus_results_item() {
   focus_mode = FOCUS_MENU;
   focus_row = 1;
-  focus_column = int16_t(item_program->page_count + 1);
+  focus_column = int16_t(item_page_count() + 1);
   if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
 }
 

@@ -364,6 +364,8 @@ extern const char* const item_result_list_buttons[5];
 
 // ---- the program's description ---------------------------------------------------------------
 
+struct ItemPages;
+
 // Everything in which one program of the item family differs from the others, in one
 // place: one const description per program, filled with named fields and installed by
 // install_item_program at start-up. A hook left null is skipped unless its comment names
@@ -378,8 +380,10 @@ struct ItemFamilyProgram {
   // draws a screen of its own).
   const ItemScreen* screen;
   void (*draw_item_panel)(int16_t item);   // the item panel, for the shown item
-  // Menu items 1..page_count open the pages; then results, report, start and leave.
-  int16_t page_count;
+  // The parameter pages (item_pages.h): the page routines of the family draw, edit and
+  // hit-test them, and menu items 1..page_count open them; then come results, report,
+  // start and leave.
+  const ItemPages* pages;
   void (*start_test)();                  // F9, the start item, the running lamp
   void (*show_results)(int16_t first);   // the results item, the list after a run
   const char* no_results_hint;           // the results item without any

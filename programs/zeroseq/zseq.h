@@ -83,12 +83,9 @@ void zseq_draw_screen();
 
 // ---- parameter pages ---------------------------------------------------------------------
 
-void zseq_draw_page();
+extern const ItemPages zseq_pages;   // item_pages.h
 int16_t zseq_page_row_count();
-int16_t zseq_page_column_count();
 void zseq_adjust_field_move(int16_t move);
-void zseq_place_field_focus(int16_t row, int16_t column, int16_t page);
 void zseq_edit_field();
-int16_t zseq_hit_page_field(int16_t act);
 int16_t zseq_page_columns(int16_t page, int16_t row);
 Rect zseq_field_rect(int16_t page, int16_t row, int16_t column);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/gfx.h"
+#include "item_pages.h"
 #include "pc/pc.h"
 #include "satsync.h"
 #include "zseq.h"
@@ -97,16 +98,16 @@ const ReportNames zseq_report_names = {
 const ItemFamilyProgram zseq_program = {
     .frame = {.hooks = {.main = zseq_main,
                         .draw_screen = zseq_draw_screen,
-                        .draw_page = zseq_draw_page,
+                        .draw_page = draw_item_page,
                         .place_menu_focus = place_menu_focus_of_ten,
                         .activate_menu_item = item_activate_menu_item,
                         .next_page = next_page_of_six,
                         .adjust_field_move = zseq_adjust_field_move,
                         .page_row_count = zseq_page_row_count,
-                        .page_column_count = zseq_page_column_count,
-                        .place_field_focus = zseq_place_field_focus,
+                        .page_column_count = count_item_page_columns,
+                        .place_field_focus = place_item_field_focus,
                         .edit_field = zseq_edit_field,
-                        .hit_page_field = zseq_hit_page_field,
+                        .hit_page_field = hit_item_page_field,
                         .hit_menu_button = hit_menu_button_of_ten,
                         .hit_panel_button = hit_lamps_and_item_arrows,
                         .hit_panel_cell = nullptr,
@@ -115,7 +116,7 @@ const ItemFamilyProgram zseq_program = {
               .lamps = ITEM_LAMP_LAYOUT},
     .screen = nullptr,
     .draw_item_panel = draw_item_panel,
-    .page_count = 6,
+    .pages = &zseq_pages,
     .start_test = start_item_test,
     .show_results = item_show_result_list,
     .no_results_hint = "提示：没有找到试验结果！",
@@ -184,7 +185,7 @@ void zseq_draw_screen() {
     draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
   }
 
-  zseq_draw_page();
+  draw_item_page();
   draw_item_panel(shown_item);
   // During a test the timer routine reads the inputs; the lamps show what it read.
   if (test_running)

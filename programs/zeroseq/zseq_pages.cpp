@@ -137,7 +137,9 @@ void draw_notes(int16_t page) {
   }
 }
 
-const ItemPages pages = {
+}   // namespace
+
+const ItemPages zseq_pages = {
     .page_count = PAGE_COUNT,
     .titles = page_titles,
     .hints = page_hints,
@@ -152,6 +154,8 @@ const ItemPages pages = {
     .draw_notes = draw_notes,
 };
 
+namespace {
+
 void rebuild_items() {
   zseq_build_item_list();
   shown_item = 1;
@@ -161,7 +165,7 @@ void rebuild_items() {
 }   // namespace
 
 int16_t zseq_page_columns(int16_t page, int16_t row) {
-  if (!item_page_row_valid(pages, page, row)) return 1;
+  if (!item_page_row_valid(zseq_pages, page, row)) return 1;
   switch (page) {
     case 2: return 5;
     case 3: return 3;
@@ -206,43 +210,33 @@ Rect zseq_field_rect(int16_t page, int16_t row, int16_t column) {
   return r;
 }
 
-int16_t zseq_page_row_count() { return item_page_row_count(pages); }
-
-int16_t zseq_page_column_count() { return zseq_page_columns(current_page, focus_row); }
+int16_t zseq_page_row_count() { return item_page_row_count(zseq_pages); }
 
 // A vertical move keeps going past rows that lack the focused column (page 6: column 3
 // only on rows 4, 5 and 7), wrapping around the page.
-void zseq_adjust_field_move(int16_t move) { item_page_adjust_move(pages, move); }
-
-void zseq_place_field_focus(int16_t row, int16_t column, int16_t page) {
-  item_page_place_focus(pages, row, column, page);
-}
-
-void zseq_draw_page() { item_page_draw(pages); }
-
-int16_t zseq_hit_page_field(int16_t act) { return item_page_hit_field(pages, act); }
+void zseq_adjust_field_move(int16_t move) { item_page_adjust_move(zseq_pages, move); }
 
 void zseq_edit_field() {
-  if (item_page_edit_focused(pages) < 0) return;
+  if (item_page_edit_focused(zseq_pages) < 0) return;
   const int16_t page = current_page, row = focus_row;
   switch (page) {
     case 1: redraw_item_panel(); break;
     case 2:
     case 3: rebuild_items(); break;
     case 4:
-      if (row == 1) item_page_redraw_whole(pages);
+      if (row == 1) item_page_redraw_whole(zseq_pages);
       break;
     case 5:
       if (row >= 1 && row <= 4) {
         if (row <= 3) item_after_contact_choice(row - 1);
         update_input_enables();
         draw_input_lamps();
-        item_page_redraw_whole(pages);
+        item_page_redraw_whole(zseq_pages);
       }
       break;
     case 6:
       if (row == 1 || row == 3) break;
-      if (row == 6) item_page_redraw_whole(pages);
+      if (row == 6) item_page_redraw_whole(zseq_pages);
       // The pre-fault set follows the rated voltage and the Ux setting at once, so the
       // panel's unfaulted phases and Ux show what the next test will output.
       build_prefault_set();

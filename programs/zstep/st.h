@@ -70,12 +70,7 @@ bool step_save_parameters();
 
 // ---- parameter pages ---------------------------------------------------------------------
 
-void step_draw_page();
-int16_t step_page_row_count();
-int16_t step_page_column_count();
-void step_adjust_field_move(int16_t move);
-void step_place_field_focus(int16_t row, int16_t column, int16_t page);
+extern const ItemPages step_pages;   // item_pages.h
 void step_edit_field();
-int16_t step_hit_page_field(int16_t act);
 int16_t step_page_columns(int16_t page, int16_t row);
 Rect step_field_rect(int16_t page, int16_t row, int16_t column);

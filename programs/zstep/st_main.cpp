@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "st.h"
+#include "item_pages.h"
 #include "pc/pc.h"
 
 namespace {
@@ -120,16 +121,16 @@ const ItemScreen step_screen = {
 const ItemFamilyProgram step_program = {
     .frame = {.hooks = {.main = step_main,
                         .draw_screen = draw_screen_with_item_panel,
-                        .draw_page = step_draw_page,
+                        .draw_page = draw_item_page,
                         .place_menu_focus = place_menu_focus_of_eleven,
                         .activate_menu_item = item_activate_menu_item,
                         .next_page = next_page_of_seven,
-                        .adjust_field_move = step_adjust_field_move,
-                        .page_row_count = step_page_row_count,
-                        .page_column_count = step_page_column_count,
-                        .place_field_focus = step_place_field_focus,
+                        .adjust_field_move = adjust_item_field_move,
+                        .page_row_count = count_item_page_rows,
+                        .page_column_count = count_item_page_columns,
+                        .place_field_focus = place_item_field_focus,
                         .edit_field = step_edit_field,
-                        .hit_page_field = step_hit_page_field,
+                        .hit_page_field = hit_item_page_field,
                         .hit_menu_button = hit_menu_button_of_eleven,
                         .hit_panel_button = hit_lamps_and_item_arrows,
                         .hit_panel_cell = nullptr,
@@ -138,7 +139,7 @@ const ItemFamilyProgram step_program = {
               .lamps = ITEM_LAMP_LAYOUT},
     .screen = &step_screen,
     .draw_item_panel = draw_item_panel,
-    .page_count = 7,
+    .pages = &step_pages,
     .start_test = start_item_test,
     .show_results = step_show_results,
     .no_results_hint = "提示：没有找到试验结果！",

@@ -75,7 +75,9 @@ bool row_live(int16_t page, int16_t row) {
   return true;
 }
 
-const ItemPages pages = {
+}   // namespace
+
+const ItemPages step_pages = {
     .page_count = 7,
     .titles = item_distance_page_titles,
     .hints = page_hints,
@@ -90,10 +92,8 @@ const ItemPages pages = {
     .draw_notes = nullptr,
 };
 
-}   // namespace
-
 int16_t step_page_columns(int16_t page, int16_t row) {
-  if (!item_page_row_valid(pages, page, row)) return 1;
+  if (!item_page_row_valid(step_pages, page, row)) return 1;
   switch (page) {
     case 1:
     case 2: return 3;
@@ -110,22 +110,8 @@ Rect step_field_rect(int16_t page, int16_t row, int16_t column) {
   return item_distance_field_rect(page, row, column, 3);
 }
 
-int16_t step_page_row_count() { return item_page_row_count(pages); }
-
-int16_t step_page_column_count() { return step_page_columns(current_page, focus_row); }
-
-void step_adjust_field_move(int16_t move) { item_page_adjust_move(pages, move); }
-
-void step_place_field_focus(int16_t row, int16_t column, int16_t page) {
-  item_page_place_focus(pages, row, column, page);
-}
-
-void step_draw_page() { item_page_draw(pages); }
-
-int16_t step_hit_page_field(int16_t act) { return item_page_hit_field(pages, act); }
-
 void step_edit_field() {
-  if (item_page_edit_focused(pages) < 0) return;
+  if (item_page_edit_focused(step_pages) < 0) return;
   const int16_t page = current_page, row = focus_row;
   switch (page) {
     case 1:
@@ -140,18 +126,18 @@ void step_edit_field() {
       draw_item_panel(shown_item);
       break;
     case 5:
-      if (row == 1) item_page_redraw_whole(pages);
+      if (row == 1) item_page_redraw_whole(step_pages);
       break;
     case 6:
       if (row >= 1 && row <= 4) {
         if (row <= 3) item_after_contact_choice(row - 1);
         update_item_input_enables();
         draw_input_lamps();
-        item_page_redraw_whole(pages);
+        item_page_redraw_whole(step_pages);
       }
       break;
     case 7:
-      if (row == 1 || row == 11) item_page_redraw_whole(pages);
+      if (row == 1 || row == 11) item_page_redraw_whole(step_pages);
       if (row != 3) {
         // The pre-fault set follows the rated voltage and the Ux source at once, so the
         // panel's unfaulted phases and Ux show what the next test will output.
