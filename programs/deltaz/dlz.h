@@ -65,7 +65,6 @@ void deltaz_write_report_record(FILE* fp);
 
 int deltaz_main(int argc, char** argv);
 void deltaz_draw_screen();
-void deltaz_draw_running_lamp();
 // Loads qa-dlz.crc (defaults first, a failing value takes its default); true when every
 // line was present and valid.
 bool deltaz_load_parameters();

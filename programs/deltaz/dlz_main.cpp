@@ -146,26 +146,14 @@ bool deltaz_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void deltaz_draw_running_lamp() { draw_running_lamp(); }
-
 void deltaz_draw_screen() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
   draw_item_title_and_bands(TITLE, double(VERSION));
 
   deltaz_draw_menu_bar();
-  draw_item_page();
-  deltaz_draw_item_panel(shown_item);
-  // During a test the timer routine reads the inputs; the lamps show what it read.
-  if (test_running)
-    redraw_item_input_lamps();
-  else
-    draw_input_lamps();
-  show_outputs();
-  deltaz_draw_running_lamp();
-
-  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
-  update_clock();
+  draw_item_screen_panels();
+  redraw_item_status_clock(false);
   if (was_shown) show_pointer();
 }
 

@@ -36,6 +36,15 @@ void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-7.3f", double(deltaz_settings.dzset.mag));
 }
 
+// The item's multiple and the impedance setting in a row of the results table.
+void row_columns(int16_t n, int y) {
+  char text[32];
+  std::snprintf(text, sizeof text, " m=%4.2f", double(deltaz_item_m(n)));
+  draw_text(55, y, 0, 0, text, TEXT_SMALL);
+  std::snprintf(text, sizeof text, "%7.3f", double(deltaz_settings.dzset.mag));
+  draw_text(124, y, 0, 0, text, TEXT_SMALL);
+}
+
 }   // namespace
 
 void deltaz_draw_item_panel(int16_t n) {
@@ -73,32 +82,8 @@ void deltaz_draw_item_panel(int16_t n) {
 
 void deltaz_draw_result_rows(int16_t last) {
   if (completed_items <= 0) return;
-  ItemDrawScope scope;
-  fill_rect(7, 60, 633, 268, 9);
-  pc::gfx::set_color(8);
-  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
-  if (last > ITEM_RESULT_ROWS - 1) last = ITEM_RESULT_ROWS - 1;
-  const int first = last <= 10 ? 1 : last - 9;
-  for (int n = first; n <= last; ++n) {
-    if (!item_number_valid(n)) continue;
-    const int y = 68 + 21 * (n - first);
-    char text[32];
-    std::snprintf(text, sizeof text, "%3d", n);
-    draw_text(11, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, " m=%4.2f", double(deltaz_item_m(int16_t(n))));
-    draw_text(55, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, "%7.3f", double(deltaz_settings.dzset.mag));
-    draw_text(124, y, 0, 0, text, TEXT_SMALL);
-    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
-    const auto& v = item_results[size_t(n)].values;
-    for (int k = 0; k < 5; ++k) {
-      if (v[size_t(k)] >= 0.0f)
-        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
-      else
-        std::snprintf(text, sizeof text, " -------");
-      draw_text(270 + 72 * k, y, 0, 0, text, TEXT_SMALL);
-    }
-  }
+  ItemDrawScope scope;   // the fill settings are given back too
+  draw_item_result_rows(last, ITEM_RESULT_ROWS - 1, row_columns, nullptr);
 }
 
 void deltaz_write_report_record(FILE* fp) {

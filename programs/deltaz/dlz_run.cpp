@@ -76,7 +76,7 @@ void deltaz_start_test() {
   show_hint("");
   set_wait_pointer();
 
-  if (!item_output_prefault_and_confirm(deltaz_build_prefault_set, deltaz_draw_running_lamp, false))
+  if (!item_output_prefault_and_confirm(deltaz_build_prefault_set, draw_running_lamp, false))
     return;
   draw_item_result_header();
   // The item run of the distance test, with this program's fault computation, item hint

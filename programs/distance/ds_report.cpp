@@ -17,6 +17,15 @@ void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-7.3f", double(item_impedance(n)));
 }
 
+// The item and its short-circuit impedance in a row of the results table.
+void row_columns(int16_t n, int y) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
+  draw_text(55, y, 0, 0, text, TEXT_SMALL);
+  std::snprintf(text, sizeof text, "%7.3f", double(item_impedance(n)));
+  draw_text(124, y, 0, 0, text, TEXT_SMALL);
+}
+
 }   // namespace
 
 int dist_judged_zone(int16_t n) {
@@ -40,43 +49,7 @@ int dist_judged_zone(int16_t n) {
 }
 
 void dist_draw_result_rows(int16_t last) {
-  if (completed_items <= 0) return;
-  const bool was_shown = pointer_shown != 0;
-  if (was_shown) hide_pointer();
-  const int colour = pc::gfx::get_color();
-  fill_rect(7, 60, 633, 268, 9);
-  pc::gfx::set_color(8);
-  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
-  if (last > ITEM_RESULT_ROWS - 1) last = ITEM_RESULT_ROWS - 1;
-  const int first = last <= 10 ? 1 : last - 9;
-  for (int n = first; n <= last; ++n) {
-    if (!item_number_valid(n)) continue;
-    const int y = 68 + 21 * (n - first);
-    char text[32];
-    std::snprintf(text, sizeof text, "%3d", n);
-    draw_text(11, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, "%4.2f*Z%1d", double(item_multiple(n)), item_zone(n) + 1);
-    draw_text(55, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, "%7.3f", double(item_impedance(n)));
-    draw_text(124, y, 0, 0, text, TEXT_SMALL);
-    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
-    const auto& v = item_results[size_t(n)].values;
-    static const int x[5] = {270, 342, 414, 486, 558};
-    for (int k = 0; k < 5; ++k) {
-      if (v[size_t(k)] >= 0.0f)
-        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
-      else
-        std::snprintf(text, sizeof text, " -------");
-      draw_text(x[k], y, 0, 0, text, TEXT_SMALL);
-    }
-    const int zone = dist_judged_zone(int16_t(n));
-    if (zone > 0) {
-      std::snprintf(text, sizeof text, "(%1d)", zone);
-      draw_text(249, y, 0, 4, text, TEXT_SMALL);
-    }
-  }
-  pc::gfx::set_color(colour);
-  if (was_shown) show_pointer();
+  draw_item_result_rows(last, ITEM_RESULT_ROWS - 1, row_columns, dist_judged_zone);
 }
 
 void dist_write_report_record(FILE* fp) {

@@ -94,6 +94,11 @@ void draw_screen_with_item_panel() {
   draw_item_title_and_bands(screen ? screen->title : "", screen ? screen->version : 0.0f);
 
   draw_menu_buttons();
+  draw_item_screen_panels();
+  redraw_item_status_clock(true);
+}
+
+void draw_item_screen_panels() {
   if (program_hooks.draw_page) program_hooks.draw_page();
   redraw_item_panel();
   // During a test the timer routine reads the inputs; the lamps show what it read.
@@ -103,10 +108,14 @@ void draw_screen_with_item_panel() {
     draw_input_lamps();
   show_outputs();
   draw_running_lamp();
+}
 
-  fill_rect(560, 465, 584, 482, 0);
-  fill_rect(584, 465, 608, 482, 0);
-  fill_rect(608, 465, 624, 482, 0);
+void redraw_item_status_clock(bool clear_cells) {
+  if (clear_cells) {
+    fill_rect(560, 465, 584, 482, 0);
+    fill_rect(584, 465, 608, 482, 0);
+    fill_rect(608, 465, 624, 482, 0);
+  }
   status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
   update_clock();
 }
@@ -267,6 +276,43 @@ void draw_item_result_header() {
   for (const auto& c : columns) draw_text(c.x, 33, 0, 0, c.text, TEXT_NORMAL);
   pc::gfx::set_color(8);
   for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+}
+
+void draw_item_result_rows(int16_t last, int16_t row_limit,
+                           void (*item_columns)(int16_t n, int y), int (*judge)(int16_t n)) {
+  if (completed_items <= 0) return;
+  const bool was_shown = pointer_shown != 0;
+  if (was_shown) hide_pointer();
+  const int colour = pc::gfx::get_color();
+  fill_rect(7, 60, 633, 268, 9);
+  pc::gfx::set_color(8);
+  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
+  if (last > row_limit) last = row_limit;
+  const int first = last <= 10 ? 1 : last - 9;
+  for (int n = first; n <= last; ++n) {
+    if (!item_number_valid(n)) continue;
+    const int y = 68 + 21 * (n - first);
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d", n);
+    draw_text(11, y, 0, 0, text, TEXT_SMALL);
+    item_columns(int16_t(n), y);
+    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
+    const auto& v = item_results[size_t(n)].values;
+    for (int k = 0; k < 5; ++k) {
+      if (v[size_t(k)] >= 0.0f)
+        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
+      else
+        std::snprintf(text, sizeof text, " -------");
+      draw_text(270 + 72 * k, y, 0, 0, text, TEXT_SMALL);
+    }
+    const int judged = judge ? judge(int16_t(n)) : 0;
+    if (judged > 0) {
+      std::snprintf(text, sizeof text, "(%1d)", judged);
+      draw_text(249, y, 0, 4, text, TEXT_SMALL);
+    }
+  }
+  pc::gfx::set_color(colour);
+  if (was_shown) show_pointer();
 }
 
 void track_item_mouse_hover() {

@@ -273,6 +273,12 @@ struct ItemDrawScope {
 // line, menu bar and status line, and the output limits in the status line.
 void draw_item_title_and_bands(const char* title, double version);
 void draw_screen_with_item_panel();
+// The item-panel screen below the title and beside the menu bar: the current page, the
+// item panel, the input lamps (as the timer routine read them during a test), the output
+// lamps and the running lamp.
+void draw_item_screen_panels();
+// The status line's clock drawn afresh, its cells cleared first when `clear_cells`.
+void redraw_item_status_clock(bool clear_cells);
 // The item panel's seven rows (Ua, Ub, Uc, Ia, Ib, Ic and the row labelled last, each
 // magnitude and angle) of `set`, and the phasor diagram's disc with its axes.
 void draw_item_panel_values(const OutputSet& set, const char* const* row_labels, int diagram_x,
@@ -284,6 +290,12 @@ void next_page_of_seven();
 int16_t hit_menu_button_of_eleven(int16_t act);
 int16_t hit_lamps_and_item_arrows(int16_t act);
 void draw_item_result_header();
+// The results table's rows ending with `last` (at most `row_limit`): the band cleared with
+// its lines, then for each item on the list its number, the program's columns
+// (`item_columns`, at the row's top y), the fault, the five values or dashes, and the
+// zone or stage that `judge` finds (null or 0: none). Nothing before an item is completed.
+void draw_item_result_rows(int16_t last, int16_t row_limit,
+                           void (*item_columns)(int16_t n, int y), int (*judge)(int16_t n));
 void track_item_mouse_hover();
 void dispatch_item_mouse_click();
 // The item panel for shown_item through the program's draw_item_panel.

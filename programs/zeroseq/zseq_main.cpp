@@ -185,21 +185,8 @@ void zseq_draw_screen() {
     draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
   }
 
-  draw_item_page();
-  draw_item_panel(shown_item);
-  // During a test the timer routine reads the inputs; the lamps show what it read.
-  if (test_running)
-    redraw_item_input_lamps();
-  else
-    draw_input_lamps();
-  show_outputs();
-  draw_running_lamp();
-
-  fill_rect(560, 465, 584, 482, 0);
-  fill_rect(584, 465, 608, 482, 0);
-  fill_rect(608, 465, 624, 482, 0);
-  status_clock.last_hour = status_clock.last_minute = status_clock.last_second = -1;
-  update_clock();
+  draw_item_screen_panels();
+  redraw_item_status_clock(true);
 
   pc::gfx::set_fill_style(fill.style, fill.colour);
   pc::gfx::set_color(colour);

@@ -23,6 +23,15 @@ void result_columns(FILE* fp, int16_t n) {
   std::fprintf(fp, "  %-7.3f", double(zseq_item_current(n)));
 }
 
+// The item and its zero-sequence current in a row of the results table.
+void row_columns(int16_t n, int y) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%4.2f*I%1d", double(item_multiple(n)), zseq_item_stage(n) + 1);
+  draw_text(55, y, 0, 0, text, TEXT_SMALL);
+  std::snprintf(text, sizeof text, "%7.3f", double(zseq_item_current(n)));
+  draw_text(122, y, 0, 0, text, TEXT_SMALL);
+}
+
 }   // namespace
 
 // The results list's buttons, their labels set further right than the family's.
@@ -67,43 +76,7 @@ void zseq_draw_result_header() {
 }
 
 void zseq_draw_result_rows(int16_t last) {
-  if (completed_items <= 0) return;
-  const bool was_shown = pointer_shown != 0;
-  if (was_shown) hide_pointer();
-  const int colour = pc::gfx::get_color();
-  fill_rect(7, 60, 633, 268, 9);
-  pc::gfx::set_color(8);
-  for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
-  if (last > ZSEQ_RESULT_ROWS) last = ZSEQ_RESULT_ROWS;
-  const int first = last <= 10 ? 1 : last - 9;
-  for (int n = first; n <= last; ++n) {
-    if (!item_number_valid(n)) continue;
-    const int y = 68 + 21 * (n - first);
-    char text[32];
-    std::snprintf(text, sizeof text, "%3d", n);
-    draw_text(11, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, "%4.2f*I%1d", double(item_multiple(n)),
-                  zseq_item_stage(n) + 1);
-    draw_text(55, y, 0, 0, text, TEXT_SMALL);
-    std::snprintf(text, sizeof text, "%7.3f", double(zseq_item_current(n)));
-    draw_text(122, y, 0, 0, text, TEXT_SMALL);
-    draw_text(184, y - 8, 0, 0, fault_name_table[test_items[size_t(n)].fault], TEXT_NORMAL);
-    const auto& v = item_results[size_t(n)].values;
-    for (int k = 0; k < 5; ++k) {
-      if (v[size_t(k)] >= 0.0f)
-        std::snprintf(text, sizeof text, "%8.2f", double(v[size_t(k)]));
-      else
-        std::snprintf(text, sizeof text, " -------");
-      draw_text(270 + 72 * k, y, 0, 0, text, TEXT_SMALL);
-    }
-    const int stage = zseq_judged_stage(int16_t(n));
-    if (stage > 0) {
-      std::snprintf(text, sizeof text, "(%1d)", stage);
-      draw_text(249, y, 0, 4, text, TEXT_SMALL);
-    }
-  }
-  pc::gfx::set_color(colour);
-  if (was_shown) show_pointer();
+  draw_item_result_rows(last, ZSEQ_RESULT_ROWS, row_columns, zseq_judged_stage);
 }
 
 void zseq_write_report_record(FILE* fp) {
