@@ -150,14 +150,7 @@ void dist_edit_field() {
     case 5:
       if (row == 1) item_page_redraw_whole(dist_pages);
       break;
-    case 6:
-      if (row >= 1 && row <= 4) {
-        if (row <= 3) item_after_contact_choice(row - 1);
-        update_item_input_enables();
-        draw_input_lamps();
-        item_page_redraw_whole(dist_pages);
-      }
-      break;
+    case 6: item_after_contact_edit(dist_pages, row); break;
     case 7:
       if (row == 1 || row == 11) item_page_redraw_whole(dist_pages);
       if (row != 3) {

@@ -311,6 +311,23 @@ TEST(Leaving, UnsavedResultsAreOfferedForSaving) {
   EXPECT_EQ(report_rows(r.read_file("REPORT/qa-ds-1.rpt")).size(), 1u);
 }
 
+// The input enables follow the contacts page at once: with A, B and C turned off there
+// (each list opened on its trip contact, Up to " 关闭"), F9 is refused before anything is
+// output, as for a file that has them off.
+TEST(ContactsPage, TripContactsTurnedOffThereRefuseTheRun) {
+  NEED_PROGRAM();
+  const std::string script =
+      "wait 1s\nkey Right 5\nwait 200ms\nkey Enter\nwait 200ms\n"
+      "key Enter\nwait 300ms\nkey Up\nkey Enter\nwait 300ms\n"
+      "key Down\nkey Enter\nwait 300ms\nkey Up\nkey Enter\nwait 300ms\n"
+      "key Down\nkey Enter\nwait 300ms\nkey Up\nkey Enter\nwait 300ms\n"
+      "key Esc\nwait 200ms\nkey F9\nwait 1s\nsnapshot refused.png\nend 0\n";
+  const auto r = run_ds(script, crc(quick()));
+  expect_nothing_started(r);
+  EXPECT_TRUE(
+      hint_shows(r.snapshot("refused.png"), "提示：跳Ａ，Ｂ，Ｃ接点全部被关闭，试验无法进行！"));
+}
+
 // ---- the parameter file -----------------------------------------------------------------------
 
 const char* const LEAVE =

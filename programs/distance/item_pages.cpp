@@ -303,6 +303,14 @@ void item_after_contact_choice(int p) {
       if (q != p) k.contact_mode[size_t(q)] = CONTACT_OFF;
 }
 
+void item_after_contact_edit(const ItemPages& p, int16_t row) {
+  if (row < 1 || row > 4) return;
+  if (row <= 3) item_after_contact_choice(row - 1);
+  if (item_program->update_input_enables) item_program->update_input_enables();
+  draw_input_lamps();
+  item_page_redraw_whole(p);
+}
+
 PageCell item_test_point_cell(int16_t row, int16_t column) {
   const int k = row - 1;
   const int z = k / 2, first = 4 * z + 2 * (k % 2);

@@ -119,6 +119,9 @@ PageCell item_contact_cell(int16_t row, int16_t column);
 bool item_contact_row_live(int16_t row);
 // Input p (0..2) chosen as the three-phase trip contact turns the other two off.
 void item_after_contact_choice(int p);
+// After an edit of contacts row 1..4: the choice above, the input enables (the installed
+// program's update_input_enables) and their lamps, and the page redrawn.
+void item_after_contact_edit(const ItemPages& p, int16_t row);
 
 // Test points: row n holds points 4z + 2(n-1)%2 and the next (z = (n-1)/2): columns 2..5
 // multiple, mark, multiple, mark.

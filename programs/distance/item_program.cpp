@@ -29,8 +29,7 @@ void menu_column_move(int delta) {
   hide_focus();
   focus_column = int16_t(focus_column + delta);
   place_menu_focus();
-  if (focus_column >= 1 && focus_column <= item_page_count() &&
-      focus_column != current_page) {
+  if (focus_column >= 1 && focus_column <= item_page_count() && focus_column != current_page) {
     current_page = focus_column;
     if (program_hooks.draw_page) program_hooks.draw_page();
   }

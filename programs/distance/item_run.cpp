@@ -320,7 +320,8 @@ void offer_item_results_save() {
     beep(test_running);
     forget_pending_waveform();   // these results have no report yet
     results_unsaved = 1;
-    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1 && item_program->write_report)
+    if (ask_yes_no("结果存盘", "试验已经结束, 结果是否存盘 ?", 1) == 1 &&
+        item_program->write_report)
       item_program->write_report();
     if (results_unsaved) show_hint("提示：参数修改前，按 F10 键仍可保存当前的试验结果！");
   }

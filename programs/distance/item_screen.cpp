@@ -278,8 +278,8 @@ void draw_item_result_header() {
   for (int i = 0; i <= 8; ++i) pc::gfx::line(7, 77 + 21 * i, 633, 77 + 21 * i);
 }
 
-void draw_item_result_rows(int16_t last, int16_t row_limit,
-                           void (*item_columns)(int16_t n, int y), int (*judge)(int16_t n)) {
+void draw_item_result_rows(int16_t last, int16_t row_limit, void (*item_columns)(int16_t n, int y),
+                           int (*judge)(int16_t n)) {
   if (completed_items <= 0) return;
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();

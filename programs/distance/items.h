@@ -294,8 +294,8 @@ void draw_item_result_header();
 // its lines, then for each item on the list its number, the program's columns
 // (`item_columns`, at the row's top y), the fault, the five values or dashes, and the
 // zone or stage that `judge` finds (null or 0: none). Nothing before an item is completed.
-void draw_item_result_rows(int16_t last, int16_t row_limit,
-                           void (*item_columns)(int16_t n, int y), int (*judge)(int16_t n));
+void draw_item_result_rows(int16_t last, int16_t row_limit, void (*item_columns)(int16_t n, int y),
+                           int (*judge)(int16_t n));
 void track_item_mouse_hover();
 void dispatch_item_mouse_click();
 // The item panel for shown_item through the program's draw_item_panel.
@@ -412,7 +412,7 @@ struct ItemFamilyProgram {
   ItemReport report = {};   // item_write_report and item_view_text_report
 
   // ---- the run
-  void (*open_phase)(int phase);           // a tripped phase (null: open_item_phase)
+  void (*open_phase)(int phase);   // a tripped phase (null: open_item_phase)
   // Item n into computed_set (null: compute_zone_item_fault), the hint line while it runs
   // (null: the distance test's).
   void (*compute_item_fault)(int16_t n) = nullptr;

@@ -226,14 +226,7 @@ void zseq_edit_field() {
     case 4:
       if (row == 1) item_page_redraw_whole(zseq_pages);
       break;
-    case 5:
-      if (row >= 1 && row <= 4) {
-        if (row <= 3) item_after_contact_choice(row - 1);
-        update_input_enables();
-        draw_input_lamps();
-        item_page_redraw_whole(zseq_pages);
-      }
-      break;
+    case 5: item_after_contact_edit(zseq_pages, row); break;
     case 6:
       if (row == 1 || row == 3) break;
       if (row == 6) item_page_redraw_whole(zseq_pages);
