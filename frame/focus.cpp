@@ -110,6 +110,14 @@ void open_page_from_menu(int16_t page) {
   }
 }
 
+void focus_menu_item(int16_t item) {
+  unhighlight_rect(&focus_rect);
+  focus_mode = FOCUS_MENU;
+  focus_row = 1;
+  focus_column = item;
+  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+}
+
 void move_menu_focus(int16_t delta, int16_t page_items) {
   unhighlight_rect(&focus_rect);
   focus_column = int16_t(focus_column + delta);

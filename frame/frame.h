@@ -312,6 +312,10 @@ void open_page();
 // Enter on the menu item of a page: the focus goes into the page, on its first field; a
 // page other than the one shown is opened (drawn) first.
 void open_page_from_menu(int16_t page);
+// The focus on menu item `item` (program_hooks.place_menu_focus), the frame of the field
+// or cell in focus hidden first: a click on the item, and with the page's own item Esc
+// from a page and the start of a test.
+void focus_menu_item(int16_t item);
 // Left/Right in the menu bar: the menu focus moves by `delta` (the program's
 // place_menu_focus keeps it on the bar). Landing on one of the items 1..page_items (the
 // pages; 0: none) other than the page shown draws that page.

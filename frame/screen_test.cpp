@@ -208,6 +208,39 @@ TEST_F(FrameScreen, MenuItemOfAPageTakesTheFocusToItsFirstField) {
   }
 }
 
+TEST_F(FrameScreen, TheFocusGoesToAMenuItemFromAFieldACellOrTheBar) {
+  const struct {
+    int16_t mode, row, column, item;
+  } cases[] = {
+      {FOCUS_FIELD, 4, 2, 3},   // Esc from a page: its own item
+      {FOCUS_PANEL, 2, 3, 1},
+      {FOCUS_MENU, 1, 2, 6},   // a click on another item
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " to item " << c.item);
+    draw_pattern();
+    const std::vector<uint8_t> base = screen();
+    focus_mode = c.mode;
+    focus_row = c.row;
+    focus_column = c.column;
+    if (c.mode == FOCUS_MENU)
+      fake_place_menu();
+    else
+      fake_place_field(c.row, c.column, current_page);
+    calls.clear();
+
+    focus_menu_item(c.item);
+
+    EXPECT_EQ(focus_mode, FOCUS_MENU);
+    EXPECT_EQ(focus_row, 1);
+    EXPECT_EQ(focus_column, c.item);
+    EXPECT_EQ(calls, (std::vector<std::string>{"menu " + std::to_string(c.item)}));
+    std::vector<uint8_t> expected = base;   // only the item's frame is shown
+    invert_interior(expected, focus_rect);
+    EXPECT_TRUE(screen() == expected);
+  }
+}
+
 TEST_F(FrameScreen, MenuFocusMovesAndDrawsThePageOfAPageItem) {
   struct Case {
     int16_t shown_page, column, delta, page_items;

@@ -24,8 +24,6 @@ int16_t first_hit(int16_t act) {
   return 0;
 }
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-
 bool cursor_keys_active() { return current_page == 3 && cursor_focus != 0; }
 
 void handle_key(int key) {
@@ -44,11 +42,7 @@ void handle_key(int key) {
         cursor_focus = 0;
         show_hint("");
       } else {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        replay_place_menu_focus();
+        focus_menu_item(current_page);
       }
       break;
     case KEY_F1: show_help(); break;

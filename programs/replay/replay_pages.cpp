@@ -356,13 +356,7 @@ int16_t replay_hit_menu_button(int16_t act) {
   if (pointer_y < 428 || pointer_y > 447) return 0;
   for (int item = 1; item <= MENU_ITEMS; ++item) {
     if (!inside(replay_menu_rect(item), pointer_x, pointer_y)) continue;
-    if (act == 1) {
-      unhighlight_rect(&focus_rect);
-      focus_mode = FOCUS_MENU;
-      focus_row = 1;
-      focus_column = int16_t(item);
-      replay_place_menu_focus();
-    }
+    if (act == 1) focus_menu_item(int16_t(item));
     return 1;
   }
   return 0;

@@ -88,11 +88,7 @@ void replay_stop() {
 }
 
 void replay_start() {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  replay_place_menu_focus();
+  focus_menu_item(current_page);
   {
     int x = 0, y = 0;
     char left = 0, right = 0;

@@ -25,14 +25,6 @@ Rect menu_rect(int item) {
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-void to_menu_focus() {
-  hide_focus();
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  seq_place_menu_focus();
-}
-
 void panel_row_move(int delta) {
   hide_focus();
   focus_row = int16_t(focus_row + delta);
@@ -69,7 +61,7 @@ void handle_key(int key) {
       break;
     case KEY_ESC:
       if (mode != FOCUS_MENU) {
-        to_menu_focus();
+        focus_menu_item(current_page);
       } else if (test_running) {
         if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) seq_end_test();
       } else {
@@ -204,13 +196,7 @@ int16_t seq_hit_menu_button(int16_t act) {
   for (int item = 1; item <= 12; ++item) {
     const Rect r = menu_rect(item);
     if (pointer_x < r.x1 || pointer_x > r.x2) continue;
-    if (act) {
-      focus_row = 1;
-      focus_column = int16_t(item);
-      focus_mode = FOCUS_MENU;
-      hide_focus();
-      seq_place_menu_focus();
-    }
+    if (act) focus_menu_item(int16_t(item));
     return 1;
   }
   return 0;

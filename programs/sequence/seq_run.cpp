@@ -101,11 +101,7 @@ void key_step() {
 double seq_output_time_s() { return double(read_output_tick_count()) * tick_period_ms / 1000.0; }
 
 void seq_start_test() {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  seq_place_menu_focus();
+  focus_menu_item(current_page);
   test_running = 0;
   show_hint("提示：请稍候, ...");
   set_wait_pointer();

@@ -51,8 +51,6 @@ std::array<ParamField, 28> parameter_fields() {
 
 int remembered_x = 0, remembered_y = 0;
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-
 void handle_key(int key) {
   const bool menu = focus_mode == FOCUS_MENU;
   switch (key) {
@@ -66,11 +64,7 @@ void handle_key(int key) {
       break;
     case KEY_ESC:
       if (!menu) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        swing_place_menu_focus();
+        focus_menu_item(current_page);
       } else if (test_running) {
         if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) swing_end_test();
       } else {

@@ -482,13 +482,7 @@ int16_t swing_hit_menu_button(int16_t act) {
   for (int item = 1; item <= 9; ++item) {
     const Rect r = swing_menu_rect(item);
     if (pointer_x < r.x1 || pointer_x > r.x2) continue;
-    if (act) {
-      unhighlight_rect(&focus_rect);
-      focus_row = 1;
-      focus_column = int16_t(item);
-      focus_mode = FOCUS_MENU;
-      swing_place_menu_focus();
-    }
+    if (act) focus_menu_item(int16_t(item));
     return 1;
   }
   return 0;

@@ -76,11 +76,7 @@ int16_t swing_check_settings() {
 
 void swing_start_test() {
   const SwingSettings& s = swing_settings;
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  swing_place_menu_focus();
+  focus_menu_item(current_page);
   if (current_page == 5) swing_draw_page();
 
   test_running = 0;
