@@ -144,10 +144,16 @@ void RelayModel::run_start() {
   const bool step_edge = stp && !step_prev_;
   step_prev_ = stp;
 
-  bool held = false;
-  for (const auto& l : entry_)
-    for (uint64_t e : l) held = held || e != 0;
-  for (bool b : stage_picked_) held = held || b;
+  // An element still picked up keeps the start (asked only once started, and only when
+  // neither the current nor the step does).
+  auto held = [this] {
+    for (const auto& l : entry_)
+      for (uint64_t e : l)
+        if (e != 0) return true;
+    for (bool b : stage_picked_)
+      if (b) return true;
+    return false;
+  };
 
   if (!started_) {
     if (oc || stp) {
@@ -170,7 +176,7 @@ void RelayModel::run_start() {
     return;
   }
   if (step_edge) ref_tick_ = tick_;
-  if (oc || stp || held) {
+  if (oc || stp || held()) {
     last_active_ = tick_;
   } else if (tick_ - last_active_ >= to_ticks(s_.start_reset)) {
     started_ = false;

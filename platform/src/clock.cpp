@@ -134,13 +134,26 @@ bool take_due_event(uint64_t limit, Event& out) {
   return true;
 }
 
+// The virtual schedule's next tick. Asked at every poll point; it changes only at a tick
+// or a divisor write, so the last answer is kept.
+uint64_t next_virtual_tick() {
+  static uint64_t k = 0, base = 0, at = 0;
+  static uint32_t div = 0;
+  if (k != tick_k || base != tick_base || div != tick_div) {
+    k = tick_k;
+    base = tick_base;
+    div = tick_div;
+    at = base + core::tick_offset_ns(k, div);
+  }
+  return at;
+}
+
 // Virtual driver: run everything due up to target, then stand at target.
 void advance_to(uint64_t target) {
   for (;;) {
     if (core::irq0_held_deliverable()) core::irq0_deliver_held();
-    uint64_t next_tick = timer_enabled.load(std::memory_order_relaxed)
-                             ? tick_base + core::tick_offset_ns(tick_k, tick_div)
-                             : UINT64_MAX;
+    uint64_t next_tick =
+        timer_enabled.load(std::memory_order_relaxed) ? next_virtual_tick() : UINT64_MAX;
     uint64_t next_ev = next_event_at.load(std::memory_order_relaxed);
     uint64_t t = std::min(next_tick, next_ev);
     if (t > target) break;

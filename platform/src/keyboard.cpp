@@ -1,5 +1,6 @@
 // The BIOS keyboard buffer (15 keys) and the BIOS values of named keys on a US layout.
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -15,12 +16,12 @@ namespace {
 constexpr int CAPACITY = 15;
 std::mutex key_mutex;
 std::array<uint16_t, CAPACITY> ring{};
-int head = 0, count = 0;
+int head = 0;
+// Changed under the lock; read without it by key_ready, which programs call in every pass
+// of their main loops.
+std::atomic<int> count{0};
 
-bool has_key() {
-  std::lock_guard<std::mutex> lock(key_mutex);
-  return count > 0;
-}
+bool has_key() { return count.load(std::memory_order_acquire) > 0; }
 
 struct Named {
   const char* name;
