@@ -171,14 +171,17 @@ int main(int argc, char** argv) {
   pc::disable();
   routine_ns.clear();
   pc::reset_tick_lateness();
-  uint64_t d0 = pc::ticks_delivered(), l0 = pc::ticks_lost();
+  pc::core::reset_timer_wakes();
+  uint64_t d0 = pc::ticks_delivered(), l0 = pc::ticks_lost(), g0 = pc::core::tick_gaps();
   uint64_t cpu0 = pc::core::timer_thread_cpu_ns();
   pc::enable();
   pc::delay(SECONDS * 1000);
   pc::disable();
   uint64_t ticks = pc::ticks_delivered() - d0, lost = pc::ticks_lost() - l0;
+  uint64_t gaps = pc::core::tick_gaps() - g0;
   uint64_t cpu = pc::core::timer_thread_cpu_ns() - cpu0;
   pc::LatenessStats s = pc::tick_lateness();
+  pc::core::TimerWakes wakes = pc::core::timer_wakes();
   std::vector<uint32_t> costs = routine_ns;
   pc::enable();
   stop_sample_timer();
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
   std::sort(costs.begin(), costs.end());
   double routine_median = costs.empty() ? 0 : costs[costs.size() / 2] / 1000.0;
   double routine_p99 = costs.empty() ? 0 : costs[size_t(costs.size() * 0.99)] / 1000.0;
+  double routine_max = costs.empty() ? 0 : costs.back() / 1000.0;
   double per_tick = ticks ? cpu / 1000.0 / double(ticks) : 0;
 
   // The core the timer thread was given (the last one allowed), for cyclictest too.
@@ -227,9 +231,17 @@ int main(int argc, char** argv) {
       "all %.2f us (%.2f %%)\n",
       routine_median, routine_p99, 100 * routine_median / PERIOD_US, per_tick,
       100 * per_tick / PERIOD_US);
-  std::printf("  test set     %llu frames, %llu malformed; tick gaps in bench-timer.log: %llu\n",
-              (unsigned long long)frames, (unsigned long long)malformed,
-              (unsigned long long)pc::core::tick_gaps());
+  // Where the lost ticks come from: a wake a period late loses ticks before the routine
+  // can run; a routine that ran long would make the next ticks late.
+  std::printf(
+      "  gaps         %llu (ticks lost in a row); %llu wakes a period or more late (the latest "
+      "%.1f us): the kernel or the machine ran the timer thread late; the routine's longest "
+      "run %.1f us\n",
+      (unsigned long long)gaps, (unsigned long long)wakes.late, wakes.max_late_ns / 1000.0,
+      routine_max);
+  std::printf(
+      "  test set     %llu frames, %llu malformed; the first 100 gaps are in bench-timer.log\n",
+      (unsigned long long)frames, (unsigned long long)malformed);
   std::fflush(stdout);
   pc::make_test_set_safe();
   _exit(0);

@@ -94,6 +94,11 @@ std::atomic<uint64_t> reprogram_at{0};
 std::atomic<uint32_t> timer_wake{0};
 // The deadline the timer thread sleeps towards (clock ns), for the idle poll.
 std::atomic<uint64_t> next_tick_at{UINT64_MAX};
+// The timer thread's wakes (bench): the latest one, and those a whole period or more late
+// (ticks the thread could not but lose: the kernel or the machine did not run it in time).
+std::atomic<uint64_t> period_ns{UINT64_MAX};
+std::atomic<uint64_t> late_wakes{0};
+std::atomic<uint64_t> late_wake_max{0};
 thread_local bool is_timer_thread = false;
 pthread_t main_thread_handle{};
 bool main_affinity_set = false;   // the main thread moves off the timer's core
@@ -230,6 +235,13 @@ struct MachineTimerPort : core::TimerPort {
   void sleep_until(uint64_t t) override {
     next_tick_at.store(t, std::memory_order_relaxed);
     timer_sleep(mono_start + t, wake_seen);
+    // How late the kernel woke the thread (an early wake by a divisor write is not late).
+    uint64_t now = now_ns();
+    uint64_t late = now > t ? now - t : 0;
+    if (late > late_wake_max.load(std::memory_order_relaxed))
+      late_wake_max.store(late, std::memory_order_relaxed);
+    if (late >= period_ns.load(std::memory_order_relaxed))
+      late_wakes.fetch_add(1, std::memory_order_relaxed);
   }
   bool schedule_changed(uint64_t& base, uint32_t& div) override {
     wake_seen = timer_wake.load();   // before the look, so no write is missed
@@ -238,6 +250,7 @@ struct MachineTimerPort : core::TimerPort {
     gen_seen = g;
     base = reprogram_at.load();
     div = pit_divisor();
+    period_ns.store(core::tick_offset_ns(1, div), std::memory_order_relaxed);
     return true;
   }
   bool try_cpu(int ms) override { return core::cpu_try_lock_for_ms(ms); }
@@ -464,6 +477,13 @@ void clock_stop_timer() {
       timer_thread.join();
     }
   }
+}
+
+TimerWakes timer_wakes() { return {late_wakes.load(), late_wake_max.load()}; }
+
+void reset_timer_wakes() {
+  late_wakes.store(0);
+  late_wake_max.store(0);
 }
 
 uint64_t timer_thread_cpu_ns() {

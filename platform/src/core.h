@@ -93,6 +93,13 @@ bool virtual_clock();
 void clock_start(const Config& cfg);   // real time: starts the timer thread
 void clock_stop_timer();               // stops the timer thread (idempotent)
 uint64_t timer_thread_cpu_ns();        // CPU time of the timer thread so far (bench)
+// The real-time timer thread's wakes since the last reset (bench): how many came a whole
+// tick period or more after the deadline, and the latest one.
+struct TimerWakes {
+  uint64_t late = 0, max_late_ns = 0;
+};
+TimerWakes timer_wakes();
+void reset_timer_wakes();
 void set_virtual_mode_for_test(bool on);
 void clock_resume_for_test();
 void clock_signal_stop();   // async-signal-safe: no more ticks
