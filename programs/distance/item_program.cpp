@@ -10,29 +10,13 @@ namespace {
 const ItemFamilyProgram no_item_program = {};
 
 void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
 
 void place_menu_focus() {
   if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
 }
 
-void edit_field() {
-  if (program_hooks.edit_field) program_hooks.edit_field();
-}
-
 void start_test() {
   if (item_program->start_test) item_program->start_test();
-}
-
-// Left/Right in the menu bar: a page item opens its page.
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  place_menu_focus();
-  if (focus_column >= 1 && focus_column <= item_page_count() && focus_column != current_page) {
-    current_page = focus_column;
-    if (program_hooks.draw_page) program_hooks.draw_page();
-  }
 }
 
 }   // namespace
@@ -57,15 +41,10 @@ void item_handle_key(int key) {
   const bool menu = focus_mode == FOCUS_MENU;
   switch (key) {
     case KEY_ENTER:
-      if (menu) {
+      if (menu)
         item_activate_menu_item();
-      } else if (focus_column == 1) {
-        edit_field();
-      } else {
-        hide_focus();
-        edit_field();
-        show_focus();
-      }
+      else
+        edit_focused_field();
       break;
     case KEY_ESC:
       if (!menu) {
@@ -105,13 +84,13 @@ void item_handle_key(int key) {
       break;
     case KEY_LEFT:
       if (menu)
-        menu_column_move(-1);
+        move_menu_focus(-1, item_page_count());
       else
         move_field_focus(MOVE_LEFT);
       break;
     case KEY_RIGHT:
       if (menu)
-        menu_column_move(1);
+        move_menu_focus(1, item_page_count());
       else
         move_field_focus(MOVE_RIGHT);
       break;
@@ -128,16 +107,7 @@ void item_activate_menu_item() {
   const int16_t pages = item_page_count();
   const int16_t item = focus_column;
   if (item >= 1 && item <= pages) {
-    hide_focus();
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      if (program_hooks.place_field_focus) program_hooks.place_field_focus(1, 1, current_page);
-    } else {
-      current_page = item;
-      open_page();
-    }
+    open_page_from_menu(item);
     return;
   }
   switch (item - pages) {

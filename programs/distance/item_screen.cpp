@@ -195,20 +195,7 @@ void place_menu_focus_of_eleven() {
   show_focus();
 }
 
-void next_page_of_seven() {
-  int16_t page = int16_t(current_page + 1);
-  if (page > 7) page = 7;
-  if (page == current_page) return;
-  current_page = page;
-  hide_focus();
-  if (focus_mode == FOCUS_MENU) {
-    focus_column = current_page;
-    place_menu_focus_of_eleven();
-    if (program_hooks.draw_page) program_hooks.draw_page();
-  } else {
-    open_page();
-  }
-}
+void next_page_of_seven() { next_setting_page(7, place_menu_focus_of_eleven); }
 
 int16_t hit_menu_button_of_eleven(int16_t act) {
   const int x = pointer_x, y = pointer_y;
@@ -315,35 +302,6 @@ void draw_item_result_rows(int16_t last, int16_t row_limit, void (*item_columns)
   if (was_shown) show_pointer();
 }
 
-void track_item_mouse_hover() {
-  bool hit = false;
-  if (program_hooks.hit_page_field && program_hooks.hit_page_field(0)) hit = true;
-  if (!hit && program_hooks.hit_menu_button && program_hooks.hit_menu_button(0)) hit = true;
-  if (!hit && hit_lamps_and_item_arrows(0)) hit = true;
-  if (hit)
-    set_pointer_shape(&hand_pointer, 5, 0);
-  else
-    set_pointer_shape(&arrow_pointer, 0, 0);
-}
-
-void dispatch_item_mouse_click() {
-  bool hit = false;
-  if (program_hooks.hit_page_field && program_hooks.hit_page_field(1)) hit = true;
-  if (!hit && program_hooks.hit_menu_button && program_hooks.hit_menu_button(1)) hit = true;
-  if (!hit) {
-    hit_lamps_and_item_arrows(1);
-    return;
-  }
-  if (focus_mode == FOCUS_MENU) {
-    if (program_hooks.activate_menu_item) program_hooks.activate_menu_item();
-    return;
-  }
-  const bool framed = focus_column != 1;
-  if (framed) hide_focus();
-  if (program_hooks.edit_field) program_hooks.edit_field();
-  if (framed) show_focus();
-}
-
 namespace {
 
 // Pointer position last seen by the main loop.
@@ -359,11 +317,11 @@ void item_main_loop_pass(void (*handle_key)(int key)) {
   if (pointer_x != remembered_x || pointer_y != remembered_y) {
     remembered_x = pointer_x;
     remembered_y = pointer_y;
-    track_item_mouse_hover();
+    track_mouse_hover();
   }
   if (left_button && click_armed) {
     click_armed = 0;
-    dispatch_item_mouse_click();
+    dispatch_mouse_click();
   }
   while (left_button || right_button) {
     read_pointer_state();

@@ -296,8 +296,6 @@ void draw_item_result_header();
 // zone or stage that `judge` finds (null or 0: none). Nothing before an item is completed.
 void draw_item_result_rows(int16_t last, int16_t row_limit, void (*item_columns)(int16_t n, int y),
                            int (*judge)(int16_t n));
-void track_item_mouse_hover();
-void dispatch_item_mouse_click();
 // The item panel for shown_item through the program's draw_item_panel.
 void redraw_item_panel();
 // shown_item one up or down (not below 1, not above item_count); the panel is redrawn
@@ -307,7 +305,7 @@ void step_shown_item(int delta);
 // ---- the main loop -------------------------------------------------------------------------------
 
 // One pass of the main loop: clock, inputs and their lamps, the pointer's hover and click
-// (track_item_mouse_hover, dispatch_item_mouse_click), then every waiting key.
+// (the frame's track_mouse_hover and dispatch_mouse_click), then every waiting key.
 void item_main_loop_pass(void (*handle_key)(int key));
 // The hand pointer at (30, 440), then passes until quit_requested; closes the graphics.
 void item_run_main_loop(void (*handle_key)(int key));
