@@ -313,21 +313,7 @@ void item_main_loop_pass(void (*handle_key)(int key)) {
   update_clock();
   if (!test_running) scan_inputs();
   redraw_changed_input_lamps();
-  read_pointer_state();
-  if (pointer_x != remembered_x || pointer_y != remembered_y) {
-    remembered_x = pointer_x;
-    remembered_y = pointer_y;
-    track_mouse_hover();
-  }
-  if (left_button && click_armed) {
-    click_armed = 0;
-    dispatch_mouse_click();
-  }
-  while (left_button || right_button) {
-    read_pointer_state();
-    click_armed = 0;
-  }
-  click_armed = 1;
+  follow_pointer_and_clicks(&remembered_x, &remembered_y);
   while (!quit_requested && key_waiting()) handle_key(read_key_code());
 }
 
