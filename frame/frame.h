@@ -169,6 +169,10 @@ bool sample_timer_running();
 // cleared, a second of zero frames, the sample timer stopped, the running lamp off. The
 // program's own run flags and its output contacts are its own.
 void stop_test_output();
+// The start of a test's output: test_running := 1 and the running lamp on, the sample
+// timer started with the output disabled, then three seconds of zero frames (every word
+// 8000h) before the program enables its output.
+void start_test_output();
 
 // tick_period_ms := divisor * 1000 / 1193180 with the even-divisor rule; returns it.
 double compute_tick_period_ms();

@@ -64,6 +64,14 @@ void draw_running_lamp() {
               lamp_layout.running_y + RUNNING_LAMP_HEIGHT, test_running);
 }
 
+void start_test_output() {
+  test_running = 1;
+  draw_running_lamp();
+  output_enabled = 0;
+  start_sample_timer();
+  pc::delay(3000);
+}
+
 void stop_test_output() {
   output_enabled = 0;
   show_hint("");

@@ -263,6 +263,41 @@ TEST_F(FramePorts, OneSecondOfSampleTimerOnTheLayer) {
   EXPECT_EQ(pc::get_vector(8), &pc::bios_tick_handler);
 }
 
+TEST_F(FramePorts, ATestsOutputStartsWithThreeSecondsOfZeroFramesAndTheRunningLamp) {
+  if (!pc::gfx::graphics_open()) open_graphics();
+  program_hooks.timer_isr = test_timer_isr;
+  test_live.currents = {Phasor{5.0f, 0.0f}, Phasor{5.0f, -120.0f}, Phasor{5.0f, 120.0f}};
+  output_enabled = 1;   // as a test before may have left it
+  const uint64_t delivered = pc::ticks_delivered();
+
+  start_test_output();
+
+  EXPECT_EQ(test_running, 1);
+  EXPECT_TRUE(sample_timer_running());
+  EXPECT_EQ(output_enabled, 0);
+  EXPECT_NEAR(double(pc::ticks_delivered() - delivered), 3.0 * TICKS_PER_SECOND, 3.0);
+  // The output counters stand still while the output is disabled: no tick sent a set.
+  EXPECT_EQ(read_output_tick_count(), 0u);
+  // The running lamp is drawn lit.
+  auto lamp = [] {
+    std::vector<uint8_t> pixels;
+    const uint8_t* fb = pc::gfx::framebuffer();
+    for (int y = lamp_layout.running_y; y <= lamp_layout.running_y + RUNNING_LAMP_HEIGHT; ++y)
+      for (int x = RUNNING_LAMP_X1; x <= RUNNING_LAMP_X2; ++x)
+        pixels.push_back(fb[y * pc::gfx::WIDTH + x]);
+    return pixels;
+  };
+  const auto shown = lamp();
+  const auto draw_lamp = [](int on) {
+    draw_switch(RUNNING_LAMP_X1, lamp_layout.running_y, RUNNING_LAMP_X2,
+                lamp_layout.running_y + RUNNING_LAMP_HEIGHT, on);
+  };
+  draw_lamp(0);
+  EXPECT_FALSE(lamp() == shown);
+  draw_lamp(1);
+  EXPECT_TRUE(lamp() == shown);
+}
+
 TEST(FrameTimer, TickPeriodAndDelayRule) {
   EXPECT_EQ(sample_timer_divisor(313), 314);
   EXPECT_EQ(sample_timer_divisor(314), 314);

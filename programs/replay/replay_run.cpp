@@ -123,11 +123,7 @@ void replay_start() {
   frame_index = 0;
   frame_address = FRAME_STORE_BASE;
 
-  test_running = 1;
-  draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
+  start_test_output();
   replay_state = REPLAY_FIRST_CYCLE;
   output_enabled = 1;
 

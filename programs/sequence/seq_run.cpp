@@ -135,11 +135,7 @@ void seq_start_test() {
   }
   seq_show_outputs();
 
-  test_running = 1;
-  draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
+  start_test_output();
   redraw_input_lamps();
 
   set_arrow_pointer();

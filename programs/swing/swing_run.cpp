@@ -114,11 +114,7 @@ void swing_start_test() {
   angle_step = per_period / (double(s.ts) * 1000.0) * tick_period_ms;
   power_angle = angle_lower;
 
-  test_running = 1;
-  draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
+  start_test_output();
   swing_state = SWING_PRESWING;
   output_enabled = 1;
 
