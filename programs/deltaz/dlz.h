@@ -27,6 +27,7 @@ struct DeltaZSettings {
 extern DeltaZSettings deltaz_settings;
 extern float deltaz_ucalc;   // Up or Upp of the last computed item, V
 extern const ReportNames deltaz_report_names;
+extern const ItemScreen deltaz_screen;   // its eight-item menu bar
 
 // ---- formulas and items -------------------------------------------------------------------
 

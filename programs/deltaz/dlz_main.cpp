@@ -9,9 +9,6 @@
 namespace {
 
 constexpr const char* PARAMETER_FILE = "qa-dlz.crc";
-constexpr const char* TITLE =
-    "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验";
-constexpr float VERSION = 5.70f;
 // The lamps of the item-panel screen, with this program's running lamp 5 px higher.
 constexpr LampLayout DELTAZ_LAMP_LAYOUT = {
     .x = 325, .y_upper = 290, .y_lower = 315, .output_x = 325, .output_y = 340, .running_y = 310};
@@ -80,6 +77,13 @@ const ReportNames deltaz_report_names = {
     .viewer_program = nullptr,
 };
 
+const ItemScreen deltaz_screen = {
+    .title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  工频变化量阻抗继电器定值校验",
+    .version = 5.70f,
+    .menu_labels = {"整定值", " 故 障", " 设 置", "开关量", " 结 果", " 报 告", "试验 F9",
+                    "退出ESC"},
+};
+
 // The item run and timer routine of the distance test with this program's fault, hint,
 // tripped-phase routine and high-current level.
 const ItemFamilyProgram deltaz_program = {
@@ -101,7 +105,7 @@ const ItemFamilyProgram deltaz_program = {
                         .timer_isr = item_timer_isr},
               .help_file = "HELP\\qa-dlz.hlp",
               .lamps = DELTAZ_LAMP_LAYOUT},
-    .screen = nullptr,
+    .screen = &deltaz_screen,
     .draw_item_panel = deltaz_draw_item_panel,
     .pages = &deltaz_pages,
     .start_test = deltaz_start_test,
@@ -149,7 +153,7 @@ bool deltaz_save_parameters() {
 void deltaz_draw_screen() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
-  draw_item_title_and_bands(TITLE, double(VERSION));
+  draw_item_title_and_bands(deltaz_screen.title, double(deltaz_screen.version));
 
   deltaz_draw_menu_bar();
   draw_item_screen_panels();

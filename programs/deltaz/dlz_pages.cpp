@@ -31,9 +31,6 @@ const char* const page_hints[5] = {
 const int page_bottoms[5] = {209, 345, 233, 305, 209};
 const int16_t page_rows[5] = {1, 9, 7, 8, 6};
 
-const char* const menu_labels[8] = {"整定值", " 故 障", " 设 置",  "开关量",
-                                    " 结 果", " 报 告", "试验 F9", "退出ESC"};
-
 ItemSettings& S = item_settings;
 DeltaZSettings& D = deltaz_settings;
 
@@ -255,7 +252,7 @@ Rect deltaz_menu_button_rect(int item) {
 void deltaz_draw_menu_bar() {
   for (int item = 1; item <= 8; ++item) {
     const Rect r = deltaz_menu_button_rect(item);
-    draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
+    draw_button(r.x1, r.y1, r.x2, r.y2, 11, deltaz_screen.menu_labels[size_t(item - 1)], 1);
   }
 }
 

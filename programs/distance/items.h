@@ -247,7 +247,9 @@ void redraw_item_input_lamps();
 
 // ---- screen, menu bar and hit tests ----------------------------------------------------------------
 
-// The title bar and menu bar of draw_screen_with_item_panel.
+// The title bar and the menu labels of a program's main screen. draw_screen_with_item_panel
+// draws them with the eleven-item menu bar; a program with a shorter bar of its own uses
+// the first labels and leaves the rest empty.
 struct ItemScreen {
   const char* title;
   float version;
@@ -386,8 +388,8 @@ struct ItemFamilyProgram {
   ProgramDescription frame;
 
   // ---- screen and menu bar
-  // Title, version and menu labels of draw_screen_with_item_panel (null where the program
-  // draws a screen of its own).
+  // Title, version and menu labels of the main screen (draw_screen_with_item_panel, or the
+  // program's own draw_screen).
   const ItemScreen* screen;
   void (*draw_item_panel)(int16_t item);   // the item panel, for the shown item
   // The parameter pages (item_pages.h): the page routines of the family draw, edit and

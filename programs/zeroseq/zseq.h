@@ -40,6 +40,7 @@ struct ZeroSeqSettings {
 extern ZeroSeqSettings zseq_settings;
 extern const char* const current_output_mode_names[CURRENT_OUTPUT_MODE_COUNT];
 extern const ReportNames zseq_report_names;
+extern const ItemScreen zseq_screen;
 
 // The total current a mode can drive: 30 A per output.
 float output_mode_current_limit(int16_t mode);

@@ -20,11 +20,6 @@ const char* const zseq_picker_rows[REPORT_SLOTS] = {
     " 公用报告 4",         " 公用报告 5",
 };
 
-const char* const menu_labels[10] = {
-    " 定 值", " 项 目", " 故 障", " 设 置",  "开关量",
-    " 模 型", " 结 果", " 报 告", "试验 F9", "退出ESC",
-};
-
 constexpr float DEFAULT_STAGE_CURRENTS[STAGE_COUNT] = {15.0f, 10.0f, 5.0f, 5.0f};
 constexpr float DEFAULT_STAGE_TIMES[STAGE_COUNT] = {0.0f, 0.9f, 1.6f, 10.0f};
 constexpr float DEFAULT_MULTIPLES[4] = {1.10f, 1.05f, 0.70f, 0.95f};
@@ -93,6 +88,14 @@ const ReportNames zseq_report_names = {
     .viewer_program = nullptr,
 };
 
+// The title and the ten-item menu bar of this program's screen (zseq_draw_screen).
+const ItemScreen zseq_screen = {
+    .title = "ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  零序保护定值校验",
+    .version = 5.70f,
+    .menu_labels = {" 定 值", " 项 目", " 故 障", " 设 置", "开关量", " 模 型", " 结 果", " 报 告",
+                    "试验 F9", "退出ESC"},
+};
+
 // The ten-item menu bar of the synchronising test's family (satsync_lib), the item panel
 // and test start of the Z/t test (zstep_lib) and the item run of the distance test.
 const ItemFamilyProgram zseq_program = {
@@ -114,7 +117,7 @@ const ItemFamilyProgram zseq_program = {
                         .timer_isr = item_timer_isr},
               .help_file = "HELP\\qa-zsq.hlp",
               .lamps = ITEM_LAMP_LAYOUT},
-    .screen = nullptr,
+    .screen = &zseq_screen,
     .draw_item_panel = draw_item_panel,
     .pages = &zseq_pages,
     .start_test = start_item_test,
@@ -178,11 +181,11 @@ void zseq_draw_screen() {
   const pc::gfx::FillSettings fill = pc::gfx::get_fill_settings();
   const int colour = pc::gfx::get_color();
 
-  draw_item_title_and_bands("ＶＯＲＮＡ 系列微机型继电保护测试系统  ──  零序保护定值校验", 5.70);
+  draw_item_title_and_bands(zseq_screen.title, double(zseq_screen.version));
 
   for (int item = 1; item <= 10; ++item) {
     const Rect r = menu_button_rect_of_ten(item);
-    draw_button(r.x1, r.y1, r.x2, r.y2, 11, menu_labels[item - 1], 1);
+    draw_button(r.x1, r.y1, r.x2, r.y2, 11, zseq_screen.menu_labels[size_t(item - 1)], 1);
   }
 
   draw_item_screen_panels();
