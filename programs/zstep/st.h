@@ -21,6 +21,7 @@ extern const ItemScreen step_screen;
 
 // ---- timer routine and run ----------------------------------------------------------------
 
+// Shared with the foreground as items.h says of the item timer routine's variables.
 extern float first_trip_time;   // ms since inception; negative: no trip yet
 extern Shared<int16_t> reclose_armed;
 void step_timer_isr();
