@@ -45,17 +45,7 @@ Phasor deltaz_3u0_of(const PhaseSet& u) {
 
 void deltaz_compute_3u0() { computed_set.ux = deltaz_3u0_of(computed_set.voltages); }
 
-void deltaz_build_prefault_set() {
-  const float un = item_settings.model.rated_voltage;
-  prefault_set.voltages[0] = {un, 0.0f};
-  prefault_set.voltages[1] = {un, -120.0f};
-  prefault_set.voltages[2] = {un, 120.0f};
-  for (int p = 0; p < 3; ++p) prefault_set.currents[p] = {0.0f, 0.0f};
-  computed_set.voltages = prefault_set.voltages;
-  computed_set.currents = prefault_set.currents;
-  deltaz_compute_3u0();
-  prefault_set.ux = computed_set.ux;
-}
+void deltaz_build_prefault_set() { build_balanced_prefault_set(deltaz_compute_3u0); }
 
 void deltaz_build_item_list() {
   ItemSettings& s = item_settings;

@@ -152,7 +152,7 @@ void compute_zone_item_fault(int16_t n) {
   compute_item_ux();
 }
 
-void build_prefault_set() {
+void build_balanced_prefault_set(void (*compute_ux)()) {
   const float E = item_settings.model.rated_voltage;
   prefault_set.voltages[0] = {E, 0.0f};
   prefault_set.voltages[1] = {E, -120.0f};
@@ -160,9 +160,11 @@ void build_prefault_set() {
   for (int p = 0; p < 3; ++p) prefault_set.currents[p] = {0.0f, 0.0f};
   computed_set.voltages = prefault_set.voltages;
   computed_set.currents = prefault_set.currents;
-  compute_item_ux();
+  compute_ux();
   prefault_set.ux = computed_set.ux;
 }
+
+void build_prefault_set() { build_balanced_prefault_set(compute_item_ux); }
 
 float item_reference_angle(int16_t fault) {
   const PhaseSet& u = computed_set.voltages;

@@ -149,6 +149,10 @@ void compute_item_ux();
 // Ux of a voltage set by the source rule (3U0 sources clamped; sources 4..6 that phase;
 // 7 the entered value; any other source: `unchanged`).
 Phasor item_ux_of(const PhaseSet& voltages, const Phasor& unchanged);
+// The pre-fault set: the rated voltage at 0, -120 and +120 degrees and no current, its Ux
+// from `compute_ux` (which forms computed_set.ux; computed_set takes the set too).
+void build_balanced_prefault_set(void (*compute_ux)());
+// build_balanced_prefault_set with the Ux source rule (compute_item_ux).
 void build_prefault_set();
 // The angle of the faulted loop's voltage in computed_set.
 float item_reference_angle(int16_t fault);
