@@ -95,13 +95,12 @@ bool seq_save_parameters();
 //   playing_state   Stepped by the routine through the timed states (time control only).
 //                   The foreground sets it before the timer starts and while the initial
 //                   state plays, to the first state between disable and enable, and in
-//                   key control to the next state (the routine does not step it then).
+//                   key control to the next state with its tick count (between disable
+//                   and enable; the routine does not step it then).
 //   state_ticks     Counted by the routine in states 1..5, put back to 0 by it at a timed
-//                   step. The foreground clears it before the timer starts, with the first
-//                   state (between disable and enable) and before a key step; the key step
-//                   is two stores, so a tick between them counts once more for the state
-//                   that ends and the next one starts with 1 (its switch times one tick
-//                   early).
+//                   step. The foreground clears it before the timer starts, and with the
+//                   first state and a key step's next state (both between disable and
+//                   enable, so that no tick falls between the count and the state).
 //   sequence_ticks  Counted by the routine while the output is enabled and a state after
 //                   the initial one plays. The foreground clears it before the timer
 //                   starts and with the first state (between disable and enable); it does

@@ -81,9 +81,14 @@ void key_step() {
   if (ask_yes_no("按键控制", "按确认键进入下一状态!", 1) == 1) {
     wait_positive_zero_crossing(current);
     const int16_t next = int16_t(current + 1);
+    // The state and its tick count change together, between two ticks: a tick between
+    // the two stores would count for the next state before it starts, and its outputs
+    // would switch a tick early.
+    pc::disable();
     state_ticks = 0;
     playing_state = next;
     state_entry_times[size_t(next)] = float(seq_output_time_s());
+    pc::enable();
     return;
   }
   beep(test_running);
