@@ -39,7 +39,8 @@ trap cleanup EXIT
 now_ns() { date +%s%N; }
 
 # 3. Scripted speed: the default run of the whole-scheme test (the built-in settings: the
-# load state, the fault to its time limit, the end tone and question, no save), 5 times.
+# load state, the fault to its time limit, the end tone and question, no save), 9 times
+# (the median; the fastest run is the one least disturbed by the rest of the machine).
 echo "== scripted speed (qa-ws, the default whole-scheme run)"
 cp -r "$BENCH" "$work/run"
 rm -f "$work/run/qa-ws.crc" "$work/run/bench.log"
@@ -60,7 +61,8 @@ EOF
 speeds=()
 cpu_speeds=()
 TIMEFORMAT='%R %U %S'
-for i in 1 2 3 4 5; do
+RUNS=9
+for i in $(seq $RUNS); do
   rm -f "$work/run/bench.log" "$work/run/qa-ws.crc"
   times=$( { time (cd "$work/run" && ./qa-ws --mode=scripted --script=s.txt >/dev/null 2>&1); } 2>&1 )
   vms=$(tail -1 "$work/run/bench.log" | cut -d' ' -f1)
@@ -69,9 +71,11 @@ for i in 1 2 3 4 5; do
   cpu_speeds+=("$(awk -v v="$vms" -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", v / 1000 / (u + s) }')")
   [ "$i" -eq 1 ] && summary=$(grep -E "layer exit|testset frames" "$work/run/bench.log" | cut -d' ' -f2- | tr '\n' ';')
 done
-median=$(printf '%s\n' "${speeds[@]}" | sort -n | sed -n 3p)
-cpu_median=$(printf '%s\n' "${cpu_speeds[@]}" | sort -n | sed -n 3p)
-echo "scripted: ${vms%.*} ms simulated per run; median $median simulated s per wall s (runs: ${speeds[*]}), $cpu_median per CPU s"
+mid=$(( (RUNS + 1) / 2 ))
+median=$(printf '%s\n' "${speeds[@]}" | sort -n | sed -n ${mid}p)
+fastest=$(printf '%s\n' "${speeds[@]}" | sort -n | tail -1)
+cpu_median=$(printf '%s\n' "${cpu_speeds[@]}" | sort -n | sed -n ${mid}p)
+echo "scripted: ${vms%.*} ms simulated per run; median $median simulated s per wall s of $RUNS runs (fastest $fastest; runs: ${speeds[*]}), $cpu_median per CPU s"
 echo "  bench summary: $summary"
 # What a run pays before its first line: the process start (the dynamic loader mapping
 # the libraries linked at load time) and the layer's start, as qa-ws --version.
