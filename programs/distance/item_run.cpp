@@ -126,7 +126,11 @@ bool run_one_item(int16_t n) {
     output_delay_ticks = 0;
   }
 
+  // The request between disable and enable: the routine, which reads the item's fault
+  // only once it sees the request, then also sees everything written for it above.
+  pc::disable();
   fault_requested = 1;
+  pc::enable();
   // The timer routine finds the inception angle within one period; the clock read keeps
   // the layer's time going while we wait.
   while (item_state == ITEM_PREFAULT && output_enabled == 1) update_clock();

@@ -188,10 +188,10 @@ float item_reference_angle(int16_t fault);
 //   computed_set,                  (ITEM_PREFAULT, fault_requested 0), where the routine
 //   fault_output_set,              neither outputs nor reads nor writes them; it does so
 //   item_trip_times,               only after it has seen fault_requested at 1, which the
-//   second_trip_times,             foreground stores after them and after calls the
-//   watch_stage,                   compiler cannot see through. That order rests on this
-//   breaker_event_time             target keeping stores in order, not on the relaxed
-//   (qa-st: first_trip_time)       store of the request. From the fault start the routine
+//   second_trip_times,             foreground stores after them, between disable and
+//   watch_stage,                   enable: the CPU lock that the routine runs under
+//   breaker_event_time             orders the writes before the request it sees.
+//   (qa-st: first_trip_time)       From the fault start the routine
 //                                  writes fault_output_set (phases opened, the reclose) and
 //                                  the trip times; the foreground reads the set only
 //                                  through read_fault_output_set and the trip times at the
