@@ -54,6 +54,21 @@ void draw_page() {
   if (program_hooks.draw_page) program_hooks.draw_page();
 }
 
+// PgUp/PgDn onto `page`: with the focus in the menu bar it follows onto the page's item
+// (`place_menu_focus`) and the page is drawn; in a page the new page opens.
+void turn_to_page(int16_t page, void (*place_menu_focus)()) {
+  if (page == current_page) return;
+  current_page = page;
+  unhighlight_rect(&focus_rect);
+  if (focus_mode == FOCUS_MENU) {
+    focus_column = current_page;
+    if (place_menu_focus) place_menu_focus();
+    draw_page();
+  } else {
+    open_page();
+  }
+}
+
 }   // namespace
 
 void move_field_focus(int16_t direction) {
@@ -77,17 +92,13 @@ void move_field_focus(int16_t direction) {
 }
 
 void previous_page() {
-  int16_t page = current_page > 1 ? int16_t(current_page - 1) : int16_t(1);
-  if (page == current_page) return;
-  current_page = page;
-  unhighlight_rect(&focus_rect);
-  if (focus_mode == FOCUS_MENU) {
-    focus_column = current_page;
-    if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
-    draw_page();
-  } else {
-    open_page();
-  }
+  turn_to_page(current_page > 1 ? int16_t(current_page - 1) : int16_t(1),
+               program_hooks.place_menu_focus);
+}
+
+void next_setting_page(int16_t last_page, void (*place_menu_focus)()) {
+  turn_to_page(current_page < last_page ? int16_t(current_page + 1) : last_page,
+               place_menu_focus);
 }
 
 void open_page() {

@@ -268,6 +268,10 @@ void draw_output_lamps();
 void draw_running_lamp();
 // For each input whose live state differs from the shown one: copy it, redraw the lamp.
 void redraw_changed_input_lamps();
+// Whether the pointer is on one of the four output lamps or on the running lamp. With
+// `act`, the click acts there: an output lamp turns the outputs over (show_outputs), the
+// running lamp starts the test, or during one asks "确认是否结束试验？" and ends it.
+bool hit_output_or_running_lamp(int16_t act, void (*start_test)(), void (*end_test)());
 
 // ---- focus, pages and program hooks --------------------------------------------------
 
@@ -312,6 +316,9 @@ extern Rect focus_rect;
 
 void move_field_focus(int16_t direction);
 void previous_page();
+// PgDn over the setting pages up to `last_page`: in the menu bar the focus follows
+// (`place_menu_focus`) and the page is drawn, in a page the next one opens.
+void next_setting_page(int16_t last_page, void (*place_menu_focus)());
 void open_page();
 // Enter on the menu item of a page: the focus goes into the page, on its first field; a
 // page other than the one shown is opened (drawn) first.

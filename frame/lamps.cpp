@@ -1,5 +1,5 @@
-// The binary-input, output and running lamps at the right of the work area, and the end of
-// a test's output that puts the running lamp out.
+// The binary-input, output and running lamps at the right of the work area, the click on
+// the output and running lamps, and the start and end of a test's output.
 #include <cstdio>
 
 #include "frame.h"
@@ -14,6 +14,10 @@ namespace {
 constexpr const char* INPUT_LABELS[INPUT_COUNT] = {"A", "B", "C", "R", "a", "b", "c", "r"};
 constexpr int OUTPUT_COUNT = 4;
 constexpr int OUTPUT_NUMBER_COLOUR = 3;
+
+bool inside(int x, int y, int x1, int y1, int x2, int y2) {
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
 
 }   // namespace
 
@@ -62,6 +66,30 @@ void draw_output_lamps() {
 void draw_running_lamp() {
   draw_switch(RUNNING_LAMP_X1, lamp_layout.running_y, RUNNING_LAMP_X2,
               lamp_layout.running_y + RUNNING_LAMP_HEIGHT, test_running);
+}
+
+bool hit_output_or_running_lamp(int16_t act, void (*start_test)(), void (*end_test)()) {
+  const int x = pointer_x, y = pointer_y;
+  const LampLayout& l = lamp_layout;
+  for (int k = 0; k < OUTPUT_COUNT; ++k) {
+    const int x1 = l.output_x + LAMP_PITCH * k;
+    if (inside(x, y, x1, l.output_y, x1 + LAMP_WIDTH, l.output_y + LAMP_HEIGHT)) {
+      if (!act) return true;
+      outputs_on = outputs_on ? 0 : 1;
+      show_outputs();
+      return true;
+    }
+  }
+  if (!inside(x, y, RUNNING_LAMP_X1, l.running_y, RUNNING_LAMP_X2,
+              l.running_y + RUNNING_LAMP_HEIGHT))
+    return false;
+  if (!act) return true;
+  if (!test_running) {
+    if (start_test) start_test();
+  } else if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) {
+    if (end_test) end_test();
+  }
+  return true;
 }
 
 void start_test_output() {

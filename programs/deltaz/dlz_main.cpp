@@ -153,7 +153,7 @@ bool deltaz_save_parameters() {
 void deltaz_draw_screen() {
   const bool was_shown = pointer_shown != 0;
   if (was_shown) hide_pointer();
-  draw_item_title_and_bands(deltaz_screen.title, double(deltaz_screen.version));
+  draw_screen_background(deltaz_screen.title, double(deltaz_screen.version));
 
   deltaz_draw_menu_bar();
   draw_item_screen_panels();

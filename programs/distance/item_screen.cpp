@@ -68,30 +68,10 @@ void step_shown_item(int delta) {
   if (shown_item <= item_count) redraw_item_panel();
 }
 
-void draw_item_title_and_bands(const char* title, double version) {
-  fill_rect(0, 0, 639, 24, 3);
-  fill_rect(0, 25, 639, 26, 15);
-  draw_text(10, 7, 0, 0, title, TEXT_NORMAL);
-  draw_text(11, 8, 0, 15, title, TEXT_NORMAL);
-  char text[16];
-  std::snprintf(text, sizeof text, " V%.2f", version);
-  draw_text(580, 7, 0, 0, text, TEXT_NORMAL);
-  draw_text(581, 8, 0, 15, text, TEXT_NORMAL);
-
-  fill_rect(0, 27, 639, 399, 7);
-  fill_rect(0, 400, 639, 420, 11);
-  fill_rect(0, 421, 639, 455, 3);
-  fill_rect(0, 456, 639, 479, 0);
-
-  char limits[32];
-  std::snprintf(limits, sizeof limits, "--%.0fV; %.0fA", 75.0, 30.0);
-  draw_text(55, 470, 2, 4, limits, TEXT_SMALL);
-}
-
 void draw_screen_with_item_panel() {
   ItemDrawScope scope;
   const ItemScreen* screen = item_program->screen;
-  draw_item_title_and_bands(screen ? screen->title : "", screen ? screen->version : 0.0f);
+  draw_screen_background(screen ? screen->title : "", screen ? screen->version : 0.0f);
 
   draw_menu_buttons();
   draw_item_screen_panels();

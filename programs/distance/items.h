@@ -275,9 +275,6 @@ struct ItemDrawScope {
   ItemDrawScope(const ItemDrawScope&) = delete;
   ItemDrawScope& operator=(const ItemDrawScope&) = delete;
 };
-// The title bar with `title` and the version, the grey work area, the bands of the hint
-// line, menu bar and status line, and the output limits in the status line.
-void draw_item_title_and_bands(const char* title, double version);
 void draw_screen_with_item_panel();
 // The item-panel screen below the title and beside the menu bar: the current page, the
 // item panel, the input lamps (as the timer routine read them during a test), the output

@@ -451,9 +451,6 @@ constexpr int MENU_Y1 = 428, MENU_Y2 = 447;
 Rect menu_button_rect(int item);
 void place_menu_focus_of_nine();
 void next_page_of_five();
-// PgDn over the setting pages up to `last_page`: in the menu bar the focus follows
-// (`place_menu_focus`) and the page is drawn, in a page the next one opens.
-void next_setting_page(int16_t last_page, void (*place_menu_focus)());
 // PgUp (-1) and PgDn (+1) over the setting pages: the previous page, or the program's
 // next_page.
 void step_setting_page(int delta);

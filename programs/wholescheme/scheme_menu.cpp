@@ -91,21 +91,6 @@ void place_menu_focus_of_nine() {
   show_focus();
 }
 
-void next_setting_page(int16_t last_page, void (*place_menu_focus)()) {
-  int16_t page = int16_t(current_page + 1);
-  if (page > last_page) page = last_page;
-  if (page == current_page) return;
-  current_page = page;
-  hide_focus();
-  if (focus_mode == FOCUS_MENU) {
-    focus_column = current_page;
-    place_menu_focus();
-    if (program_hooks.draw_page) program_hooks.draw_page();
-  } else {
-    open_page();
-  }
-}
-
 void next_page_of_five() { next_setting_page(5, place_menu_focus_of_nine); }
 
 void step_setting_page(int delta) {
@@ -146,28 +131,9 @@ int16_t hit_menu_button_of_nine(int16_t act) {
 }
 
 int16_t hit_lamps_and_state_arrows(int16_t act) {
+  const StatePanelProgram& program = *state_panel_program;
+  if (hit_output_or_running_lamp(act, program.start_test, program.end_test)) return act ? 0 : 1;
   const int x = pointer_x, y = pointer_y;
-  const LampLayout& l = lamp_layout;
-  for (int k = 0; k < 4; ++k) {
-    const int x1 = l.output_x + LAMP_PITCH * k;
-    if (inside(x, y, x1, l.output_y, x1 + LAMP_WIDTH, l.output_y + LAMP_HEIGHT)) {
-      if (!act) return 1;
-      outputs_on = outputs_on ? 0 : 1;
-      show_outputs();
-      return 0;
-    }
-  }
-  if (inside(x, y, RUNNING_LAMP_X1, l.running_y, RUNNING_LAMP_X2,
-             l.running_y + RUNNING_LAMP_HEIGHT)) {
-    if (!act) return 1;
-    const StatePanelProgram& program = *state_panel_program;
-    if (!test_running) {
-      if (program.start_test) program.start_test();
-    } else if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) {
-      if (program.end_test) program.end_test();
-    }
-    return 0;
-  }
   const bool left = inside(x, y, 310, 245, 355, 264);
   const bool right = inside(x, y, 585, 245, 630, 264);
   if (left || right) {

@@ -181,7 +181,7 @@ void zseq_draw_screen() {
   const pc::gfx::FillSettings fill = pc::gfx::get_fill_settings();
   const int colour = pc::gfx::get_color();
 
-  draw_item_title_and_bands(zseq_screen.title, double(zseq_screen.version));
+  draw_screen_background(zseq_screen.title, double(zseq_screen.version));
 
   for (int item = 1; item <= 10; ++item) {
     const Rect r = menu_button_rect_of_ten(item);
