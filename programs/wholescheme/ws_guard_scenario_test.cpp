@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "ws_scenario_support.h"
 
@@ -116,5 +117,48 @@ TEST(OutputGuard, EveryEndOfATestOpensTheOutputContacts) {
     const int latch = latch_at_marker(r, "ended");
     ASSERT_GE(latch, 0);
     EXPECT_EQ(latch & 0xF0, 0) << "contacts left closed after the end of the test";
+  }
+}
+
+namespace {
+
+struct LampClick {
+  const char* name;
+  const char* program;
+  int x, y;
+  bool closes_outputs;   // the latch after the click has the four output contacts closed
+  bool starts;           // the test starts: its 3 s of zero frames, then the load question
+};
+
+}   // namespace
+
+// While no test runs the output lamps turn the output contacts over and the running lamp
+// starts a test, each only where it is drawn: outputs (345 + 35 k, 340)-(+25, +20), the
+// running lamp (535, 315)-(595, 340).
+TEST(LampClicks, OutputAndRunningLampsActOnlyWhereTheyAreDrawn) {
+  const LampClick clicks[] = {
+      {"first output lamp", "qa-ws", 350, 350, true, false},
+      {"corner of the fourth output lamp", "qa-ws", 475, 360, true, false},
+      {"between two output lamps", "qa-ws", 372, 350, false, false},
+      {"below the output lamps", "qa-ws", 350, 361, false, false},
+      {"running lamp", "qa-ws", 565, 327, false, true},
+      {"corner of the running lamp", "qa-ws", 595, 340, false, true},
+      {"below the running lamp", "qa-ws", 565, 341, false, false},
+      {"running lamp of qa-rcl", "qa-rcl", 540, 316, false, true},
+  };
+  for (const LampClick& c : clicks) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream script;
+    script << "wait 1s\nclick " << c.x << " " << c.y << "\nwait 500ms\nlog clicked\n"
+           << "wait 4s\nsnapshot after.png\nkey n\nwait 2s\nend 0\n";
+    auto r = bench::run_scenario(c.program, script.str(), "", {"--frame-log=frames.log"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const int latch = latch_at_marker(r, "clicked");
+    EXPECT_EQ(latch >= 0 && (latch & 0xF0) == 0xF0, c.closes_outputs) << "latch " << latch;
+    EXPECT_EQ(box_shows(r.snapshot("after.png"), "故障前状态", "确认是否开始试验？"), c.starts);
+    if (c.starts)
+      EXPECT_GT(frames_clocked(r), 3000);
+    else
+      EXPECT_LE(frames_clocked(r), 1);
   }
 }
