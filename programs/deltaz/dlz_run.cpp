@@ -53,11 +53,7 @@ void deltaz_show_item_hint(int16_t n) {
 }
 
 void deltaz_start_test() {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page >= 1 && current_page <= 4 ? current_page : 1;
-  deltaz_place_menu_focus();
+  focus_menu_item(current_page >= 1 && current_page <= 4 ? current_page : 1);
 
   test_running = 0;
   show_hint("提示：请稍候, ...");
@@ -76,7 +72,7 @@ void deltaz_start_test() {
   show_hint("");
   set_wait_pointer();
 
-  if (!item_output_prefault_and_confirm(deltaz_build_prefault_set, draw_running_lamp, false))
+  if (!item_output_prefault_and_confirm(deltaz_build_prefault_set, false))
     return;
   draw_item_result_header();
   // The item run of the distance test, with this program's fault computation, item hint

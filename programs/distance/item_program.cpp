@@ -9,8 +9,6 @@ namespace {
 
 const ItemFamilyProgram no_item_program = {};
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-
 void place_menu_focus() {
   if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
 }
@@ -48,11 +46,7 @@ void item_handle_key(int key) {
       break;
     case KEY_ESC:
       if (!menu) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        place_menu_focus();
+        focus_menu_item(current_page);
       } else if (test_running) {
         end_item_test_on_request();
       } else {

@@ -231,8 +231,7 @@ int16_t dist_check_settings() {
   return hint_first_item_over_limit() ? 2 : 0;
 }
 
-bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp)(),
-                                      bool wait_pointer_for_run) {
+bool item_output_prefault_and_confirm(void (*build_prefault)(), bool wait_pointer_for_run) {
   results_unsaved = 0;
   high_current_seconds = 0;
   current_check_ticks = 0;
@@ -248,11 +247,7 @@ bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp
   sequence_enabled = 0;
   item_state = ITEM_PREFAULT;
   fault_requested = 0;
-  test_running = 1;
-  draw_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);   // the test set outputs zero (every channel 8000h)
+  start_test_output();
   item_state = ITEM_PREFAULT;
   fault_requested = 0;
   output_enabled = 1;
@@ -276,11 +271,7 @@ bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp
 }
 
 void dist_start_test() {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  focus_menu_item(current_page);
 
   test_running = 0;
   show_hint("提示：请稍候, ...");
@@ -291,7 +282,7 @@ void dist_start_test() {
     return;
   }
 
-  if (!item_output_prefault_and_confirm(build_prefault_set, draw_running_lamp, false)) return;
+  if (!item_output_prefault_and_confirm(build_prefault_set, false)) return;
   draw_item_result_header();
   dist_run_items();
 }

@@ -230,8 +230,7 @@ void update_item_input_enables();
 // set built, 3 s of zero output with the running lamp, then the pre-fault output and the
 // operator's confirmation. false when the operator declined (the test is ended); true with
 // the sequence enabled (and the wait pointer when `wait_pointer_for_run`).
-bool item_output_prefault_and_confirm(void (*build_prefault)(), void (*draw_lamp)(),
-                                      bool wait_pointer_for_run);
+bool item_output_prefault_and_confirm(void (*build_prefault)(), bool wait_pointer_for_run);
 void dist_start_test();
 int16_t dist_check_settings();
 // The first item whose computed fault voltage or current lies beyond the test set's limit

@@ -8,17 +8,6 @@ namespace {
 void hide_focus() { unhighlight_rect(&focus_rect); }
 void show_focus() { highlight_rect(&focus_rect); }
 
-void menu_column_move(int delta) {
-  hide_focus();
-  focus_column = int16_t(focus_column + delta);
-  program_hooks.place_menu_focus();
-  if (focus_column >= 1 && focus_column <= state_panel_program->setting_pages &&
-      focus_column != current_page) {
-    current_page = focus_column;
-    program_hooks.draw_page();
-  }
-}
-
 void panel_step_redraw(int delta) {
   step_panel_state(delta);
   hide_focus();
@@ -57,23 +46,14 @@ void handle_state_panel_key(int key) {
       if (!test_running) enter_panel_focus();
       break;
     case KEY_ENTER:
-      if (mode == FOCUS_MENU) {
+      if (mode == FOCUS_MENU)
         program_hooks.activate_menu_item();
-      } else if (focus_column == 1) {
-        program_hooks.edit_field();
-      } else {
-        hide_focus();
-        program_hooks.edit_field();
-        show_focus();
-      }
+      else
+        edit_focused_field();
       break;
     case KEY_ESC:
       if (mode != FOCUS_MENU) {
-        hide_focus();
-        focus_mode = FOCUS_MENU;
-        focus_row = 1;
-        focus_column = current_page;
-        program_hooks.place_menu_focus();
+        focus_menu_item(current_page);
       } else if (test_running) {
         if (ask_yes_no("结束试验", "确认是否结束试验？", 1) == 1) program.end_test();
       } else {
@@ -111,7 +91,7 @@ void handle_state_panel_key(int key) {
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_LEFT);
       else if (mode == FOCUS_MENU)
-        menu_column_move(-1);
+        move_menu_focus(-1, state_panel_program->setting_pages);
       else
         program.panel_column_move(-1);
       break;
@@ -119,7 +99,7 @@ void handle_state_panel_key(int key) {
       if (mode == FOCUS_FIELD)
         move_field_focus(MOVE_RIGHT);
       else if (mode == FOCUS_MENU)
-        menu_column_move(1);
+        move_menu_focus(1, state_panel_program->setting_pages);
       else
         program.panel_column_move(1);
       break;

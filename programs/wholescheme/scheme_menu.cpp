@@ -182,16 +182,7 @@ void activate_state_panel_menu_item() {
   const int16_t item = focus_column;
   const int16_t pages = program.setting_pages;
   if (item >= 1 && item <= pages) {
-    unhighlight_rect(&focus_rect);
-    focus_mode = FOCUS_FIELD;
-    if (item == current_page) {
-      focus_row = 1;
-      focus_column = 1;
-      program_hooks.place_field_focus(1, 1, current_page);
-    } else {
-      current_page = item;
-      open_page();
-    }
+    open_page_from_menu(item);
     return;
   }
   if (item == pages + 1) {

@@ -132,11 +132,7 @@ void run_test_loop() {
 // ---- start and end of a run ---------------------------------------------------------------------
 
 bool prepare_test_start(int16_t menu_column, int16_t (*check)()) {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = menu_column;
-  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  focus_menu_item(menu_column);
   move_pointer(pointer_x, pointer_y);
 
   test_running = 0;
@@ -159,11 +155,7 @@ void output_prefault_state() {
   state_machine_enabled = 0;
   run_state = STATE_LOAD;
   live_set = state_table[STATE_LOAD];
-  test_running = 1;
-  draw_running_lamp();
-  output_enabled = 0;
-  start_sample_timer();
-  pc::delay(3000);
+  start_test_output();
   run_state = STATE_LOAD;
   fault_requested = 0;
   output_enabled = 1;
@@ -200,11 +192,7 @@ void stop_test_outputs() {
 }
 
 void show_results_and_offer_save(int16_t results_page) {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = results_page;
-  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  focus_menu_item(results_page);
   current_page = results_page;
   if (program_hooks.draw_page) program_hooks.draw_page();
 

@@ -4,11 +4,7 @@
 #include "pc/pc.h"
 
 void start_item_test() {
-  unhighlight_rect(&focus_rect);
-  focus_mode = FOCUS_MENU;
-  focus_row = 1;
-  focus_column = current_page;
-  if (program_hooks.place_menu_focus) program_hooks.place_menu_focus();
+  focus_menu_item(current_page);
   move_pointer(pointer_x, pointer_y);
 
   test_running = 0;
@@ -21,7 +17,7 @@ void start_item_test() {
     return;
   }
 
-  if (!item_output_prefault_and_confirm(build_prefault_set, draw_running_lamp, true)) return;
+  if (!item_output_prefault_and_confirm(build_prefault_set, true)) return;
   if (p.draw_result_header) p.draw_result_header();
   if (p.run_items)
     p.run_items();
