@@ -458,6 +458,34 @@ TEST_F(DefaultRun, LeavingTheResultsListLeavesTheFocusOnTheResultsItemAlone) {
   EXPECT_EQ(focused_menu_items(run_->snapshot("right.png")), std::vector<int>{6});
 }
 
+// ---- the menu focus at the start of a test -----------------------------------------------------
+
+struct StartFrom {
+  const char* name;
+  const char* keys;   // before F9
+  int item;           // the menu item that has the focus while the start question is open
+};
+
+// F9 takes the focus from wherever it is to the menu item of the page shown.
+TEST(StartFocus, F9PutsTheMenuFocusOnTheItemOfThePageShown) {
+  NEED_PROGRAM();
+  const StartFrom cases[] = {
+      {"the menu bar over page 1", "", 1},
+      {"a field of page 3", "key Right 2\nkey Enter\nkey Down\n", 3},
+      {"a field of page 4", "key Right 3\nkey Enter\n", 4},
+  };
+  for (const StartFrom& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = std::string("wait 1s\n") + c.keys +
+                               "wait 300ms\nkey F9\nwait 500ms\nsnapshot asked.png\n"
+                               "key Right\nkey Enter\nwait 500ms\nend 0\n";   // "no"
+    const auto r = run_dlz(script, crc(quick()));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(box_says(r.snapshot("asked.png"), "确认 Up,pp/I'<附加全阻抗或四边形阻抗 ?"));
+    EXPECT_EQ(focused_menu_items(r.snapshot("asked.png")), std::vector<int>{c.item});
+  }
+}
+
 // ---- the running lamp as start button ---------------------------------------------------------
 
 struct LampClick {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "scheme.h"
 #include "toolkit.h"
 #include "ws_scenario_support.h"
 
@@ -137,3 +138,39 @@ TEST(Layout, ModelDiagramLabelsStandApartInsideTheBox) {
 }
 
 }   // namespace
+
+namespace {
+
+struct BackToMenu {
+  const char* name;
+  const char* program;
+  const char* to_item;   // the menu focus moved onto the page's item: the reference
+  const char* away;      // into the page or the state panel, then Esc
+};
+
+}   // namespace
+
+// Esc from a page's field or from the state panel puts the menu focus back on the item of
+// the page shown: the menu bar is the same as when the focus was moved there in the bar.
+TEST(MenuFocus, EscFromAPageOrThePanelReturnsToThePagesItem) {
+  const BackToMenu cases[] = {
+      {"a field of page 3", "qa-ws", "key Right 2\n", "key Enter\nkey Down\nkey Esc\n"},
+      {"the state panel over page 2", "qa-ws", "key Right\n", "key Tab\nkey Down\nkey Esc\n"},
+      {"a field of page 4 of qa-rcl", "qa-rcl", "key Right 3\n", "key Enter\nkey Esc\n"},
+  };
+  for (const BackToMenu& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = std::string("wait 1s\nsnapshot home.png\n") + c.to_item +
+                               "wait 300ms\nsnapshot item.png\n" + c.away +
+                               "wait 300ms\nsnapshot back.png\nend 0\n";
+    auto r = bench::run_scenario(c.program, script);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    long differing = 0;
+    EXPECT_TRUE(same_area(r.snapshot("item.png"), r.snapshot("back.png"), 0, MENU_Y1, 639,
+                          MENU_Y2, &differing))
+        << differing << " pixels of the menu bar differ";
+    // The focus was not left on the first item either.
+    EXPECT_FALSE(same_area(r.snapshot("item.png"), r.snapshot("home.png"), 0, MENU_Y1, 639,
+                           MENU_Y2));
+  }
+}
