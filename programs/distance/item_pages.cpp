@@ -12,15 +12,6 @@ const char* const start_names[2] = {" 自启动", " 按键启动"};
 const char* const permanent_names[2] = {" 瞬时性故障", " 永久性故障"};
 const char* const pt_names[2] = {" ＰＴ位于母线侧", " ＰＴ位于线路侧"};
 const char* const direction_names[2] = {" 正向故障", " 反向故障"};
-const char* const contact_names[3][3] = {
-    {" 关闭", " 跳Ａ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｂ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｃ接点", " 三跳接点"},
-};
-const char* const contact_titles[3] = {"    开入接点Ａ", "    开入接点Ｂ", "    开入接点Ｃ"};
-const char* const reclose_names[2] = {" 关闭", " 重合接点"};
-const char* const output_names[2] = {" 故障启动后断开", " 故障启动后闭合"};
-const char* const model_names[3] = {" Ｚｓ恒定", " 电压恒定", " 电流恒定"};
 const char* const ux_names[ITEM_UX_SOURCE_COUNT] = {
     " ＋３Ｕｏ", " －３Ｕｏ", " ＋3Uo＊√3", " －3Uo＊√3", " Ｕａ", " Ｕｂ", " Ｕｃ", " 任意方式",
 };
@@ -282,9 +273,9 @@ PageCell item_contact_cell(int16_t row, int16_t column) {
   const int k = row - 1;
   ContactSettings& c = S.contacts;
   if (row >= 1 && row <= 3)
-    return page_pick(&c.contact_mode[size_t(k)], contact_names[k], 3, contact_titles[k]);
-  if (row == 4) return page_toggle(&c.contact_mode[3], reclose_names, -1);
-  if (row == 5) return page_pick(&c.output_mode, output_names, 2, "  开出量变化设置");
+    return page_pick(&c.contact_mode[size_t(k)], trip_contact_names[k], 3, trip_contact_titles[k]);
+  if (row == 4) return page_toggle(&c.contact_mode[3], reclose_contact_names, -1);
+  if (row == 5) return page_pick(&c.output_mode, output_contact_names, 2, "  开出量变化设置");
   if (row == 6) return page_number(&c.output_delay, -20, 20, PAGE_SEC);
   return {};
 }
@@ -338,7 +329,7 @@ PageCell item_model_cell(int16_t row, int16_t column) {
   ModelSettings& m = S.model;
   if (column == 2) {
     switch (row) {
-      case 1: return page_pick(&m.fault_model, model_names, 3, "   计算模型");
+      case 1: return page_pick(&m.fault_model, fault_model_names, 3, "   计算模型");
       case 2: return page_number(&m.rated_voltage, 0, 75, PAGE_VOLT);
       case 3: return page_number(&m.frequency, 25, 75, PAGE_HZ);
       case 4: return page_number(&m.zs.mag, 0, 500, PAGE_OHM);

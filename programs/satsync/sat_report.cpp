@@ -57,7 +57,6 @@ ReportTarget choose_target() {
 
 void sat_write_report_record(FILE* fp) {
   const WholeSchemeSettings& s = scheme_settings;
-  const auto& r = trip_results.times;
   std::fprintf(fp, "     整定阻抗：%-.3f∠%-.3f \xEA\n", double(s.zd.mag), double(s.zd.ang));
   std::fprintf(fp, "         倍数：%-.3f 倍\n", double(s.multiple));
   std::fprintf(fp, "     负荷电流：%-.3f A ，负荷功角：%-.3f \xF8\n", double(s.load_current),
@@ -91,19 +90,13 @@ void sat_write_report_record(FILE* fp) {
   }
 
   write_rule(fp);
-  std::fprintf(fp, "%s\n",
-               "  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms");
+  write_trip_table_heading(fp);
   write_rule(fp);
   char zl[32];
   std::snprintf(zl, sizeof zl, "  %-.3f \xEA", double(s.zl.mag));
   std::fprintf(fp, "%-14s", zl);
   std::fprintf(fp, "%s   ", fault_type_name(s.fault_type));
-  write_report_time_cell(fp, r[RESULT_TRIP_A]);
-  write_report_time_cell(fp, r[RESULT_TRIP_B]);
-  write_report_time_cell(fp, r[RESULT_TRIP_C]);
-  write_report_time_cell(fp, r[RESULT_RECLOSE]);
-  write_report_time_cell(fp, r[RESULT_PERMANENT]);
-  std::fputs("\n", fp);
+  write_trip_time_cells(fp, trip_results);
   write_rule(fp);
   std::fputs("\n", fp);
 }

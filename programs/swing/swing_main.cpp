@@ -197,7 +197,6 @@ void swing_ask_leave() {
 
 void swing_write_report_record(FILE* fp) {
   const SwingSettings& s = swing_settings;
-  const auto& r = trip_results.times;
   std::fprintf(fp, "     系统模型：电源阻抗 Zm = %8.3f∠%-7.2f 欧 \n", double(s.zm.mag),
                double(s.zm.ang));
   std::fprintf(fp, "               线路阻抗 Zl = %8.3f∠%-7.2f 欧 \n", double(s.zl.mag),
@@ -216,7 +215,7 @@ void swing_write_report_record(FILE* fp) {
     std::fputs("        短路方向：Em -> 短路点 \n", fp);
   }
   write_rule(fp);
-  std::fputs("  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms\n", fp);
+  write_trip_table_heading(fp);
   write_rule(fp);
   char zkf[32];
   if (s.fault_on)
@@ -228,12 +227,7 @@ void swing_write_report_record(FILE* fp) {
     std::fprintf(fp, "%s   ", fault_name());
   else
     std::fputs(" --------   ", fp);
-  write_report_time_cell(fp, r[RESULT_TRIP_A]);
-  write_report_time_cell(fp, r[RESULT_TRIP_B]);
-  write_report_time_cell(fp, r[RESULT_TRIP_C]);
-  write_report_time_cell(fp, r[RESULT_RECLOSE]);
-  write_report_time_cell(fp, r[RESULT_PERMANENT]);
-  std::fputs("\n", fp);
+  write_trip_time_cells(fp, trip_results);
   write_rule(fp);
   std::fputs("\n", fp);
 }

@@ -15,14 +15,6 @@ SwingSettings& S = swing_settings;
 
 const char* const mode_names[2] = {" 功角δ旋转振荡", " 功角δ摇摆振荡"};
 const char* const fault_on_names[2] = {" 振荡，无故障", " 振荡中发生故障"};
-const char* const contact_names[3][3] = {
-    {" 关闭", " 跳Ａ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｂ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｃ接点", " 三跳接点"},
-};
-const char* const contact_titles[3] = {"    开入接点Ａ", "    开入接点Ｂ", "    开入接点Ｃ"};
-const char* const reclose_names[2] = {" 关闭", " 重合接点"};
-const char* const output_names[2] = {" 故障启动后断开", " 故障启动后闭合"};
 
 constexpr const char* OHM = "%8.3f \xEA";
 constexpr const char* DEG = "%8.3f \xF8";
@@ -88,18 +80,18 @@ int page_rows(int page, Row* rows) {
     case 4:
       for (int p = 0; p < 3; ++p) {
         static const char* const labels[3] = {" 开入接点Ａ", " 开入接点Ｂ", " 开入接点Ｃ"};
-        rows[p] = {
-            labels[p],
-            {pick(&S.contact_mode[size_t(p)], contact_names[p], 3, 250, 50, 400, contact_titles[p]),
-             none()}};
+        rows[p] = {labels[p],
+                   {pick(&S.contact_mode[size_t(p)], trip_contact_names[p], 3, 250, 50, 400,
+                         trip_contact_titles[p]),
+                    none()}};
       }
       rows[3] = {" 开入接点Ｒ",
-                 {Field{TOGGLE, nullptr, 0, 0, nullptr, &S.contact_mode[3], reclose_names, 2, 0, 0,
-                        0, nullptr},
+                 {Field{TOGGLE, nullptr, 0, 0, nullptr, &S.contact_mode[3], reclose_contact_names,
+                        2, 0, 0, 0, nullptr},
                   none()}};
-      rows[4] = {
-          " 开出量控制",
-          {pick(&S.output_mode, output_names, 2, 250, 100, 400, "  开出量变化设置"), none()}};
+      rows[4] = {" 开出量控制",
+                 {pick(&S.output_mode, output_contact_names, 2, 250, 100, 400, "  开出量变化设置"),
+                  none()}};
       rows[5] = {" 总试验限时", {number(&S.time_limit, 0.1f, 100, "%8.3f s"), none()}};
       rows[6] = {" 跳闸延时", {number(&S.trip_delay, 0, 20, "%8.3f s"), none()}};
       rows[7] = {" 合闸延时", {number(&S.close_delay, 0, 20, "%8.3f s"), none()}};

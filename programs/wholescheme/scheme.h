@@ -45,6 +45,13 @@ struct ConversionSettings {
   float fault_voltage;   // V
 };
 
+// The choices of the contacts page: each trip input's mode (ContactMode) with the
+// title of its picker, the reclose input, and the output contacts (output_mode).
+extern const char* const trip_contact_names[3][3];
+extern const char* const trip_contact_titles[3];
+extern const char* const reclose_contact_names[2];
+extern const char* const output_contact_names[2];
+
 struct ContactSettings {
   std::array<int16_t, 4> contact_mode;   // A, B, C: ContactMode; R: 0 off, 1 reclose
   int16_t start_mode;                    // FaultStartMode
@@ -736,6 +743,10 @@ void view_report_waveform(const ReportNames& names);
 const char* fault_type_name(int16_t type);
 void write_report_rule(FILE* fp);
 void write_report_time_cell(FILE* fp, float ms);
+// The heading of a report's table of trip times (the short-circuit impedance, the fault
+// type, then the five times), and the five time cells of a row with the line's end.
+void write_trip_table_heading(FILE* fp);
+void write_trip_time_cells(FILE* fp, const TripResults& results);
 void write_fault_settings_lines(FILE* fp);
 
 // Formatting of times in the reports and on the results page.

@@ -486,6 +486,20 @@ void write_report_time_cell(FILE* fp, float ms) {
     std::fprintf(fp, "  %-8.2f", double(ms));
 }
 
+void write_trip_table_heading(FILE* fp) {
+  std::fputs("  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms\n", fp);
+}
+
+void write_trip_time_cells(FILE* fp, const TripResults& results) {
+  const auto& r = results.times;
+  write_report_time_cell(fp, r[RESULT_TRIP_A]);
+  write_report_time_cell(fp, r[RESULT_TRIP_B]);
+  write_report_time_cell(fp, r[RESULT_TRIP_C]);
+  write_report_time_cell(fp, r[RESULT_RECLOSE]);
+  write_report_time_cell(fp, r[RESULT_PERMANENT]);
+  std::fputs("\n", fp);
+}
+
 namespace {
 
 void write_model_line(FILE* fp, float voltage, float current) {

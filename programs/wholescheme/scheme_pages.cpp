@@ -5,6 +5,15 @@
 
 #include "scheme.h"
 
+const char* const trip_contact_names[3][3] = {
+    {" 关闭", " 跳Ａ接点", " 三跳接点"},
+    {" 关闭", " 跳Ｂ接点", " 三跳接点"},
+    {" 关闭", " 跳Ｃ接点", " 三跳接点"},
+};
+const char* const trip_contact_titles[3] = {"    开入接点Ａ", "    开入接点Ｂ", "    开入接点Ｃ"};
+const char* const reclose_contact_names[2] = {" 关闭", " 重合接点"};
+const char* const output_contact_names[2] = {" 故障启动后断开", " 故障启动后闭合"};
+
 namespace {
 
 // ---- formats and names -------------------------------------------------------------------
@@ -24,14 +33,6 @@ const char* const pt_names[2] = {" ＰＴ位于母线侧", " ＰＴ位于线路�
 const char* const dc_names[2] = {" 不含直流（非周期）分量", " 叠加直流（非周期）分量"};
 const char* const conversion_names[2] = {" 不发生故障转换", " 发生故障转换"};
 const char* const reference_names[2] = {" 故障开始后", " 重合闸后"};
-const char* const contact_names[3][3] = {
-    {" 关闭", " 跳Ａ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｂ接点", " 三跳接点"},
-    {" 关闭", " 跳Ｃ接点", " 三跳接点"},
-};
-const char* const reclose_names[2] = {" 关闭", " 重合接点"};
-const char* const output_names[2] = {" 故障启动后断开", " 故障启动后闭合"};
-const char* const contact_titles[3] = {"    开入接点Ａ", "    开入接点Ｂ", "    开入接点Ｃ"};
 
 // ---- live conditions -----------------------------------------------------------------------
 
@@ -271,13 +272,13 @@ std::span<const FaultPageRow> fault_page3_rows() {
 std::array<FaultPageRow, 4> fault_contact_rows() {
   ContactSettings& k = S.contacts;
   return {{
-      fault_picker(" 开入接点Ａ", &k.contact_mode[0], contact_names[0], 3, contact_titles[0], 400,
-                   contact_a_live, FAULT_EFFECT_CONTACT),
-      fault_picker(" 开入接点Ｂ", &k.contact_mode[1], contact_names[1], 3, contact_titles[1], 400,
-                   contact_b_live, FAULT_EFFECT_CONTACT),
-      fault_picker(" 开入接点Ｃ", &k.contact_mode[2], contact_names[2], 3, contact_titles[2], 400,
-                   contact_c_live, FAULT_EFFECT_CONTACT),
-      fault_toggle(" 开入接点Ｒ", &k.contact_mode[3], reclose_names, false, always,
+      fault_picker(" 开入接点Ａ", &k.contact_mode[0], trip_contact_names[0], 3,
+                   trip_contact_titles[0], 400, contact_a_live, FAULT_EFFECT_CONTACT),
+      fault_picker(" 开入接点Ｂ", &k.contact_mode[1], trip_contact_names[1], 3,
+                   trip_contact_titles[1], 400, contact_b_live, FAULT_EFFECT_CONTACT),
+      fault_picker(" 开入接点Ｃ", &k.contact_mode[2], trip_contact_names[2], 3,
+                   trip_contact_titles[2], 400, contact_c_live, FAULT_EFFECT_CONTACT),
+      fault_toggle(" 开入接点Ｒ", &k.contact_mode[3], reclose_contact_names, false, always,
                    FAULT_EFFECT_CONTACT),
   }};
 }
@@ -285,8 +286,8 @@ std::array<FaultPageRow, 4> fault_contact_rows() {
 std::array<FaultPageRow, 2> fault_output_rows(float delay_lower) {
   ContactSettings& k = S.contacts;
   return {{
-      fault_picker(" 开出量控制", &k.output_mode, output_names, 2, "  开出量变化设置", 400, always,
-                   FAULT_EFFECT_NONE),
+      fault_picker(" 开出量控制", &k.output_mode, output_contact_names, 2, "  开出量变化设置", 400,
+                   always, FAULT_EFFECT_NONE),
       fault_numbers("     延时", {&k.output_delay, delay_lower, 20, SEC}, NONE, always,
                     FAULT_EFFECT_NONE),
   }};

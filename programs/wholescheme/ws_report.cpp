@@ -10,18 +10,13 @@ void ws_write_report_record(FILE* fp) {
   write_fault_settings_lines(fp);
 
   write_report_rule(fp);
-  std::fputs("  短路阻抗     故障类型     跳Ａ ms   跳Ｂ ms   跳Ｃ ms   重合 ms   永跳 ms\n", fp);
+  write_trip_table_heading(fp);
   write_report_rule(fp);
   char zl[32];
   std::snprintf(zl, sizeof zl, "  %-.3f欧", double(s.zl.mag));
   std::fprintf(fp, "%-14s", zl);
   std::fprintf(fp, "%s   ", fault_type_name(s.fault_type));
-  write_report_time_cell(fp, r[RESULT_TRIP_A]);
-  write_report_time_cell(fp, r[RESULT_TRIP_B]);
-  write_report_time_cell(fp, r[RESULT_TRIP_C]);
-  write_report_time_cell(fp, r[RESULT_RECLOSE]);
-  write_report_time_cell(fp, r[RESULT_PERMANENT]);
-  std::fputs("\n", fp);
+  write_trip_time_cells(fp, trip_results);
 
   char line[64];
   const float reclose_delay = reclose_delay_ms();
