@@ -166,6 +166,7 @@ void begin_frame() {
 }
 
 void clock_out_frame() {
+  pc::PortBurst burst;   // the frame reaches the port device as one run
   out_control(CTRL_IDLE);
   for (uint16_t word : sample_frame) {
     for (uint8_t byte : {uint8_t(word >> 8), uint8_t(word & 0xFF)}) {

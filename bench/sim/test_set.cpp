@@ -89,6 +89,43 @@ uint8_t TestSet::read(uint16_t port) {
 void TestSet::write(uint16_t port, uint8_t value) { port_write(port, value, false); }
 void TestSet::write_from_crash(uint16_t port, uint8_t value) { port_write(port, value, true); }
 
+// A whole frame as the timer routine writes it: a 0, then per byte the data and the
+// strobes 6, 4, 0, then 0 and 1.
+constexpr size_t kFrameWrites = 1 + 16 * 4 + 2;
+
+void TestSet::write_block(const pc::PortWrite* w, size_t n) {
+  if (n == kFrameWrites && frame_block(w)) return;
+  for (size_t i = 0; i < n; ++i) port_write(w[i].port, w[i].value, false);
+}
+
+// The frame run taken at once, with the outcome the strobes one by one would have: only
+// from a decoder at rest (no byte of a frame taken, no byte or latch strobe pending; a
+// frame already counted as malformed needs nothing more) and only when every write is the
+// one expected; otherwise nothing is done here.
+bool TestSet::frame_block(const pc::PortWrite* w) {
+  if (phase_() != idle || nbytes_() != 0) return false;
+  const uint16_t data = base_, control = uint16_t(base_ + 2);
+  auto is = [control](const pc::PortWrite& x, uint8_t v) {
+    return x.port == control && x.value == v;
+  };
+  if (!is(w[0], 0) || !is(w[kFrameWrites - 2], 0) || !is(w[kFrameWrites - 1], 1)) return false;
+  for (size_t k = 0; k < 16; ++k) {
+    const pc::PortWrite* b = w + 1 + 4 * k;
+    if (b[0].port != data || !is(b[1], 6) || !is(b[2], 4) || !is(b[3], 0)) return false;
+  }
+  for (size_t k = 0; k < 16; ++k) bytes_[k] = w[1 + 4 * k].value;
+  data_ = w[1 + 4 * 15].value;   // the last byte
+  control_ = 1;
+  nbytes_ = 16;
+  closing_ = true;
+  frame_done(false);
+  nbytes_ = 0;
+  closing_ = false;
+  broken_ = false;
+  phase_ = idle;
+  return true;
+}
+
 void TestSet::port_write(uint16_t port, uint8_t value, bool crash) {
   switch (port - base_) {
     case 0: data_ = value; break;

@@ -73,6 +73,9 @@ class TestSet : public pc::PortDevice {
 
   uint8_t read(uint16_t port) override;
   void write(uint16_t port, uint8_t value) override;
+  // A run of writes: a whole well-formed frame from a decoder at rest is taken at once,
+  // anything else write by write.
+  void write_block(const pc::PortWrite* w, size_t n) override;
   // The crash path: the same decoder; what it accepts is published without waiting for
   // the lock (the crashed thread may hold it), without history, log or relay step.
   void write_from_crash(uint16_t port, uint8_t value) override;
@@ -113,6 +116,7 @@ class TestSet : public pc::PortDevice {
  private:
   void catch_up_locked(uint64_t now);
   void port_write(uint16_t port, uint8_t value, bool crash);
+  bool frame_block(const pc::PortWrite* w);
   void control_write(uint8_t v, bool crash);
   void control_write_sequence(uint8_t v, bool crash);
   void frame_broken(const char* why, bool crash);

@@ -27,6 +27,9 @@ void set_root_dir(const std::string& dir);
 void bus_write_direct(uint16_t port, uint8_t value, bool record);
 // The crash handler's write: straight to the device's write_from_crash (no lock, no log).
 void bus_write_from_crash(uint16_t port, uint8_t value);
+// The crash path: the writes a PortBurst of this thread still holds, through the
+// devices' crash path, before anything else is written.
+void bus_flush_burst_from_crash();
 // After the exit path has made the test set safe, program writes are ignored.
 void seal_bus();
 void unseal_bus();   // tests only

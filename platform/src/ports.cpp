@@ -34,6 +34,45 @@ void record(bool write, uint16_t port, uint8_t value) {
   if (dev) dev->write(port, value);
 }
 
+// The writes a PortBurst holds, per thread (plain data: the crash signal handler reads
+// it on its own thread).
+constexpr uint32_t BURST_MAX = 128;
+struct Burst {
+  bool active;
+  uint32_t n;
+  PortWrite w[BURST_MAX];
+};
+constinit thread_local Burst burst{};
+
+[[gnu::noinline]] void flush_burst() {
+  const uint32_t n = burst.n;
+  burst.n = 0;
+  if (bus_state.load(std::memory_order_relaxed) != 0) {
+    for (uint32_t i = 0; i < n; ++i) out_port_watched(burst.w[i].port, burst.w[i].value);
+    return;
+  }
+  uint32_t i = 0;
+  while (i < n) {
+    uint16_t port = burst.w[i].port;
+    PortDevice* dev = devices[port].load(std::memory_order_acquire);
+    uint32_t j = i + 1;
+    // A device's run: its ports, looked up only where the port changes.
+    for (; j < n; ++j) {
+      if (burst.w[j].port == port) continue;
+      port = burst.w[j].port;
+      if (devices[port].load(std::memory_order_relaxed) != dev) break;
+    }
+    if (dev) dev->write_block(&burst.w[i], j - i);
+    i = j;
+  }
+}
+
+// A full buffer: what it holds is delivered, then the write is held.
+[[gnu::noinline]] void hold_after_flush(uint16_t port, uint8_t value) {
+  flush_burst();
+  burst.w[burst.n++] = {port, value};
+}
+
 }   // namespace
 
 void register_device(uint16_t first, uint16_t last, PortDevice* dev) {
@@ -47,7 +86,17 @@ void unregister_device(PortDevice* dev) {
   }
 }
 
+PortBurst::PortBurst() : outer_(!burst.active) { burst.active = true; }
+
+PortBurst::~PortBurst() {
+  if (!outer_) return;
+  flush_burst();
+  burst.active = false;
+}
+
 uint8_t in_port(uint16_t port) {
+  if (burst.n) [[unlikely]]
+    flush_burst();
   // A read from the program's loop is a time step of the virtual clock, taken before the
   // read so that the device shows what fell due.
   if (core::on_main_thread() && !core::in_interrupt()) poll_point(false);
@@ -58,6 +107,14 @@ uint8_t in_port(uint16_t port) {
 }
 
 void out_port(uint16_t port, uint8_t value) {
+  if (burst.active) {
+    const uint32_t n = burst.n;
+    if (n == BURST_MAX) [[unlikely]]
+      return hold_after_flush(port, value);
+    burst.w[n] = {port, value};
+    burst.n = n + 1;
+    return;
+  }
   if (bus_state.load(std::memory_order_relaxed) != 0) [[unlikely]]
     return out_port_watched(port, value);
   PortDevice* dev = devices[port].load(std::memory_order_acquire);
@@ -84,6 +141,13 @@ void bus_write_direct(uint16_t port, uint8_t value, bool with_record) {
   if (with_record && capturing()) record(true, port, value);
   PortDevice* dev = devices[port].load(std::memory_order_acquire);
   if (dev) dev->write(port, value);
+}
+
+void bus_flush_burst_from_crash() {
+  const uint32_t n = burst.n;
+  burst.n = 0;
+  burst.active = false;
+  for (uint32_t i = 0; i < n; ++i) bus_write_from_crash(burst.w[i].port, burst.w[i].value);
 }
 
 void bus_write_from_crash(uint16_t port, uint8_t value) {

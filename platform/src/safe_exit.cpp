@@ -110,7 +110,10 @@ void crash_handler(int sig) {
   // crash path writes the sequence.
   alarm(2);   // should the device hang here, the process still ends
   core::clock_signal_stop();
-  if (!made_safe.exchange(true)) write_safe_sequence(safe_base, Path::crash);
+  if (!made_safe.exchange(true)) {
+    core::bus_flush_burst_from_crash();
+    write_safe_sequence(safe_base, Path::crash);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }

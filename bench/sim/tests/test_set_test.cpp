@@ -287,3 +287,132 @@ TEST_F(TestSetTest, FrameLogHasALinePerFrameLatchAndDroppedFrame) {
             "1500.789474 malformed 1: 0 between bytes (5 bytes), dropped\n");
   std::fclose(f);
 }
+
+namespace block {
+
+using Writes = std::vector<pc::PortWrite>;
+
+Writes frame_writes(const std::array<uint16_t, 8>& w) {
+  Writes s{{CONTROL, 0}};
+  for (uint16_t x : w)
+    for (uint8_t b : {uint8_t(x >> 8), uint8_t(x & 0xFF)}) {
+      s.push_back({DATA, b});
+      for (uint8_t c : {6, 4, 0}) s.push_back({CONTROL, c});
+    }
+  s.push_back({CONTROL, 0});
+  s.push_back({CONTROL, 1});
+  return s;
+}
+
+const std::array<uint16_t, 8> kWords{0x8123, 0x7F00, 0x0001, 0xFFFF, 0x8000, 0x1234, 0xABCD, 0x5AA5};
+
+Writes frame_with(size_t i, pc::PortWrite x) {
+  Writes s = frame_writes(kWords);
+  s[i] = x;
+  return s;
+}
+
+struct Outcome {
+  std::string log;
+  uint64_t frames, malformed, latches, broken_latches;
+  std::array<uint16_t, 8> words;
+  uint8_t latch, data, control;
+};
+
+// Prelude write by write, the sequence as given (one run or write by write), then a frame
+// end alone, a good frame and a latch write by write: what the test set took, and its frame log.
+Outcome run(const Writes& prelude, const Writes& seq, bool as_block) {
+  uint64_t now = 1'000'000;
+  TestSet ts(BASE, std::make_unique<bench::RelayModel>(bench::RelaySettings{}),
+             [&now] { return now; });
+  FILE* f = std::tmpfile();
+  ts.set_frame_log(fileno(f));
+  for (auto w : prelude) ts.write(w.port, w.value);
+  now += 263'000;
+  if (as_block)
+    ts.write_block(seq.data(), seq.size());
+  else
+    for (auto w : seq) ts.write(w.port, w.value);
+  Outcome o{};
+  o.data = ts.read(DATA);
+  o.control = ts.read(CONTROL);
+  now += 263'000;
+  ts.write(CONTROL, 1);   // a frame end alone: malformed unless a broken frame ends here
+  for (auto w : frame_writes({1, 2, 3, 4, 5, 6, 7, 8})) ts.write(w.port, w.value);
+  ts.write(DATA, 0x21);
+  ts.write(CONTROL, 8);
+  ts.write(CONTROL, 0);
+  ts.set_frame_log(-1);
+  o.log = file_text(f);
+  std::fclose(f);
+  o.frames = ts.frame_count();
+  o.malformed = ts.malformed_count();
+  o.latches = ts.latch_count();
+  o.broken_latches = ts.broken_latch_count();
+  o.words = ts.last_words();
+  o.latch = ts.latch();
+  return o;
+}
+
+}   // namespace block
+
+// A run of writes handed over at once has exactly the outcome of the same writes one by
+// one: the whole frame from a decoder at rest, and every run that is not one (a decoder
+// mid-sequence before it, any write of the frame changed, too short or too long).
+TEST(TestSetBlock, RunOfWritesTakenAsWriteByWrite) {
+  using namespace block;
+  Writes two = frame_writes(kWords);
+  for (auto w : frame_writes({9, 8, 7, 6, 5, 4, 3, 2})) two.push_back(w);
+  Writes short_frame = frame_writes(kWords);
+  short_frame.erase(short_frame.begin() + 5);
+  Writes long_frame = frame_writes(kWords);
+  long_frame.insert(long_frame.end() - 1, {CONTROL, 0});
+  Writes partial{{CONTROL, 0}, {DATA, 0x44}, {CONTROL, 6}, {CONTROL, 4}, {CONTROL, 0}};
+  Writes broken = partial;   // counted as malformed already, its 1 not yet seen
+  for (uint8_t c : {6, 0}) broken.push_back({CONTROL, c});
+  Writes closing = frame_writes(kWords);
+  closing.pop_back();        // 16 bytes and the 0: only the 1 missing
+  struct Case {
+    const char* what;
+    Writes prelude, seq;
+    uint64_t frames_from_seq;   // frames the run adds (the whole frames are not vacuous)
+  };
+  const std::vector<Case> cases = {
+      {"whole frame from rest", {}, frame_writes(kWords), 1},
+      {"whole frame after a frame and a latch", frame_writes({1, 1, 1, 1, 1, 1, 1, 1}),
+       frame_writes(kWords), 1},
+      {"latch strobe pending before it", {{DATA, 0x31}, {CONTROL, 8}}, frame_writes(kWords), 1},
+      {"frame in progress before it", partial, frame_writes(kWords), 1},
+      {"frame already broken before it", broken, frame_writes(kWords), 1},
+      {"frame closing before it", closing, frame_writes(kWords), 0},
+      {"byte strobe pending before it", {{DATA, 0x10}, {CONTROL, 6}}, frame_writes(kWords), 1},
+      {"frame end 1 replaced by 0", {}, frame_with(66, {CONTROL, 0}), 1},
+      {"closing 0 replaced by 6", {}, frame_with(65, {CONTROL, 6}), 0},
+      {"leading 0 replaced by a latch strobe", {}, frame_with(0, {CONTROL, 8}), 1},
+      {"a 4 replaced by 6", {}, frame_with(1 + 4 * 9 + 2, {CONTROL, 6}), 0},
+      {"a 6 replaced by 4", {}, frame_with(1 + 4 * 3 + 1, {CONTROL, 4}), 0},
+      {"a byte's 0 replaced by 1", {}, frame_with(1 + 4 * 15 + 3, {CONTROL, 1}), 0},
+      {"a data byte to the status port", {}, frame_with(1 + 4 * 3, {STATUS, 0x12}), 1},
+      {"a data byte to the control port", {}, frame_with(1 + 4 * 7, {CONTROL, 0x12}), 0},
+      {"a strobe to the data port", {}, frame_with(1 + 4 * 2 + 1, {DATA, 6}), 0},
+      {"one write short", {}, short_frame, 1},
+      {"one write long", {}, long_frame, 1},
+      {"two frames in one run", {}, two, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome one = run(c.prelude, c.seq, false);
+    Outcome blk = run(c.prelude, c.seq, true);
+    EXPECT_EQ(blk.log, one.log);
+    EXPECT_EQ(blk.frames, one.frames);
+    EXPECT_EQ(blk.malformed, one.malformed);
+    EXPECT_EQ(blk.latches, one.latches);
+    EXPECT_EQ(blk.broken_latches, one.broken_latches);
+    EXPECT_EQ(blk.words, one.words);
+    EXPECT_EQ(blk.latch, one.latch);
+    EXPECT_EQ(blk.data, one.data);
+    EXPECT_EQ(blk.control, one.control);
+    Outcome none = run(c.prelude, {}, false);
+    EXPECT_EQ(one.frames - none.frames, c.frames_from_seq);
+  }
+}

@@ -1,9 +1,16 @@
 // Port bus of the virtual PC: in_port/out_port dispatched to devices on address ranges.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace pc {
+
+// One port write of a run handed to a device at once (see PortBurst).
+struct PortWrite {
+  uint16_t port;
+  uint8_t value;
+};
 
 // A device on the port bus. read/write get the absolute port address.
 struct PortDevice {
@@ -14,6 +21,12 @@ struct PortDevice {
   // take no lock and allocate nothing: the crashed thread may hold them. Devices whose
   // write() does either give a path of their own.
   virtual void write_from_crash(uint16_t port, uint8_t value) { write(port, value); }
+  // A run of consecutive writes to this device's ports, in order (a PortBurst's). The
+  // effect must be that of write() on each in turn; a device may take a run it knows
+  // whole at once.
+  virtual void write_block(const PortWrite* w, size_t n) {
+    for (size_t i = 0; i < n; ++i) write(w[i].port, w[i].value);
+  }
 };
 
 // Claims ports first..last (inclusive) for dev (not owned). A later claim of the same
@@ -25,6 +38,23 @@ void unregister_device(PortDevice* dev);
 // routine. In virtual-clock mode a foreground in_port is a time step (see clock.h).
 uint8_t in_port(uint16_t port);
 void out_port(uint16_t port, uint8_t value);
+
+// While a PortBurst lives, this thread's out_port calls are held and handed to the
+// devices when it ends, each device's consecutive writes as one run (write_block): the
+// timer routine's sample frame is one such run. An in_port of the same thread, a full
+// buffer or a crash signal delivers what is held first, so every device sees the same
+// writes in the same order as without it. With the bus sealed or a capture running the
+// writes go one by one as ever. Nested bursts are part of the outer one.
+class PortBurst {
+ public:
+  PortBurst();
+  ~PortBurst();
+  PortBurst(const PortBurst&) = delete;
+  PortBurst& operator=(const PortBurst&) = delete;
+
+ private:
+  bool outer_;
+};
 
 // Capture mode (for tests): every access in order.
 struct PortAccess {
