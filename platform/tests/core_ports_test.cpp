@@ -169,7 +169,9 @@ TEST_F(Ports, BurstHandsEachDeviceItsWritesInOrderAtTheEnd) {
     EXPECT_EQ(b.flat(), want_b);
     EXPECT_EQ(a.runs.size(), c.runs_a);
     EXPECT_EQ(b.runs.size(), c.runs_b);
-    if (c.read_after >= 0) EXPECT_EQ(read_value, c.writes[size_t(c.read_after) - 1].second);
+    if (c.read_after >= 0) {
+      EXPECT_EQ(read_value, c.writes[size_t(c.read_after) - 1].second);
+    }
     pc::unregister_device(&a);
     pc::unregister_device(&b);
   }
