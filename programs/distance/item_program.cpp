@@ -148,15 +148,7 @@ void item_start_main_loop() {
   keep_with_run(item_count);
   shown_item = 1;
   completed_items = 0;
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[size_t(i)] = 0;
-    shown_input_states[size_t(i)] = 0;
-    input_snapshot[size_t(i)] = 0;
-  }
+  clear_start_up_state();
   if (item_program->update_input_enables) item_program->update_input_enables();
   compute_tick_period_ms();
   if (program_hooks.draw_screen) program_hooks.draw_screen();

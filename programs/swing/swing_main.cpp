@@ -247,16 +247,8 @@ int swing_main(int, char**) {
   test_duration = 0.0f;
   preswing_sets = SwingSets{};
   trip_results.times.fill(NOT_MEASURED);
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
+  clear_start_up_state();
   display_mode = 0;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[i] = 0;
-    shown_input_states[size_t(i)] = 0;
-    input_snapshot[size_t(i)] = 0;
-  }
   swing_update_input_enables();
   compute_tick_period_ms();
   swing_sum_impedances();

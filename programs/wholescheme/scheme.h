@@ -498,6 +498,9 @@ void open_test_set_and_screen(int exit_code);
 // The focus on the first menu item (program_hooks.place_menu_focus), the hand pointer at
 // its home place (also where the main loop last saw it) and the input lamps as shown.
 void home_menu_focus_and_pointer(int* remembered_x, int* remembered_y);
+// Before the first screen: no leave asked, no test running, the outputs open, page 1, and
+// every input open as read, as shown and in the snapshot.
+void clear_start_up_state();
 // The results and the input tracks of a run, not measured.
 void clear_trip_results_and_tracks();
 

@@ -63,6 +63,18 @@ void open_test_set_and_screen(int exit_code) {
   init_pointer();
 }
 
+void clear_start_up_state() {
+  quit_requested = 0;
+  test_running = 0;
+  outputs_on = 0;
+  current_page = 1;
+  for (int i = 0; i < INPUT_COUNT; ++i) {
+    input_states[i] = 0;
+    shown_input_states[i] = 0;
+    input_snapshot[i] = 0;
+  }
+}
+
 void home_menu_focus_and_pointer(int* remembered_x, int* remembered_y) {
   focus_mode = FOCUS_MENU;
   focus_row = 1;
@@ -112,16 +124,8 @@ int run_state_panel_program(const StatePanelProgram& program) {
   init_run_states();
   if (program.after_run_states) program.after_run_states();
   program.clear_results();
-  quit_requested = 0;
-  test_running = 0;
-  outputs_on = 0;
-  current_page = 1;
+  clear_start_up_state();
   panel_state = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_states[i] = 0;
-    shown_input_states[i] = 0;
-    input_snapshot[i] = 0;
-  }
   program.update_input_enables();
   compute_tick_period_ms();
   if (program_hooks.draw_screen) program_hooks.draw_screen();
