@@ -18,9 +18,6 @@ bool inside(int x, int y, int x1, int y1, int x2, int y2) {
   return x >= x1 && x <= x2 && y >= y1 && y <= y2;
 }
 
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
-
 void draw_phasor(const Phasor& p, float full_scale, int colour) {
   int length = int(p.mag / full_scale * DIAGRAM_R);
   if (!(p.mag / full_scale * DIAGRAM_R <= DIAGRAM_R)) length = DIAGRAM_R + 2;
@@ -161,39 +158,14 @@ void dist_draw_item_panel(int16_t n) {
   }
 }
 
-Rect menu_button_rect_of_eleven(int item) {
-  if (item >= 1 && item <= 9)
-    return Rect{int16_t(5 + 55 * (item - 1)), 428, int16_t(55 * item), 447};
-  const int k = item == 10 ? 0 : 1;
-  return Rect{int16_t(510 + 65 * k), 428, int16_t(570 + 65 * k), 447};
-}
+Rect menu_button_rect_of_eleven(int item) { return menu_bar_button_rect(11, item); }
 
-void place_menu_focus_of_eleven() {
-  if (focus_column > 11) focus_column = 1;
-  if (focus_column < 1) focus_column = 11;
-  focus_rect = menu_button_rect_of_eleven(focus_column);
-  show_focus();
-}
+void place_menu_focus_of_eleven() { place_menu_bar_focus(11); }
 
 void next_page_of_seven() { next_setting_page(7, place_menu_focus_of_eleven); }
 
 int16_t hit_menu_button_of_eleven(int16_t act) {
-  const int x = pointer_x, y = pointer_y;
-  if (y < 428 || y > 447) return 0;
-  int item = 0;
-  for (int k = 1; k <= 9 && !item; ++k)
-    if (x >= 5 + 55 * (k - 1) && x <= 55 * k) item = k;
-  for (int j = 0; j < 2 && !item; ++j)
-    if (x >= 510 + 65 * j && x <= 570 + 65 * j) item = 10 + j;
-  if (!item) return 0;
-  if (act) {
-    focus_row = 1;
-    focus_column = int16_t(item);
-    focus_mode = FOCUS_MENU;
-    hide_focus();
-    place_menu_focus_of_eleven();
-  }
-  return 1;
+  return hit_menu_bar_button(act, 11, place_menu_focus_of_eleven);
 }
 
 int16_t hit_lamps_and_item_arrows(int16_t act) {

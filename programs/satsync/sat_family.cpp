@@ -28,39 +28,14 @@ void update_input_enables() {
 
 // ---- menu bar -------------------------------------------------------------------------------------
 
-Rect menu_button_rect_of_ten(int item) {
-  if (item >= 1 && item <= 8)
-    return Rect{int16_t(5 + 55 * (item - 1)), MENU_Y1, int16_t(55 + 55 * (item - 1)), MENU_Y2};
-  const int j = item == 9 ? 0 : 1;
-  return Rect{int16_t(510 + 65 * j), MENU_Y1, int16_t(570 + 65 * j), MENU_Y2};
-}
+Rect menu_button_rect_of_ten(int item) { return menu_bar_button_rect(10, item); }
 
-void place_menu_focus_of_ten() {
-  if (focus_column > 10) focus_column = 1;
-  if (focus_column < 1) focus_column = 10;
-  focus_rect = menu_button_rect_of_ten(focus_column);
-  show_focus();
-}
+void place_menu_focus_of_ten() { place_menu_bar_focus(10); }
 
 void next_page_of_six() { next_setting_page(6, place_menu_focus_of_ten); }
 
 int16_t hit_menu_button_of_ten(int16_t act) {
-  const int x = pointer_x, y = pointer_y;
-  if (y < MENU_Y1 || y > MENU_Y2) return 0;
-  int item = 0;
-  for (int k = 1; k <= 8 && !item; ++k)
-    if (x >= 5 + 55 * (k - 1) && x <= 55 + 55 * (k - 1)) item = k;
-  for (int j = 0; j < 2 && !item; ++j)
-    if (x >= 510 + 65 * j && x <= 570 + 65 * j) item = 9 + j;
-  if (!item) return 0;
-  if (act) {
-    focus_row = 1;
-    focus_column = int16_t(item);
-    focus_mode = FOCUS_MENU;
-    hide_focus();
-    place_menu_focus_of_ten();
-  }
-  return 1;
+  return hit_menu_bar_button(act, 10, place_menu_focus_of_ten);
 }
 
 // ---- six-row panel --------------------------------------------------------------------------------

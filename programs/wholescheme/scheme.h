@@ -455,6 +455,12 @@ void draw_scheme_result_rows(const char* const* labels, const float* values, int
 // ---- menu bar and hit tests ---------------------------------------------------------------------
 
 constexpr int MENU_Y1 = 428, MENU_Y2 = 447;
+// The menu bar of `items` buttons: items - 2 of them from x 5 at a pitch of 55, the last
+// two at 510 and 575. A button's place; the focus on item focus_column (wrapped round
+// 1..items); a click there, which puts the focus on the item (`place_menu_focus`).
+Rect menu_bar_button_rect(int16_t items, int item);
+void place_menu_bar_focus(int16_t items);
+int16_t hit_menu_bar_button(int16_t act, int16_t items, void (*place_menu_focus)());
 Rect menu_button_rect(int item);
 void place_menu_focus_of_nine();
 void next_page_of_five();

@@ -77,19 +77,42 @@ void draw_row_field(int row, int x1, int x2, const char* text, int colour) {
 
 // ---- menu bar ----------------------------------------------------------------------------
 
-Rect menu_button_rect(int item) {
-  if (item >= 1 && item <= 7)
+Rect menu_bar_button_rect(int16_t items, int item) {
+  if (item >= 1 && item <= items - 2)
     return Rect{int16_t(5 + 55 * (item - 1)), MENU_Y1, int16_t(55 * item), MENU_Y2};
-  if (item == 8) return Rect{510, MENU_Y1, 570, MENU_Y2};
-  return Rect{575, MENU_Y1, 635, MENU_Y2};
+  const int j = item == items - 1 ? 0 : 1;
+  return Rect{int16_t(510 + 65 * j), MENU_Y1, int16_t(570 + 65 * j), MENU_Y2};
 }
 
-void place_menu_focus_of_nine() {
-  if (focus_column > 9) focus_column = 1;
-  if (focus_column < 1) focus_column = 9;
-  focus_rect = menu_button_rect(focus_column);
+void place_menu_bar_focus(int16_t items) {
+  if (focus_column > items) focus_column = 1;
+  if (focus_column < 1) focus_column = items;
+  focus_rect = menu_bar_button_rect(items, focus_column);
   show_focus();
 }
+
+int16_t hit_menu_bar_button(int16_t act, int16_t items, void (*place_menu_focus)()) {
+  const int x = pointer_x, y = pointer_y;
+  if (y < MENU_Y1 || y > MENU_Y2) return 0;
+  int item = 0;
+  for (int k = 1; k <= items - 2 && !item; ++k)
+    if (x >= 5 + 55 * (k - 1) && x <= 55 * k) item = k;
+  for (int j = 0; j < 2 && !item; ++j)
+    if (x >= 510 + 65 * j && x <= 570 + 65 * j) item = items - 1 + j;
+  if (!item) return 0;
+  if (act) {
+    hide_focus();
+    focus_row = 1;
+    focus_column = int16_t(item);
+    focus_mode = FOCUS_MENU;
+    place_menu_focus();
+  }
+  return 1;
+}
+
+Rect menu_button_rect(int item) { return menu_bar_button_rect(9, item); }
+
+void place_menu_focus_of_nine() { place_menu_bar_focus(9); }
 
 void next_page_of_five() { next_setting_page(5, place_menu_focus_of_nine); }
 
@@ -112,22 +135,7 @@ void enter_panel_focus() {
 // ---- hit tests ------------------------------------------------------------------------------
 
 int16_t hit_menu_button_of_nine(int16_t act) {
-  const int x = pointer_x, y = pointer_y;
-  if (y < MENU_Y1 || y > MENU_Y2) return 0;
-  int item = 0;
-  for (int k = 1; k <= 7 && !item; ++k)
-    if (x >= 5 + 55 * (k - 1) && x <= 55 + 55 * (k - 1)) item = k;
-  for (int j = 0; j < 2 && !item; ++j)
-    if (x >= 510 + 65 * j && x <= 570 + 65 * j) item = 8 + j;
-  if (!item) return 0;
-  if (act) {
-    hide_focus();
-    focus_row = 1;
-    focus_column = int16_t(item);
-    focus_mode = FOCUS_MENU;
-    place_menu_focus_of_nine();
-  }
-  return 1;
+  return hit_menu_bar_button(act, 9, place_menu_focus_of_nine);
 }
 
 int16_t hit_lamps_and_state_arrows(int16_t act) {
