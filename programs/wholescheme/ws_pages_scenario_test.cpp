@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -172,5 +173,38 @@ TEST(MenuFocus, EscFromAPageOrThePanelReturnsToThePagesItem) {
     // The focus was not left on the first item either.
     EXPECT_FALSE(same_area(r.snapshot("item.png"), r.snapshot("home.png"), 0, MENU_Y1, 639,
                            MENU_Y2));
+  }
+}
+
+namespace {
+
+struct LastButton {
+  const char* name;
+  const char* program;
+  int x;               // a click at (x, 437) on the menu bar
+  const char* title;   // the box open after it
+  const char* text;
+};
+
+}   // namespace
+
+// The last two buttons of a menu bar (510..570 and 575..635, after the pages, the results
+// and the report) start a test and leave the program, whatever the number of pages.
+TEST(MenuBar, TheLastTwoButtonsStartATestAndLeave) {
+  const LastButton cases[] = {
+      {"qa-ws start", "qa-ws", 540, "故障前状态", "确认是否开始试验？"},
+      {"qa-ws leave", "qa-ws", 605, "退出程序", "确认是否退出程序？"},
+      {"qa-sat leave", "qa-sat", 630, "退出程序", "确认是否退出程序？"},
+      {"qa-ds start", "qa-ds", 515, "故障前状态", "确认是否开始试验？"},
+      {"qa-ds leave", "qa-ds", 580, "退出程序", "确认是否退出程序？"},
+  };
+  for (const LastButton& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream script;
+    script << "wait 1s\nclick " << c.x << " 437\nwait 4s\nsnapshot box.png\n"
+           << "key n\nwait 2s\nend 0\n";
+    auto r = bench::run_scenario(c.program, script.str());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(box_shows(r.snapshot("box.png"), c.title, c.text));
   }
 }
