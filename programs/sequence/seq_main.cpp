@@ -325,16 +325,9 @@ int seq_main(int, char**) {
     track[0] = InputChange{0, 0.0f};
     for (int e = 1; e < SEQ_TRACK_ENTRIES; ++e) track[size_t(e)] = InputChange{0, -1000.0f};
   }
-  quit_requested = 0;
-  test_running = 0;
+  clear_start_up_state();   // qa-seq takes no input snapshot: it stays all 0
   results_unsaved = 0;
-  outputs_on = 0;
-  current_page = 1;
-  for (int i = 0; i < INPUT_COUNT; ++i) {
-    input_enables[i] = 1;
-    input_states[i] = 0;
-    shown_input_states[i] = 0;
-  }
+  input_enables.fill(1);
   for (int k = 0; k < SEQ_OUTPUT_COUNT; ++k) {
     seq_output_states[size_t(k)] = state_sequence.states[SEQ_INITIAL].outputs[size_t(k)].state;
     shown_output_states[size_t(k)] = seq_output_states[size_t(k)];
