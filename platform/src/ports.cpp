@@ -34,15 +34,8 @@ void record(bool write, uint16_t port, uint8_t value) {
   if (dev) dev->write(port, value);
 }
 
-// The writes a PortBurst holds, per thread (plain data: the crash signal handler reads
-// it on its own thread).
-constexpr uint32_t BURST_MAX = 128;
-struct Burst {
-  bool active;
-  uint32_t n;
-  PortWrite w[BURST_MAX];
-};
-constinit thread_local Burst burst{};
+using core::burst;
+using core::BURST_MAX;
 
 [[gnu::noinline]] void flush_burst() {
   const uint32_t n = burst.n;
@@ -51,27 +44,24 @@ constinit thread_local Burst burst{};
     for (uint32_t i = 0; i < n; ++i) out_port_watched(burst.w[i].port, burst.w[i].value);
     return;
   }
+  const PortWrite* w = burst.w;
   uint32_t i = 0;
   while (i < n) {
-    uint16_t port = burst.w[i].port;
-    PortDevice* dev = devices[port].load(std::memory_order_acquire);
+    uint16_t seen = w[i].port, other = seen;   // two ports known to be dev's
+    PortDevice* dev = devices[seen].load(std::memory_order_acquire);
     uint32_t j = i + 1;
-    // A device's run: its ports, looked up only where the port changes.
     for (; j < n; ++j) {
-      if (burst.w[j].port == port) continue;
-      port = burst.w[j].port;
+      const uint16_t port = w[j].port;
+      if (port == seen || port == other) continue;
       if (devices[port].load(std::memory_order_relaxed) != dev) break;
+      other = seen;
+      seen = port;
     }
-    if (dev) dev->write_block(&burst.w[i], j - i);
+    if (dev) dev->write_block(&w[i], j - i);
     i = j;
   }
 }
 
-// A full buffer: what it holds is delivered, then the write is held.
-[[gnu::noinline]] void hold_after_flush(uint16_t port, uint8_t value) {
-  flush_burst();
-  burst.w[burst.n++] = {port, value};
-}
 
 }   // namespace
 
@@ -106,15 +96,19 @@ uint8_t in_port(uint16_t port) {
   return v;
 }
 
-void out_port(uint16_t port, uint8_t value) {
-  if (burst.active) {
-    const uint32_t n = burst.n;
-    if (n == BURST_MAX) [[unlikely]]
-      return hold_after_flush(port, value);
-    burst.w[n] = {port, value};
-    burst.n = n + 1;
-    return;
-  }
+namespace core {
+
+constinit thread_local Burst burst{};
+
+// A full buffer: what it holds is delivered, then the write is held.
+void hold_after_flush(uint16_t port, uint8_t value) {
+  flush_burst();
+  burst.w[burst.n++] = {port, value};
+}
+
+}   // namespace core
+
+void out_port_unheld(uint16_t port, uint8_t value) {
   if (bus_state.load(std::memory_order_relaxed) != 0) [[unlikely]]
     return out_port_watched(port, value);
   PortDevice* dev = devices[port].load(std::memory_order_acquire);

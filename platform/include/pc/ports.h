@@ -37,7 +37,7 @@ void unregister_device(PortDevice* dev);
 // An unclaimed port reads FFh and ignores writes. Both calls are safe from the timer
 // routine. In virtual-clock mode a foreground in_port is a time step (see clock.h).
 uint8_t in_port(uint16_t port);
-void out_port(uint16_t port, uint8_t value);
+void out_port(uint16_t port, uint8_t value);   // below
 
 // While a PortBurst lives, this thread's out_port calls are held and handed to the
 // devices when it ends, each device's consecutive writes as one run (write_block): the
@@ -55,6 +55,31 @@ class PortBurst {
  private:
   bool outer_;
 };
+
+namespace core {
+// The writes a PortBurst holds, per thread (plain data: the crash signal handler reads it
+// on its own thread). Only the layer touches it.
+constexpr uint32_t BURST_MAX = 128;
+struct Burst {
+  bool active;
+  uint32_t n;
+  PortWrite w[BURST_MAX];
+};
+extern constinit thread_local Burst burst;
+void hold_after_flush(uint16_t port, uint8_t value);
+}   // namespace core
+void out_port_unheld(uint16_t port, uint8_t value);
+
+// Inline so that a burst's write costs a store.
+inline void out_port(uint16_t port, uint8_t value) {
+  core::Burst& b = core::burst;
+  if (!b.active) return out_port_unheld(port, value);
+  const uint32_t n = b.n;
+  if (n == core::BURST_MAX) [[unlikely]]
+    return core::hold_after_flush(port, value);
+  b.w[n] = {port, value};
+  b.n = n + 1;
+}
 
 // Capture mode (for tests): every access in order.
 struct PortAccess {
