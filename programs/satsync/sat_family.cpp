@@ -10,11 +10,7 @@ const ContactSettings* enable_contacts = &scheme_settings.contacts;
 
 namespace {
 
-const int panel_cell_x[3][2] = {{316, 356}, {366, 451}, {466, 551}};
 constexpr int PANEL_CELL_Y0 = 68;
-
-void hide_focus() { unhighlight_rect(&focus_rect); }
-void show_focus() { highlight_rect(&focus_rect); }
 
 }   // namespace
 
@@ -40,32 +36,9 @@ int16_t hit_menu_button_of_ten(int16_t act) {
 
 // ---- six-row panel --------------------------------------------------------------------------------
 
-Rect panel_cell_rect_of_six(int row, int column) {
-  const int c = column >= 1 && column <= 3 ? column - 1 : 0;
-  const int16_t y1 = int16_t(PANEL_CELL_Y0 + 24 * (row - 1));
-  return Rect{int16_t(panel_cell_x[c][0]), y1, int16_t(panel_cell_x[c][1]), int16_t(y1 + 19)};
-}
+Rect panel_cell_rect_of_six(int row, int column) { return panel_cell_rect(row, column); }
 
-int16_t hit_panel_cell_of_six(int16_t act) {
-  const int x = pointer_x, y = pointer_y;
-  for (int row = 1; row <= PANEL_ROWS_OF_SIX; ++row) {
-    const int y1 = PANEL_CELL_Y0 + 24 * (row - 1);
-    if (y < y1 || y > y1 + 19) continue;
-    for (int c = 0; c < 3; ++c) {
-      if (x < panel_cell_x[c][0] || x > panel_cell_x[c][1]) continue;
-      if (act) {
-        focus_row = int16_t(row);
-        focus_column = int16_t(c + 1);
-        focus_mode = FOCUS_PANEL;
-        hide_focus();
-        focus_rect = panel_cell_rect_of_six(row, c + 1);
-        show_focus();
-      }
-      return 1;
-    }
-  }
-  return 0;
-}
+int16_t hit_panel_cell_of_six(int16_t act) { return hit_panel_cell_of(act, PANEL_ROWS_OF_SIX); }
 
 void compute_state_without_ux(int state) {
   if (state < 0 || state >= RUN_STATE_COUNT) return;

@@ -469,6 +469,10 @@ void next_page_of_five();
 void step_setting_page(int delta);
 int16_t hit_menu_button_of_nine(int16_t act);
 int16_t hit_lamps_and_state_arrows(int16_t act);
+// A state panel of `rows` rows of three cells (label, magnitude, angle) from y 68 at a
+// pitch of 24: a cell's place, and a click on a cell, which puts the focus there.
+Rect panel_cell_rect(int row, int column);
+int16_t hit_panel_cell_of(int16_t act, int rows);
 int16_t hit_panel_cell_of_seven(int16_t act);
 // Panel mode on the first cell (Tab and the Tab button).
 void enter_panel_focus();

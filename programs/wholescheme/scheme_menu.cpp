@@ -160,9 +160,15 @@ int16_t hit_lamps_and_state_arrows(int16_t act) {
   return 0;
 }
 
-int16_t hit_panel_cell_of_seven(int16_t act) {
+Rect panel_cell_rect(int row, int column) {
+  const int c = column >= 1 && column <= 3 ? column - 1 : 0;
+  const int16_t y1 = int16_t(PANEL_CELL_Y0 + 24 * (row - 1));
+  return Rect{int16_t(panel_cell_x[c][0]), y1, int16_t(panel_cell_x[c][1]), int16_t(y1 + 19)};
+}
+
+int16_t hit_panel_cell_of(int16_t act, int rows) {
   const int x = pointer_x, y = pointer_y;
-  for (int row = 1; row <= 7; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     const int y1 = PANEL_CELL_Y0 + 24 * (row - 1);
     if (y < y1 || y > y1 + 19) continue;
     for (int c = 0; c < 3; ++c) {
@@ -172,9 +178,7 @@ int16_t hit_panel_cell_of_seven(int16_t act) {
         focus_column = int16_t(c + 1);
         focus_mode = FOCUS_PANEL;
         hide_focus();
-        const int16_t top = int16_t(44 + 24 * row);
-        focus_rect =
-            Rect{int16_t(panel_cell_x[c][0]), top, int16_t(panel_cell_x[c][1]), int16_t(top + 19)};
+        focus_rect = panel_cell_rect(row, c + 1);
         show_focus();
       }
       return 1;
@@ -182,6 +186,8 @@ int16_t hit_panel_cell_of_seven(int16_t act) {
   }
   return 0;
 }
+
+int16_t hit_panel_cell_of_seven(int16_t act) { return hit_panel_cell_of(act, 7); }
 
 // ---- menu items ---------------------------------------------------------------------------------
 
