@@ -167,12 +167,12 @@ TEST(MenuFocus, EscFromAPageOrThePanelReturnsToThePagesItem) {
     auto r = bench::run_scenario(c.program, script);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     long differing = 0;
-    EXPECT_TRUE(same_area(r.snapshot("item.png"), r.snapshot("back.png"), 0, MENU_Y1, 639,
-                          MENU_Y2, &differing))
+    EXPECT_TRUE(same_area(r.snapshot("item.png"), r.snapshot("back.png"), 0, MENU_Y1, 639, MENU_Y2,
+                          &differing))
         << differing << " pixels of the menu bar differ";
     // The focus was not left on the first item either.
-    EXPECT_FALSE(same_area(r.snapshot("item.png"), r.snapshot("home.png"), 0, MENU_Y1, 639,
-                           MENU_Y2));
+    EXPECT_FALSE(
+        same_area(r.snapshot("item.png"), r.snapshot("home.png"), 0, MENU_Y1, 639, MENU_Y2));
   }
 }
 
@@ -206,5 +206,49 @@ TEST(MenuBar, TheLastTwoButtonsStartATestAndLeave) {
     auto r = bench::run_scenario(c.program, script.str());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(box_shows(r.snapshot("box.png"), c.title, c.text));
+  }
+}
+
+namespace {
+
+struct PanelClick {
+  const char* name;
+  int row, column;     // the cell clicked: rows 1..7 (Ua .. Ux), columns 2 value, 3 angle
+  const char* typed;   // into the editor the click opens
+  const char* shown;   // what the cell shows after the Enter; null: Ux, computed again
+};
+
+}   // namespace
+
+// A click on a cell of the seven-row state panel opens the cell's editor there (an
+// arbitrary fault, so the cells are typed in); every row answers, the Ux row too.
+TEST(PanelClicks, AClickOnACellEditsThatCell) {
+  NEED_PROGRAM();
+  const PanelClick cases[] = {
+      {"Ua magnitude", 1, 2, "20", "  20.000 V"},
+      {"Ib angle", 5, 3, "45", "  45.000 \xF8"},
+      {"Ux magnitude", 7, 2, "30", nullptr},
+  };
+  const int x1[4] = {0, 316, 366, 466}, x2[4] = {0, 356, 451, 551};
+  for (const PanelClick& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int y1 = 68 + 24 * (c.row - 1), y2 = y1 + 19;
+    const int x = (x1[c.column] + x2[c.column]) / 2;
+    std::ostringstream script;
+    script << "wait 1s\nmove " << x << " " << y1 - 30 << "\nwait 300ms\nsnapshot before.png\n"
+           << "click " << x << " " << y1 + 10 << "\nmove " << x << " " << y1 - 30
+           << "\nwait 300ms\nsnapshot open.png\ntype " << c.typed
+           << "\nkey Enter\nwait 300ms\nkey Esc\nwait 300ms\nsnapshot typed.png\nend 0\n";
+    auto r = run_ws(script.str(), crc({{6, "0"}, {28, "0"}}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The editor is open over the cell.
+    EXPECT_FALSE(same_area(r.snapshot("before.png"), r.snapshot("open.png"), x1[c.column], y1,
+                           x2[c.column], y2));
+    if (!c.shown) continue;
+    long diff = 0;
+    EXPECT_TRUE(area_shows(
+        r.snapshot("typed.png"), x1[c.column], y1, x2[c.column], y2, 9,
+        [&] { draw_value_field(x1[c.column], y1, x2[c.column], y2, c.shown, 0); }, &diff))
+        << diff << " pixels differ";
   }
 }
