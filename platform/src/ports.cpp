@@ -37,6 +37,13 @@ void record(bool write, uint16_t port, uint8_t value) {
 using core::burst;
 using core::BURST_MAX;
 
+[[gnu::optimize("tree-vectorize")]] bool in_block(const PortWrite* w, uint32_t n, uint16_t lo,
+                                                 uint16_t span) {
+  unsigned out = 0;
+  for (uint32_t k = 0; k < n; ++k) out |= uint16_t(w[k].port - lo) > span;
+  return out == 0;
+}
+
 [[gnu::noinline]] void flush_burst() {
   const uint32_t n = burst.n;
   burst.n = 0;
@@ -50,6 +57,13 @@ using core::BURST_MAX;
     uint16_t seen = w[i].port, other = seen;   // two ports known to be dev's
     PortDevice* dev = devices[seen].load(std::memory_order_acquire);
     uint32_t j = i + 1;
+    // Commonly all the rest goes to the block of ports dev has around the first: one pass
+    // without a branch per write tells.
+    uint32_t lo = seen, hi = seen;
+    while (lo > 0 && hi - lo < 8 && devices[lo - 1].load(std::memory_order_relaxed) == dev) --lo;
+    while (hi < 0xFFFF && hi - lo < 8 && devices[hi + 1].load(std::memory_order_relaxed) == dev)
+      ++hi;
+    if (in_block(w + j, n - j, uint16_t(lo), uint16_t(hi - lo))) j = n;
     for (; j < n; ++j) {
       const uint16_t port = w[j].port;
       if (port == seen || port == other) continue;

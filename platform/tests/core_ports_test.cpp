@@ -116,7 +116,7 @@ struct Recorder : pc::PortDevice {
 // consecutive writes to it. A capture still records every write one by one.
 TEST_F(Ports, BurstHandsEachDeviceItsWritesInOrderAtTheEnd) {
   using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
-  constexpr uint16_t A = 0x278, B = 0x3BC;   // device a on A..A+2, b on B..B+2
+  constexpr uint16_t A = 0x278, B = 0x3BC;   // device a on A..A+2, b on B..B+2 (or near)
   Writes many;
   for (int i = 0; i < 300; ++i) many.push_back({uint16_t(A + i % 3), uint8_t(i)});
   struct Case {
@@ -126,6 +126,7 @@ TEST_F(Ports, BurstHandsEachDeviceItsWritesInOrderAtTheEnd) {
     bool nested = false;     // the writes inside a second burst within the first
     bool capture = false;
     size_t runs_a = 0, runs_b = 0;
+    uint16_t b_at = B;       // b's first port
   };
   const std::vector<Case> cases = {
       {"one device, its three ports", {{A, 1}, {A + 2, 2}, {A + 1, 3}, {A, 4}}, -1, false, false, 1, 0},
@@ -135,14 +136,19 @@ TEST_F(Ports, BurstHandsEachDeviceItsWritesInOrderAtTheEnd) {
       {"a read in the middle", {{A, 1}, {A, 2}, {B, 7}, {A, 3}}, 2, false, false, 2, 1},
       {"nested", {{A, 1}, {B, 2}, {A, 3}}, -1, true, false, 2, 1},
       {"capture running", {{A, 1}, {A + 2, 2}, {B, 3}}, -1, false, true, 2, 1},
+      {"b on the ports just above a", {{A, 1}, {A + 2, 2}, {A + 3, 3}, {A + 1, 4}, {A + 5, 5}},
+       -1, false, false, 2, 2, A + 3},
+      {"b on the ports just below a", {{A + 2, 1}, {A, 2}, {A - 1, 3}, {A - 3, 4}, {A + 1, 5}},
+       -1, false, false, 2, 1, A - 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Recorder a, b;
     pc::register_device(A, A + 2, &a);
-    pc::register_device(B, B + 2, &b);
+    pc::register_device(c.b_at, uint16_t(c.b_at + 2), &b);
     Writes want_a, want_b;
-    for (auto w : c.writes) (w.first < B ? want_a : want_b).push_back(w);
+    for (auto w : c.writes)
+      (w.first >= c.b_at && w.first <= c.b_at + 2 ? want_b : want_a).push_back(w);
     std::erase_if(want_a, [](auto w) { return w.first == 0x300; });
     if (c.capture) pc::start_port_capture();
     int read_value = -1;
