@@ -122,6 +122,15 @@ void hold_after_flush(uint16_t port, uint8_t value) {
 
 }   // namespace core
 
+#if defined(__SANITIZE_ADDRESS__)
+void out_port(uint16_t port, uint8_t value) {
+  core::Burst& b = burst;
+  if (!b.active) return out_port_unheld(port, value);
+  if (b.n == BURST_MAX) return core::hold_after_flush(port, value);
+  b.w[b.n++] = {port, value};
+}
+#endif
+
 void out_port_unheld(uint16_t port, uint8_t value) {
   if (bus_state.load(std::memory_order_relaxed) != 0) [[unlikely]]
     return out_port_watched(port, value);

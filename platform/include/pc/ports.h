@@ -37,7 +37,7 @@ void unregister_device(PortDevice* dev);
 // An unclaimed port reads FFh and ignores writes. Both calls are safe from the timer
 // routine. In virtual-clock mode a foreground in_port is a time step (see clock.h).
 uint8_t in_port(uint16_t port);
-void out_port(uint16_t port, uint8_t value);   // below
+void out_port(uint16_t port, uint8_t value);   // inline below
 
 // While a PortBurst lives, this thread's out_port calls are held and handed to the
 // devices when it ends, each device's consecutive writes as one run (write_block): the
@@ -70,7 +70,12 @@ void hold_after_flush(uint16_t port, uint8_t value);
 }   // namespace core
 void out_port_unheld(uint16_t port, uint8_t value);
 
-// Inline so that a burst's write costs a store.
+// Inline so that a burst's write costs a store. The sanitizer build calls it out of line:
+// its null check of member accesses, inlined into loops the optimiser has rearranged,
+// misreads the address of the thread-local buffer (which is never null) as null.
+#if defined(__SANITIZE_ADDRESS__)
+void out_port(uint16_t port, uint8_t value);
+#else
 inline void out_port(uint16_t port, uint8_t value) {
   core::Burst& b = core::burst;
   if (!b.active) return out_port_unheld(port, value);
@@ -80,6 +85,7 @@ inline void out_port(uint16_t port, uint8_t value) {
   b.w[n] = {port, value};
   b.n = n + 1;
 }
+#endif
 
 // Capture mode (for tests): every access in order.
 struct PortAccess {
