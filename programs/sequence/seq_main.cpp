@@ -315,7 +315,7 @@ const ProgramDescription seq_program = {
 int seq_main(int, char**) {
   install_program(seq_program);
   // Without a test set there is nothing to run.
-  open_test_set_and_screen(0);
+  open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file (a first start, a short or damaged file) are
   // offered for saving on leaving.

@@ -145,6 +145,19 @@ TEST(Starting, AClickOnTheRunningLampStartsATest) {
   EXPECT_FALSE(r.log_contains("relay", "start cause="));
 }
 
+// Without a test set the program says so and ends with the code that says it could not
+// run, as every other test program does (a launcher or a script must not take it for a
+// normal end).
+TEST(StartUp, NoParallelPortEndsWithTheMessageAndItsCode) {
+  NEED_PROGRAM();
+  auto r =
+      bench::run_scenario("qa-seq", "wait 1s\nkey Enter\nwait 1s\nend 0\n", "", {"--lpt=none"});
+  EXPECT_EQ(r.exit_code, EXIT_NO_LPT) << r.err;
+  EXPECT_NE(r.out.find("No LPT is Available! Press any key to exit..."), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(r.has_file("qa-seq.crc"));
+}
+
 TEST(Help, F1ShowsTheManual) {
   NEED_PROGRAM();
   if (!std::filesystem::exists(bench::bench_dir() / "HELP" / "qa-seq.hlp"))
