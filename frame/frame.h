@@ -239,7 +239,6 @@ void sine_channel_words(const OutputSet& live, double theta);
 
 // Multi-word reads of timer data from the foreground, between disable and enable.
 uint32_t read_output_tick_count();   // output_seconds * 3800 + output_ticks
-InputStates read_input_states();
 
 // ---- lamps ---------------------------------------------------------------------------
 

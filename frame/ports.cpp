@@ -95,13 +95,6 @@ void show_outputs() {
   draw_output_lamps();
 }
 
-InputStates read_input_states() {
-  HoldInterrupts hold;
-  InputStates copy;
-  for (int i = 0; i < INPUT_COUNT; ++i) copy[i] = input_states[i];
-  return copy;
-}
-
 uint32_t read_output_tick_count() {
   HoldInterrupts hold;
   return uint32_t(output_seconds) * TICKS_PER_SECOND + output_ticks;

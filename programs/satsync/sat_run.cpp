@@ -195,7 +195,7 @@ void sat_edit_state_cell() {
   // The fault states carry the load currents, and the later states are derived from the
   // first three: they follow an edit of the state they come from.
   if (panel_state == 0)
-    for (int k = 1; k < RUN_STATE_COUNT; ++k) compute_state_without_ux(k);
+    for (int k = 1; k < RUN_STATE_COUNT; ++k) sat_compute_state(k);
   else
     copy_derived_states();
 }

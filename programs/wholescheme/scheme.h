@@ -308,6 +308,10 @@ void wait_fault_start_and_run();
 
 // ---- screen --------------------------------------------------------------------------------
 
+// The lamps of a screen with the seven-row state panel (qa-ws, qa-rcl).
+constexpr LampLayout SEVEN_ROW_PANEL_LAMP_LAYOUT = {
+    .x = 345, .y_upper = 290, .y_lower = 315, .output_x = 345, .output_y = 340, .running_y = 315};
+
 struct StatePanelScreen {
   const char* title;
   float version;
