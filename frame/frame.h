@@ -274,25 +274,25 @@ bool hit_output_or_running_lamp(int16_t act, void (*start_test)(), void (*end_te
 
 // ---- focus, pages and program hooks --------------------------------------------------
 
-// The program's hooks by role. A hook left null is skipped (a hit test then reports
-// no hit, a count is 1).
+// The program's hooks by role. A hook left null (or left out of a description) is skipped
+// (a hit test then reports no hit, a count is 1), unless the family fills it.
 struct ProgramHooks {
-  int (*main)(int argc, char** argv);
-  void (*draw_screen)();
-  void (*draw_page)();
-  void (*place_menu_focus)();
-  void (*activate_menu_item)();
-  void (*next_page)();
-  void (*adjust_field_move)(int16_t move);
-  int16_t (*page_row_count)();
-  int16_t (*page_column_count)();
-  void (*place_field_focus)(int16_t row, int16_t column, int16_t page);
-  void (*edit_field)();
-  int16_t (*hit_page_field)(int16_t act);
-  int16_t (*hit_menu_button)(int16_t act);
-  int16_t (*hit_panel_button)(int16_t act);
-  int16_t (*hit_panel_cell)(int16_t act);
-  void (*timer_isr)();
+  int (*main)(int argc, char** argv) = nullptr;
+  void (*draw_screen)() = nullptr;
+  void (*draw_page)() = nullptr;
+  void (*place_menu_focus)() = nullptr;
+  void (*activate_menu_item)() = nullptr;
+  void (*next_page)() = nullptr;
+  void (*adjust_field_move)(int16_t move) = nullptr;
+  int16_t (*page_row_count)() = nullptr;
+  int16_t (*page_column_count)() = nullptr;
+  void (*place_field_focus)(int16_t row, int16_t column, int16_t page) = nullptr;
+  void (*edit_field)() = nullptr;
+  int16_t (*hit_page_field)(int16_t act) = nullptr;
+  int16_t (*hit_menu_button)(int16_t act) = nullptr;
+  int16_t (*hit_panel_button)(int16_t act) = nullptr;
+  int16_t (*hit_panel_cell)(int16_t act) = nullptr;
+  void (*timer_isr)() = nullptr;
 };
 extern ProgramHooks program_hooks;
 

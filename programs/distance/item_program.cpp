@@ -22,7 +22,17 @@ void start_test() {
 const ItemFamilyProgram* item_program = &no_item_program;
 
 void install_item_program(const ItemFamilyProgram& program) {
-  install_program(program.frame);
+  // The family's own page, menu-item and panel routines wherever the program gives none:
+  // they work on the installed description's pages.
+  ProgramDescription frame = program.frame;
+  ProgramHooks& h = frame.hooks;
+  if (!h.draw_page) h.draw_page = draw_item_page;
+  if (!h.activate_menu_item) h.activate_menu_item = item_activate_menu_item;
+  if (!h.page_column_count) h.page_column_count = count_item_page_columns;
+  if (!h.place_field_focus) h.place_field_focus = place_item_field_focus;
+  if (!h.hit_page_field) h.hit_page_field = hit_item_page_field;
+  if (!h.hit_panel_button) h.hit_panel_button = hit_lamps_and_item_arrows;
+  install_program(frame);
   item_program = &program;
 }
 

@@ -384,7 +384,10 @@ struct ItemPages;
 // what stands in for it.
 struct ItemFamilyProgram {
   // The frame's hooks (screen, pages, menu bar, hit tests, timer routine), help file and
-  // lamps. The family reads its screen, page and menu-focus routines from here too.
+  // lamps. Left out, draw_page, activate_menu_item, page_column_count, place_field_focus,
+  // hit_page_field and hit_panel_button are the family's (draw_item_page,
+  // item_activate_menu_item, count_item_page_columns, place_item_field_focus,
+  // hit_item_page_field, hit_lamps_and_item_arrows), which work on `pages`.
   ProgramDescription frame;
 
   // ---- screen and menu bar
@@ -434,5 +437,6 @@ struct ItemFamilyProgram {
 
 // The installed description (an empty one until a program installs its own).
 extern const ItemFamilyProgram* item_program;
-// The frame's part (install_program), then the family's.
+// The frame's part (install_program, with the family's hooks where the program gives
+// none), then the family's.
 void install_item_program(const ItemFamilyProgram& program);
