@@ -148,8 +148,6 @@ const RunLampProgram replay_program = {
                         .edit_field = replay_edit_field,
                         .hit_page_field = replay_hit_page_field,
                         .hit_menu_button = replay_hit_menu_button,
-                        .hit_panel_button = hit_output_and_run_lamps,
-                        .hit_panel_cell = nullptr,
                         .timer_isr = replay_timer_isr},
               .help_file = "HELP\\qa-rpl.hlp",   // the replay's own manual
               .lamps = {.x = 145,

@@ -411,6 +411,18 @@ TEST(Refusals, ARefusedConfirmationOffersNoSave) {
   EXPECT_TRUE(results_row_shows(r.snapshot("after.png"), 1, -1));
 }
 
+// The running lamp (535..595, 340..365 on this screen) is the panel's start button.
+TEST(Starting, AClickOnTheRunningLampStartsATest) {
+  NEED_PROGRAM();
+  const auto r = run_swg(
+      "wait 1s\nclick 565 352\nwait 4s\nmove 600 470\nwait 100ms\nsnapshot preswing.png\n"
+      "key n\nwait 2s\nend 0\n",
+      swg_crc(test_system()));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(box_shows(r.snapshot("preswing.png"), "振荡前状态", "确认是否开始试验？"));
+  EXPECT_GT(frames_clocked(r), 3 * 3799);   // 3 s of zero output before the question
+}
+
 // ---- parameter file -----------------------------------------------------------------------------
 
 TEST(ParameterFile, FirstStartOffersTheDefaultsAndEditsAreClampedAndKept) {

@@ -4,7 +4,9 @@
 RunLampHooks run_lamp_hooks = {};
 
 void install_run_lamp_program(const RunLampProgram& program) {
-  install_program(program.frame);
+  ProgramDescription frame = program.frame;
+  if (!frame.hooks.hit_panel_button) frame.hooks.hit_panel_button = hit_output_and_run_lamps;
+  install_program(frame);
   run_lamp_hooks = program.run_lamp;
 }
 

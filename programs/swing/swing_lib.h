@@ -25,7 +25,8 @@ struct RunLampProgram {
   ProgramDescription frame;
   RunLampHooks run_lamp;
 };
-// install_program(program.frame) and run_lamp_hooks from program.run_lamp.
+// install_program(program.frame), its panel hit test hit_output_and_run_lamps when it
+// gives none, and run_lamp_hooks from program.run_lamp.
 void install_run_lamp_program(const RunLampProgram& program);
 
 // PgDn over four parameter pages: the next page, at most page 4; from a page behind

@@ -142,8 +142,6 @@ const RunLampProgram swing_program = {
                         .edit_field = swing_edit_field,
                         .hit_page_field = swing_hit_page_field,
                         .hit_menu_button = swing_hit_menu_button,
-                        .hit_panel_button = hit_output_and_run_lamps,
-                        .hit_panel_cell = nullptr,
                         .timer_isr = swing_timer_isr},
               .help_file = "HELP\\qa-swg.hlp",
               .lamps = {.x = 345,
