@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  ws_install_hooks();
+  install_state_panel_program(ws_program);
   program_hooks.timer_isr = timed_routine;
   fault_settings();
   init_run_states();

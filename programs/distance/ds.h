@@ -10,7 +10,8 @@ extern const ReportNames dist_report_names;
 extern const ItemScreen dist_screen;
 
 int dist_main(int argc, char** argv);
-void dist_install_hooks();
+// The program's description (installed by dist_main with install_item_program).
+extern const ItemFamilyProgram dist_program;
 // The built-in defaults of every setting.
 void dist_default_settings();
 // Loads qa-ds.crc (defaults for what is missing or invalid); true when every line was

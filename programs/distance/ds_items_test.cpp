@@ -161,7 +161,7 @@ class Inception : public ::testing::Test {
  protected:
   void SetUp() override {
     defaults();
-    dist_install_hooks();
+    install_item_program(dist_program);
     compute_tick_period_ms();
     output_seconds = 0;
     output_ticks = 0;
@@ -228,7 +228,7 @@ TEST_F(Inception, FaultStartsAtTheFirstTickWithinOneSampleOfTheAngle) {
 TEST(ThreePhaseTripContact, OpensAllThreePhasesInTheSameFrame) {
   for (int contact = 0; contact < 3; ++contact) {
     defaults();
-    dist_install_hooks();
+    install_item_program(dist_program);
     item_test::PortTestSet bench_set;
     compute_tick_period_ms();
     item_settings.control.trip_delay = 0.0f;

@@ -146,10 +146,9 @@ bool dist_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void dist_install_hooks() { install_item_program(dist_program); }
 
 int dist_main(int, char**) {
-  dist_install_hooks();
+  install_item_program(dist_program);
   open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)

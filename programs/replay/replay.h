@@ -269,7 +269,8 @@ void replay_open_record();
 void replay_draw_screen();
 void replay_track_mouse_hover();
 void replay_dispatch_mouse_click();
-void replay_install_hooks();
+// The program's description (installed by replay_main with install_run_lamp_program).
+extern const RunLampProgram replay_program;
 // Start values of the program (no record, key start, serial defaults).
 void replay_set_start_values();
 int replay_main(int argc, char** argv);

@@ -159,7 +159,6 @@ const RunLampProgram replay_program = {
     .run_lamp = {.start_test = replay_start, .end_test = replay_stop},
 };
 
-void replay_install_hooks() { install_run_lamp_program(replay_program); }
 
 void replay_set_start_values() {
   std::snprintf(comtrade_config.cfg_name, sizeof comtrade_config.cfg_name, ".");
@@ -195,7 +194,7 @@ void replay_set_start_values() {
 }
 
 int replay_main(int, char**) {
-  replay_install_hooks();
+  install_run_lamp_program(replay_program);
   int data = 0, control = 0, status = 0;
   if (!find_lpt_port(&data, &control, &status)) {
     pc::text_print("No LPT is Available! \n");

@@ -11,7 +11,7 @@ class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
     rpl_test::start_pc();
-    replay_install_hooks();
+    install_run_lamp_program(replay_program);
     replay_set_start_values();
     focus_mode = FOCUS_FIELD;
   }

@@ -18,7 +18,6 @@ bool ws_save_parameters();
 // The input enables of the contact settings (at start-up and after a contact edit).
 void ws_update_input_enables();
 // The program's description installed (without running it).
-void ws_install_hooks();
 
 void ws_timer_isr();
 void ws_start_test();

@@ -98,6 +98,5 @@ const StatePanelProgram ws_program = {
     .delay_follows_start = true,
 };
 
-void ws_install_hooks() { install_state_panel_program(ws_program); }
 
 int ws_main(int, char**) { return run_state_panel_program(ws_program); }

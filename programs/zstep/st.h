@@ -60,7 +60,8 @@ void step_view_report_curve();
 // ---- program ------------------------------------------------------------------------------------
 
 int step_main(int argc, char** argv);
-void step_install_hooks();
+// The program's description (installed by step_main with install_item_program).
+extern const ItemFamilyProgram step_program;
 void step_default_settings();
 // Loads qa-st.crc (defaults for what is missing or invalid); true when every line was
 // present and valid.

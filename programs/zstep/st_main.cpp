@@ -166,10 +166,9 @@ bool step_save_parameters() {
   return save_parameter_fields(PARAMETER_FILE, fields.data(), int(fields.size()));
 }
 
-void step_install_hooks() { install_item_program(step_program); }
 
 int step_main(int, char**) {
-  step_install_hooks();
+  install_item_program(step_program);
   open_test_set_and_screen(EXIT_NO_LPT);
 
   // Settings that are not all in the file yet (a first start, a short or damaged file)

@@ -46,7 +46,7 @@ class StepTimer : public ::testing::Test {
  protected:
   void SetUp() override {
     defaults();
-    step_install_hooks();
+    install_item_program(step_program);
     pc::register_device(0x378, 0x37A, &device_);
     lpt_ports = LptPorts{0x378, 0x379, 0x37A};
     compute_tick_period_ms();
@@ -171,7 +171,7 @@ TEST_F(StepTimer, RecloseInputOffNeverTimesAReclose) {
 TEST(StepTimerThreePhase, OpensAllThreePhasesInTheSameFrame) {
   for (int contact = 0; contact < 3; ++contact) {
     defaults();
-    step_install_hooks();
+    install_item_program(step_program);
     item_test::PortTestSet bench_set;
     compute_tick_period_ms();
     item_settings.control.time_limit = 1.0f;
