@@ -47,6 +47,9 @@ long count_colour_in_disc(const std::filesystem::path& png, int cx, int cy, int 
 long region_difference(const std::filesystem::path& a, const std::filesystem::path& b, int x1,
                        int y1, int x2, int y2);
 
+// qa-ds's default parameter lines (qa-ds.crc as it writes them).
+std::vector<std::string> ds_default_lines();
+
 // A parameter file from a program's default lines, those in `lines` replaced by number
 // (1-based), its first `keep` lines only, in DOS text form.
 std::string crc_from_defaults(std::vector<std::string> defaults,
